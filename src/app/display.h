@@ -1,0 +1,11 @@
+// Opening the display, the print-screen and the shutdown.
+#pragma once
+
+// Reports the adapter, sets the matching graphics mode (opening the window
+// when interactive) and loads the palette. Exits with status 1 when no mode
+// can be used.
+void app_display_open(int interactive);
+// Sends the current screen to the print spooler as one PostScript page.
+void app_print_screen();
+// Restores the start-up mode (closing the window).
+void app_display_close();

@@ -1,0 +1,15 @@
+// Loading the data files named on the command line.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <cstdio>
+
+// Reads one open file into the zero-filled record and prepares it for display.
+// Returns 1 on success, -1 when the reader rejected the file.
+int io_load_plot(const char *path, FILE *stream, plot_file *file);
+
+// The file pass: every argument that is neither an option nor an option's
+// value is loaded and appended to list. With no file loaded, prints "No files
+// to plot" and the version line and exits with status -1. Applies -YTOGETHER.
+void app_load_files(int argc, char **argv, plot_list *list);

@@ -1,0 +1,105 @@
+#include "app/options.h"
+
+#include "app/settings.h"
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void upper_case_option(char *arg)
+{
+    // Only ASCII letters change; bytes of 128 and above stay as they are.
+    for (char *p = arg + 1; *p != '\0'; ++p)
+        if (*p >= 'a' && *p <= 'z')
+            *p = static_cast<char>(*p - 'a' + 'A');
+}
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// -S and -D share their handling; only the setting and the texts differ.
+void apply_count(const char *name, const char *value, int setting, const char *accepted)
+{
+    if (value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", name);
+        return;
+    }
+    const int n = app_option_value(value);
+    if (n > 0) {
+        plot_settings[setting] = n;
+        std::printf(accepted, n);
+    } else {
+        std::printf("%s value of %d is bad, value unchanged\n", name, n);
+    }
+}
+
+} // namespace
+
+int app_option_value(const char *text)
+{
+    const char *p = text;
+    while (is_space(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    long long n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        n = n * 10 + (*p - '0');
+        if (n > static_cast<long long>(INT_MAX) + 1)
+            n = static_cast<long long>(INT_MAX) + 1; // saturate; keep scanning digits
+    }
+    if (negative)
+        n = -n;
+    if (n > INT_MAX)
+        n = INT_MAX;
+    return static_cast<int>(n);
+}
+
+bool app_option_takes_value(const char *arg)
+{
+    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0;
+}
+
+void app_option_pass(int argc, char **argv, run_flags *flags)
+{
+    for (int i = 1; i < argc; ++i) {
+        char *arg = argv[i];
+        if (arg[0] != '-')
+            continue;
+        upper_case_option(arg);
+        if (app_option_takes_value(arg)) {
+            const char *value = i + 1 < argc ? argv[++i] : nullptr;
+            if (arg[1] == 'S')
+                apply_count("-S", value, smooth_n, "Smoothing: Averaging every %d points\n");
+            else
+                apply_count("-D", value, decimate_n, "Decimating: Taking every %d points\n");
+        } else if (std::strcmp(arg, "-MONO") == 0) {
+            plot_settings[mono] = 1;
+        } else if (std::strcmp(arg, "-ALL") == 0) {
+            flags->all = 1;
+        } else if (std::strcmp(arg, "-QUIT") == 0) {
+            flags->quit = 1;
+        } else if (std::strcmp(arg, "-PRINT") == 0) {
+            flags->print = 1;
+        } else if (std::strcmp(arg, "-NOSQUARE") == 0) {
+            plot_settings[squares] = 0;
+        } else if (std::strcmp(arg, "-NOMARK") == 0) {
+            plot_settings[show_marks] = 0;
+        } else if (std::strcmp(arg, "-YTOGETHER") == 0) {
+            plot_settings[y_together] = 1;
+        } else if (std::strcmp(arg, "-DUMP") == 0) {
+            flags->dump = 1;
+        } else if (std::strcmp(arg, "-RMPS") == 0) {
+            // unlink, not remove: a directory that happens to carry the name stays.
+            ::unlink("morlen.ps");
+        } else {
+            std::printf("Unknown flag %s found\n", arg);
+        }
+    }
+}

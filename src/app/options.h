@@ -1,0 +1,23 @@
+// The option pass over the command line.
+#pragma once
+
+// The four run flags that options set and later phases of the run read.
+struct run_flags {
+    int all;   // -ALL: every SV on after the first picture
+    int quit;  // -QUIT: no keyboard loop
+    int print; // -PRINT: the screen goes to the print spooler
+    int dump;  // -DUMP: the screen is dumped to morlen.ps
+};
+
+// Applies every option of argv[1..argc-1] to plot_settings and flags, printing
+// its messages on standard output. Option arguments are upper-cased in place.
+void app_option_pass(int argc, char **argv, run_flags *flags);
+
+// True when the (already upper-cased) option takes the next argument as its
+// value. Both passes over the arguments use it to skip that value.
+bool app_option_takes_value(const char *arg);
+
+// Decimal conversion of an option value: leading white space, an optional
+// sign, digits; the first other character ends it; no digits gives 0. Values
+// beyond the range of int are held at its limits.
+int app_option_value(const char *text);

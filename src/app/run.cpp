@@ -1,0 +1,46 @@
+#include "app/run.h"
+
+#include "app/display.h"
+#include "app/keyboard.h"
+#include "app/load.h"
+#include "app/options.h"
+#include "app/select.h"
+#include "app/settings.h"
+#include "dump/postscript.h"
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "io/plot_data.h"
+#include "platform/keys.h"
+
+#include <cstdio>
+
+int svplot_main(int argc, char **argv)
+{
+    plot_list list = nullptr;
+    plot_list_new(&list);
+
+    run_flags flags{};
+    app_option_pass(argc, argv, &flags);
+
+    app_load_files(argc, argv, &list);
+
+    app_display_open(!flags.quit);
+
+    plt_draw_all(list);
+    plt_marks(list);
+
+    // The one-shot actions run in this order whatever the order of their options.
+    if (flags.all)
+        plt_select(list, SEL_ALL);
+    if (flags.print)
+        app_print_screen();
+    if (flags.dump)
+        plt_dump_screen();
+
+    if (!flags.quit)
+        app_keyboard_loop(list, kbd_window_source());
+
+    app_display_close();
+    std::printf("Version date: %s\n", VERSION_DATE);
+    return 0;
+}

@@ -1,0 +1,16 @@
+// Which SV traces every panel shows, the first panel leading.
+#pragma once
+
+#include "io/plot_data.h"
+
+enum sel_action : int {
+    SEL_ALL = -1,
+    SEL_NEXT = 1,
+    SEL_PREV = 2,
+    SEL_FIRST = 3,
+    SEL_LAST = 4,
+    SEL_NONE = 5, // keyboard loop only: the key needs no selection
+    SEL_QUIT = 6, // keyboard loop only: the quit key
+};
+
+void plt_select(plot_list list, int action);

@@ -1,0 +1,75 @@
+// The graphics device: a software framebuffer that stands in for a PC graphics
+// adapter. It offers the operations the drawing code needs (video
+// configuration, modes, palette, colours, lines, filled polygons, 8x8 text,
+// pixel reads) and, when asked to, shows the framebuffer in an SDL2 window.
+#pragma once
+
+#include <cstdint>
+
+// Adapter classes reported by the video configuration.
+enum dev_adapter : int16_t {
+    DEV_NODISPLAY = -1,
+    DEV_UNKNOWN = 0,
+    DEV_MDPA = 1,
+    DEV_CGA = 2,
+    DEV_HERCULES = 3,
+    DEV_MCGA = 4,
+    DEV_EGA = 5,
+    DEV_VGA = 6,
+    DEV_SVGA = 7,
+};
+
+// Monitor types reported by the video configuration.
+enum dev_monitor : int16_t {
+    DEV_MONO_MONITOR = 1,
+    DEV_COLOR_MONITOR = 2,
+    DEV_ANALOG_COLOR = 3,
+};
+
+// The mode active when the program started (text mode): setting it leaves
+// graphics, closes the window and frees the framebuffer.
+constexpr int DEV_DEFAULT_MODE = -1;
+
+struct dev_videoconfig {
+    int16_t numxpixels; // 0 in text mode
+    int16_t numypixels;
+    int16_t numcolors;
+    int16_t adapter;
+    int16_t monitor;
+    int16_t mode;
+};
+
+struct dev_point {
+    int16_t x;
+    int16_t y;
+};
+
+void dev_get_videoconfig(dev_videoconfig *config);
+// Non-zero on success, 0 on failure (unknown mode, or no window could be opened).
+int dev_set_video_mode(int mode);
+// Palette entries 0 to 15; does nothing in modes 4, 11 and 15. Non-zero on success.
+int dev_remap_all_palette(const uint32_t *colours);
+// Sets the drawing colour (masked with colours - 1) and returns the previous one.
+int dev_set_color(int colour);
+int dev_get_color();
+// Pixel value 0 shows this colour (0x00BBGGRR); returns the previous one.
+uint32_t dev_set_bkcolor(uint32_t colour);
+void dev_moveto(int16_t x, int16_t y);
+void dev_lineto(int16_t x, int16_t y);
+void dev_fill_polygon(int n, const dev_point *points);
+void dev_outtext(const char *text);
+int dev_text_extent(const char *text);
+int dev_font_height();
+// The colour index of a pixel; -1 outside the screen or with no graphics mode.
+int dev_get_pixel(int16_t x, int16_t y);
+
+// Whether setting a graphics mode also opens a window (the interactive run).
+void dev_use_window(int on);
+// Shows the framebuffer in the window now, when there is one.
+void dev_present();
+
+// Read access for the window, the dumps and the tests: numxpixels x numypixels
+// colour indices, row by row from the top; null with no graphics mode.
+const uint8_t *dev_pixels();
+// The 8-bit red, green and blue shown for a pixel value in the current mode.
+void dev_display_rgb(int value, uint8_t rgb[3]);

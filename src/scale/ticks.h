@@ -1,0 +1,23 @@
+// Display unit, minor and major tick steps, first and last ticks and the label
+// format of an axis; and the common y range of all panels.
+#pragma once
+
+#include "io/plot_data.h"
+
+struct tick_steps {
+    float minor_step;
+    float major_step;
+    float low;  // the range's low end in the chosen unit
+    float high; // the range's high end in the chosen unit
+    int unit;   // index into the unit table
+};
+
+// requested_unit < 0 lets the routine choose; snap_low/snap_high move the ends
+// outward to the next multiple of the minor step.
+tick_steps plt_tick_step(float low, float high, int base_unit, int requested_unit,
+                         const unit_entry *units, int snap_low, int snap_high);
+// axis 1: the time axis (x); any other value: the distance axis (y).
+void plt_axis_ticks(plot_file *file, int axis);
+// Writes the label format for a major step into buffer (at least 10 bytes).
+void plt_tick_format(float step, char *buffer);
+void plt_common_y(plot_list list);
