@@ -1,0 +1,86 @@
+#include "fuzz_support.h"
+
+#include "app/settings.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+int32_t initial_settings[PLOT_SETTINGS_COUNT];
+
+const fuzz_read_settings read_settings[] = {
+    {1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}, {2, 2}, {3, 2}, {5, 7},
+};
+
+} // namespace
+
+void fuzz_init()
+{
+    std::memcpy(initial_settings, plot_settings, sizeof initial_settings);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        std::abort();
+    // The sanitizers and libFuzzer write their reports to descriptor 2 or to
+    // their own copy of the stream, so only the program's messages go.
+    if (std::getenv("SVPLOT_FUZZ_VERBOSE") == nullptr) {
+        FILE *null_err = std::fopen("/dev/null", "w");
+        if (null_err != nullptr)
+            stderr = null_err;
+    }
+    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                      "/svplot-fuzz-XXXXXX";
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0)
+        std::abort();
+}
+
+void fuzz_reset_settings()
+{
+    std::memcpy(plot_settings, initial_settings, sizeof initial_settings);
+}
+
+FILE *fuzz_stream(const uint8_t *data, size_t size)
+{
+    // fmemopen refuses a zero-sized buffer; an empty file is still a file.
+    FILE *stream = size > 0 ? fmemopen(const_cast<uint8_t *>(data), size, "r")
+                            : std::fopen("/dev/null", "r");
+    if (stream == nullptr)
+        std::abort();
+    return stream;
+}
+
+void fuzz_free_file(plot_file *file)
+{
+    if (file->traces != nullptr) {
+        for (int i = 0; i < file->sv_count; ++i) {
+            safe_free(file->traces[i].x);
+            safe_free(file->traces[i].y);
+            safe_free(file->traces[i].marks);
+        }
+        safe_free(file->traces);
+    }
+    safe_free(file);
+}
+
+fuzz_read_settings fuzz_pick_read_settings(uint8_t byte)
+{
+    return read_settings[byte % (sizeof read_settings / sizeof read_settings[0])];
+}
+
+void fuzz_check_file(const plot_file *file)
+{
+    if (file->sv_count < 1 || file->traces == nullptr)
+        std::abort();
+    for (int i = 0; i < file->sv_count; ++i) {
+        const sv_trace &t = file->traces[i];
+        if (t.n_points < 0 || t.n_marks < 0)
+            std::abort();
+        if ((t.n_points > 0 && (t.x == nullptr || t.y == nullptr)) ||
+            (t.n_marks > 0 && t.marks == nullptr))
+            std::abort();
+        for (int m = 0; m < t.n_marks; ++m)
+            if (t.marks[m].point_index < 0 || t.marks[m].point_index >= t.n_points)
+                std::abort();
+    }
+}

@@ -1,0 +1,35 @@
+// What every fuzz target shares: a quiet, isolated process (messages to
+// /dev/null, its own empty working folder so morlen.ps and -RMPS touch nothing
+// of the user's), the settings table put back before each input, and a
+// stream over the input bytes.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Once per process: silence the program's messages (standard error stays
+// when SVPLOT_FUZZ_VERBOSE is set) and move into a new temporary folder.
+void fuzz_init();
+
+// plot_settings as they were when the process started.
+void fuzz_reset_settings();
+
+// A read-only stream over the bytes that allows rewinding; the caller closes it.
+FILE *fuzz_stream(const uint8_t *data, size_t size);
+
+// Releases a plot_file and every array it holds.
+void fuzz_free_file(plot_file *file);
+
+// The reading settings (-S, -D) that the fuzz targets try, chosen by a byte.
+struct fuzz_read_settings {
+    int smooth;
+    int decimate;
+};
+fuzz_read_settings fuzz_pick_read_settings(uint8_t byte);
+
+// Aborts (a finding) when the loaded file breaks the data model's rules:
+// points and marks within their arrays, marks on existing points.
+void fuzz_check_file(const plot_file *file);
