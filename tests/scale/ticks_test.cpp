@@ -35,6 +35,10 @@ const tick_case tick_cases[] = {
      "%.1f", "-5.0", "5.0"},
     {"distance -12.3..7.7 m", 2, -12.3f, 7.7f, "m", 1.0f, 2.0f, -12.0f, 7.0f, -12.0f, 6.0f,
      "%.1f", "-12.0", "6.0"},
+    // 0.13 m is 13 cm once stored (12.9999998 before): the low end is a whole
+    // multiple and gets no tick.
+    {"distance 0.13..0.3 m", 2, 0.13f, 0.3f, "cm", 1.0f, 2.0f, 14.0f, 30.0f, 14.0f, 30.0f,
+     "%.1f", "14.0", "30.0"},
     // -3 / 0.2f lies just above -15: the first major tick is 14 steps down.
     {"distance -3..-1 m", 2, -3.0f, -1.0f, "m", 0.1f, 0.2f, ticks_of(-29, 0.1f), -1.0f,
      ticks_of(-14, 0.2f), -1.0f, "%.1f", "-2.8", "-1.0"},
