@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <cstring>
@@ -118,6 +121,8 @@ class Dump : public ::testing::Test {
         std::memcpy(plot_settings, saved, sizeof saved);
         dev_set_video_mode(DEV_DEFAULT_MODE);
         EXPECT_EQ(chdir(old_cwd), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
     void open(int mode) { ASSERT_NE(dev_set_video_mode(mode), 0); }
 
@@ -259,12 +264,31 @@ struct grey_map {
     int at(int x, int y) const { return static_cast<unsigned char>(px[size_t(y) * w + x]); }
 };
 
+// Header fields are separated by white space; "#" starts a comment line.
 bool read_pgm(const std::string &data, grey_map *map)
 {
-    int maxval = 0, used = 0;
-    if (std::sscanf(data.c_str(), "P5 %d %d %d%n", &map->w, &map->h, &maxval, &used) != 3)
+    size_t at = 0;
+    auto field = [&]() {
+        for (;;) {
+            while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
+                ++at;
+            if (at < data.size() && data[at] == '#') {
+                at = data.find('\n', at);
+                continue;
+            }
+            break;
+        }
+        const size_t start = at;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+            ++at;
+        return data.substr(start, at - start);
+    };
+    if (field() != "P5")
         return false;
-    map->px = data.substr(size_t(used) + 1);
+    map->w = std::atoi(field().c_str());
+    map->h = std::atoi(field().c_str());
+    const int maxval = std::atoi(field().c_str());
+    map->px = data.substr(at + 1);
     return maxval == 255 && map->px.size() == size_t(map->w) * map->h;
 }
 
@@ -301,9 +325,14 @@ TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
         EXPECT_EQ(sample(480, 120), 255); // black on screen, white on paper
         EXPECT_EQ(sample(160, 360), 255);
         EXPECT_NEAR(sample(480, 360), 255 * (1 - 8.0 / 15), 6); // grey level 8 of 15
-        EXPECT_EQ(page.at(10, 400), 255);                          // outside the picture
-        EXPECT_EQ(page.at(300, 780), 255);
     }
+    // Outside the picture the first page is blank paper. (Later pages are
+    // erased while the inverting transfer is in force, so Ghostscript shows
+    // their margins black.)
+    grey_map page;
+    ASSERT_TRUE(read_pgm(read_file(dir + "/page1.pgm"), &page));
+    EXPECT_EQ(page.at(10, 400), 255);
+    EXPECT_EQ(page.at(300, 780), 255);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <sys/stat.h>
 
 namespace {
@@ -25,6 +26,8 @@ class Spool : public ::testing::Test {
             setenv("PATH", old_path.c_str(), 1);
         else
             unsetenv("PATH");
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
     }
     // An lpr in its own folder, first on the PATH.
     void fake_lpr(const std::string &folder, const std::string &script, mode_t mode = 0755)

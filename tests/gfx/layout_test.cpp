@@ -138,11 +138,12 @@ TEST_F(Layout, ScreenPicture)
     // Title 13 rows above the plot area: the name, then the SV list.
     stamp_text(want, 61, 3, "f.dat", 15);
     stamp_text(want, 61 + 50, 3, "SV03 SV14 ", 15);
-    EXPECT_TRUE(same_picture(got, want, 0, 15));
+    // Rows 0 to 11 hold the title alone (the top y label reaches up to row 12).
+    EXPECT_TRUE(same_picture(got, want, 0, 11));
     EXPECT_TRUE(same_picture(got, want, 460, 479));
 }
 
-// The title of the file as it stands on the screen, rows 0 to 15.
+// The title of the first panel as it stands on the screen, rows 3 to 10.
 picture title_picture(int left, const char *name, const char *svs)
 {
     picture want = blank_picture();
@@ -177,7 +178,7 @@ TEST_F(Layout, Titles)
         plot_file *files[] = {&f->file, nullptr};
         plt_draw_all(files);
         const picture got = screen_now();
-        EXPECT_TRUE(same_picture(got, title_picture(61, c.shown_name, c.svs), 0, 15));
+        EXPECT_TRUE(same_picture(got, title_picture(61, c.shown_name, c.svs), 0, 11));
     }
 }
 
@@ -204,7 +205,8 @@ TEST_F(Layout, LongSvListsStayInTheTitleBuffer)
         plt_draw_all(files);
         // The screen shows the beginning of the list.
         svs.resize(std::min<size_t>(svs.size(), 80));
-        EXPECT_TRUE(same_picture(screen_now(), title_picture(61, "x", svs.c_str()), 0, 15));
+        const picture got = screen_now();
+        EXPECT_TRUE(same_picture(got, title_picture(61, "x", svs.c_str()), 0, 11));
     }
 }
 
