@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -149,6 +150,12 @@ int plt_dump_screen()
     const bool written = std::fwrite(page.data(), 1, page.size(), fp) == page.size();
     const bool closed = std::fclose(fp) == 0;
     if (!written || !closed) {
+        // A page cut short (a full disk) would spoil the pages before it: the
+        // file goes back to what it held, and a new one is not left behind.
+        if (!exists)
+            ::unlink(PS_FILE);
+        else if (S_ISREG(st.st_mode))
+            (void)::truncate(PS_FILE, st.st_size);
         report("write");
         return -1;
     }
