@@ -1,6 +1,7 @@
 #include "fuzz_support.h"
 
 #include "app/settings.h"
+#include "io/compact_reader.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -52,14 +53,7 @@ FILE *fuzz_stream(const uint8_t *data, size_t size)
 
 void fuzz_free_file(plot_file *file)
 {
-    if (file->traces != nullptr) {
-        for (int i = 0; i < file->sv_count; ++i) {
-            safe_free(file->traces[i].x);
-            safe_free(file->traces[i].y);
-            safe_free(file->traces[i].marks);
-        }
-        safe_free(file->traces);
-    }
+    io_free_traces(file);
     safe_free(file);
 }
 

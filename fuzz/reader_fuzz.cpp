@@ -5,11 +5,9 @@
 #include "fuzz_support.h"
 
 #include "app/settings.h"
-#include "io/plot_data.h"
+#include "io/compact_reader.h"
 
 #include <cstdio>
-
-int io_rdfl(const char *path, FILE *stream, plot_file *file);
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
