@@ -7,7 +7,9 @@
 // Input: 8 control bytes, then the file.
 //   0: number of files, 1 + b % 12       1: graphics mode (4, 11, 15, 16, 18, 19)
 //   2: bit 0 -MONO, 1 -NOSQUARE, 2 -NOMARK, 3 -YTOGETHER, 4 -ALL, 5 long path
-//   3: -S and -D values                  4 to 7: keys for the keyboard loop
+//   3: -S and -D values (low bits); top 3 bits all set: dump the screen as
+//      PostScript text (slow, so not on every input)
+//   4 to 7: keys for the keyboard loop
 #include "fuzz_support.h"
 
 #include "app/keyboard.h"
@@ -103,9 +105,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         scripted_keys keys{data + 4, 4, 0};
         const key_source source{&keys, keys_wait, keys_read};
         app_keyboard_loop(list, &source);
-        const std::string page = ps_screen_page(true);
-        if (page.compare(0, 2, "%!") != 0)
-            std::abort();
+        if ((data[3] >> 5) == 7) {
+            const std::string page = ps_screen_page(true);
+            if (page.compare(0, 2, "%!") != 0)
+                std::abort();
+        }
         dev_set_video_mode(DEV_DEFAULT_MODE);
     }
 

@@ -48,8 +48,8 @@ make_corpus() {
     draw_fuzz)
       local i=0
       for f in "$seeds"/*; do
-        # 1 file VGA; 3 files CGA mono with -ALL; 12 files EGA with marks off and keys.
-        for c in '\000\004\000\000nnpl' '\002\000\021\002NMaF' '\013\003\016\001LPmA'; do
+        # 1 file VGA dumped; 3 files CGA mono with -ALL; 12 files EGA with marks off.
+        for c in '\000\004\000\340nnpl' '\002\000\021\002NMaF' '\013\003\016\001LPmA'; do
           { printf "$c"; cat "$f"; } > "$dir/seed-$i"; i=$((i + 1))
         done
       done ;;
