@@ -67,6 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int n_files = 1 + data[0] % 12;
     const int mode = modes[data[1] % 6];
     const uint8_t flags = data[2];
+    const fuzz_in_temp_dir in_temp_dir;
     fuzz_reset_settings();
     plot_settings[mono] = flags & 1;
     plot_settings[squares] = (flags & 2) ? 0 : 1;

@@ -5,12 +5,15 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
 int32_t initial_settings[PLOT_SETTINGS_COUNT];
+int start_dir = -1;
+std::string temp_dir;
 
 const fuzz_read_settings read_settings[] = {
     {1, 1}, {2, 1}, {3, 1}, {1, 2}, {1, 3}, {2, 2}, {3, 2}, {5, 7},
@@ -30,9 +33,22 @@ void fuzz_init()
         if (null_err != nullptr)
             stderr = null_err;
     }
-    std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-                      "/svplot-fuzz-XXXXXX";
-    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0)
+    temp_dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+               "/svplot-fuzz-XXXXXX";
+    start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (mkdtemp(temp_dir.data()) == nullptr || start_dir < 0)
+        std::abort();
+}
+
+fuzz_in_temp_dir::fuzz_in_temp_dir()
+{
+    if (chdir(temp_dir.c_str()) != 0)
+        std::abort();
+}
+
+fuzz_in_temp_dir::~fuzz_in_temp_dir()
+{
+    if (fchdir(start_dir) != 0)
         std::abort();
 }
 

@@ -11,8 +11,16 @@
 #include <cstdio>
 
 // Once per process: silence the program's messages (standard error stays
-// when SVPLOT_FUZZ_VERBOSE is set) and move into a new temporary folder.
+// when SVPLOT_FUZZ_VERBOSE is set) and make a temporary folder.
 void fuzz_init();
+
+// While an input runs, the working folder is that temporary folder, so that
+// morlen.ps and -RMPS touch nothing of the user's; libFuzzer's own corpus and
+// artifact paths stay relative to the folder it was started in.
+struct fuzz_in_temp_dir {
+    fuzz_in_temp_dir();
+    ~fuzz_in_temp_dir();
+};
 
 // plot_settings as they were when the process started.
 void fuzz_reset_settings();

@@ -42,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     argv.push_back(nullptr);
 
+    const fuzz_in_temp_dir in_temp_dir;
     fuzz_reset_settings();
     run_flags flags{};
     app_option_pass(static_cast<int>(words.size()), argv.data(), &flags);

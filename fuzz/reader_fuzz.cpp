@@ -19,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0)
         return -1;
+    const fuzz_in_temp_dir in_temp_dir;
     fuzz_reset_settings();
     const fuzz_read_settings rs = fuzz_pick_read_settings(data[0]);
     plot_settings[smooth_n] = rs.smooth;

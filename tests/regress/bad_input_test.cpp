@@ -173,6 +173,10 @@ TEST_F(bad_input_fixture, RejectedFilesGiveTheirMessage)
          load_lines({{1, 1, 0, 1}, {1, 1, 0, 2}}) + "Empty data line found!\n"},
         {"empty value line in the middle", "COMPACT\nSVS 7:\n1 1\n5\n-1\n\n-1\n6\n",
          load_lines({{3, 3, 0, 7}}) + "Empty data line found!\n"},
+        // 10497 pieces of 999 characters or less, records and value lines in
+        // turn: the last record has no value line.
+        {"data of one 10 MB line", "COMPACT\nSVS 1:\n" + repeat("1 ", 5 << 20) + "\n",
+         load_lines({{5249, 5249, 0, 1}}) + "Empty data line found!\n"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,6 +228,28 @@ TEST_F(bad_input_fixture, ExtremeFilesLoadAndDraw)
          load_lines({{21, 21, 0, 1}, {21, 21, 0, 2}, {21, 21, 0, 3}})},
         {"one value, marks everywhere", "COMPACT\nSVS 1:\n1 1\nabc5xyz\n",
          load_lines({{1, 1, 6, 1}})},
+        // Outside the format: the reader takes the first sv_count positions of
+        // a record and passes over the values of positions it does not have.
+        {"record count far larger than the SV list",
+         "COMPACT\nSVS 1: 2:\n40 " + numbers(1, 40) + "\n" + numbers(1, 40) + "\n",
+         load_lines({{1, 1, 0, 1}, {1, 1, 0, 2}})},
+        {"positions 0, negative and beyond the SV list",
+         "COMPACT\nSVS 1: 2:\n3 0 -1 3\n1 2 3\n2 1 2147483647\n4 5\n1 -2147483648\n6\n"
+         "99999999999 1 2\n7 8\n",
+         load_lines({{2, 2, 0, 1}, {1, 1, 0, 2}})},
+        // An empty token or one of marks only gives a point; its marks are
+        // counted and kept.
+        {"value line shorter than its record, tokens of marks only",
+         "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n5\n-1\nabc + xyz\n",
+         load_lines({{2, 2, 3, 1}, {2, 2, 1, 2}, {2, 2, 3, 3}})},
+        // A token is cut after 119 characters: here the digit at its end.
+        {"tokens of 500 characters",
+         "COMPACT\nSVS 1: 2:\n2 1 2\n" + std::string(500, '1') + " " + std::string(499, 'a') +
+             "5\n",
+         load_lines({{1, 1, 0, 1}, {1, 1, 119, 2}})},
+        {"NUL bytes in value lines",
+         std::string("COMPACT\nSVS 1: 2:\n2 1 2\n\0" "5 6\0\n-1\n\0\0\n", 36),
+         load_lines({{2, 2, 0, 1}, {2, 2, 0, 2}})},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
