@@ -1,0 +1,171 @@
+// Every file of tests/regress/data (inputs that once broke a part of svplot,
+// or that sit at the edges of what it can show) is loaded with several -S
+// and -D values, once and as twelve panels, drawn in every graphics mode,
+// stepped through with the keys and dumped as PostScript text. A file whose
+// name begins with "rejected-" must be turned down by the reader; every other
+// one must load. Run under the sanitizer build, this catches any read or
+// write outside memory on the way.
+#include "test_support.h"
+
+#include "app/keyboard.h"
+#include "app/load.h"
+#include "app/settings.h"
+#include "dump/postscript.h"
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "io/compact_reader.h"
+#include "platform/device.h"
+#include "scale/ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<std::string> fixtures()
+{
+    std::vector<std::string> paths;
+    for (const auto &e : fs::directory_iterator(source_path("tests/regress/data")))
+        if (e.is_regular_file())
+            paths.push_back(e.path().string());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+// Key bytes, then Q; a 0 byte and 77 is the right arrow.
+struct key_script {
+    std::string keys;
+    size_t next = 0;
+};
+
+void no_wait(void *) {}
+
+int next_key(void *context)
+{
+    auto *k = static_cast<key_script *>(context);
+    return k->next < k->keys.size() ? static_cast<unsigned char>(k->keys[k->next++]) : 'q';
+}
+
+// The loaded data keeps its own rules: marks on stored points.
+void expect_sound(const plot_file &file)
+{
+    ASSERT_GE(file.sv_count, 1);
+    for (int i = 0; i < file.sv_count; ++i) {
+        const sv_trace &t = file.traces[i];
+        ASSERT_GE(t.n_points, 0);
+        ASSERT_GE(t.n_marks, 0);
+        for (int m = 0; m < t.n_marks; ++m) {
+            ASSERT_GE(t.marks[m].point_index, 0) << "SV position " << i + 1 << ", mark " << m;
+            ASSERT_LT(t.marks[m].point_index, t.n_points) << "SV position " << i + 1 << ", mark " << m;
+        }
+    }
+}
+
+struct regress_fixture : testing::Test {
+    int32_t saved[PLOT_SETTINGS_COUNT];
+    std::vector<plot_file *> files;
+
+    void SetUp() override
+    {
+        std::memcpy(saved, plot_settings, sizeof saved);
+        dev_use_window(0);
+    }
+    void TearDown() override { reset(); }
+    // Text mode, no files, the settings as they were.
+    void reset()
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+        for (plot_file *f : files) {
+            io_free_traces(f);
+            std::free(f);
+        }
+        files.clear();
+        std::memcpy(plot_settings, saved, sizeof saved);
+    }
+
+    // Loads the file n times; the result of each load.
+    std::vector<int> load(const std::string &path, int n)
+    {
+        std::vector<int> results;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < n; ++i) {
+            FILE *stream = std::fopen(path.c_str(), "r");
+            if (stream == nullptr)
+                break;
+            auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+            results.push_back(io_load_plot(path.c_str(), stream, file));
+            std::fclose(stream);
+            if (results.back() == 1)
+                files.push_back(file);
+            else {
+                io_free_traces(file);
+                std::free(file);
+            }
+        }
+        testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        return results;
+    }
+};
+
+TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
+{
+    const auto paths = fixtures();
+    ASSERT_FALSE(paths.empty());
+    const struct {
+        int smooth, decimate;
+    } readings[] = {{1, 1}, {3, 1}, {1, 3}, {2, 2}};
+    const int modes[] = {4, 11, 15, 16, 18, 19};
+
+    for (const auto &path : paths) {
+        const bool rejected = fs::path(path).filename().string().rfind("rejected-", 0) == 0;
+        for (const auto &r : readings) {
+            for (int panels : {1, 12}) {
+                SCOPED_TRACE(path + ", -S " + std::to_string(r.smooth) + " -D " +
+                             std::to_string(r.decimate) + ", " + std::to_string(panels) + " panels");
+                reset();
+                plot_settings[smooth_n] = r.smooth;
+                plot_settings[decimate_n] = r.decimate;
+                const std::vector<int> results = load(path, panels);
+                ASSERT_EQ(results, std::vector<int>(panels, rejected ? -1 : 1));
+                if (rejected)
+                    break;
+                for (const plot_file *f : files)
+                    expect_sound(*f);
+
+                std::vector<plot_file *> list = files;
+                list.push_back(nullptr);
+                plt_common_y(list.data());
+                for (int mode : modes) {
+                    SCOPED_TRACE("mode " + std::to_string(mode));
+                    plot_settings[mono] = mode == 11 || mode == 15;
+                    ASSERT_NE(dev_set_video_mode(mode), 0);
+                    dev_remap_all_palette(palette);
+                    plt_draw_all(list.data());
+                    plt_marks(list.data());
+                    key_script keys{std::string("aNNPLFm\0M", 9)};
+                    const key_source source{&keys, no_wait, next_key};
+                    app_keyboard_loop(list.data(), &source);
+                    dev_videoconfig vc{};
+                    dev_get_videoconfig(&vc);
+                    const std::string page = ps_screen_page(true);
+                    // One line of hex digits per screen row.
+                    EXPECT_EQ(static_cast<int>(std::count(page.begin(), page.end(), '<')),
+                              vc.numypixels);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
