@@ -38,6 +38,7 @@ void fuzz_init()
     start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mkdtemp(temp_dir.data()) == nullptr || start_dir < 0)
         std::abort();
+    std::atexit([] { rmdir(temp_dir.c_str()); });
 }
 
 fuzz_in_temp_dir::fuzz_in_temp_dir()

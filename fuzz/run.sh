@@ -8,6 +8,7 @@
 #
 #   bash fuzz/run.sh                  # every target, 60 s each
 #   FUZZ_SECONDS=10 bash fuzz/run.sh reader_fuzz
+#   FUZZ_SANITIZE=address bash fuzz/run.sh  # other sanitizers (clang's names)
 #   build-fuzz/reader_fuzz FILE       # replays one input
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,8 @@ if [ ${#targets[@]} -eq 0 ]; then
   for src in fuzz/*_fuzz.cpp; do targets+=("$(basename "$src" .cpp)"); done
 fi
 
-CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DFUZZ_SANITIZE="${FUZZ_SANITIZE:-address,undefined,float-cast-overflow}" >/dev/null
 cmake --build "$build" -j8 --target "${targets[@]}"
 
 # Seeds: the COMPACT files of fuzz/corpus/compact, the regression fixtures and
@@ -67,11 +69,13 @@ max_len() {
 }
 
 mkdir -p "$build/findings"
+# The targets' own working folders.
+rm -rf "$build/tmp" && mkdir -p "$build/tmp"
 pids=()
 for t in "${targets[@]}"; do
   make_corpus "$t" "$build/corpus-$t"
   echo "fuzzing $t for ${seconds}s"
-  ASAN_OPTIONS=allocator_may_return_null=0:detect_leaks=1 \
+  TMPDIR=$build/tmp ASAN_OPTIONS=allocator_may_return_null=0:detect_leaks=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/$t" "$build/corpus-$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
     -timeout=25 -rss_limit_mb=3072 -print_final_stats=1 \

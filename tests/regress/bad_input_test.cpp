@@ -265,18 +265,34 @@ TEST_F(bad_input_fixture, ExtremeFilesLoadAndDraw)
     }
 }
 
-// Arguments that name nothing readable are reported on standard error.
+// Arguments that name nothing that can be read twice from its start are
+// reported on standard error: directories and a pipe nobody writes to.
 TEST_F(bad_input_fixture, PathsThatCannotBeReadAreSkipped)
 {
     fs::create_directory(path("adir"));
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0644), 0);
     const auto before = snapshot(dir);
-    const program_result r = svplot({"-QUIT", "adir", "missing.cmp", ".", "/"});
+    const program_result r = svplot({"-QUIT", "adir", "missing.cmp", ".", "/", "fifo"});
     expect_no_fault(r);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, NO_FILES);
     EXPECT_EQ(r.err, "Could not open file 'adir'\nCould not open file 'missing.cmp'\n"
-                     "Could not open file '.'\nCould not open file '/'\n");
+                     "Could not open file '.'\nCould not open file '/'\nCould not open file 'fifo'\n");
     EXPECT_EQ(snapshot(dir), before);
+}
+
+// Devices read as files: one that never ends, one that is always empty.
+TEST_F(bad_input_fixture, DevicesAreReadAsFiles)
+{
+    const program_result r = svplot({"-QUIT", "/dev/zero", "/dev/null"});
+    expect_no_fault(r);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, std::string("Will now load file /dev/zero\n"
+                                 "File is not COMPACT format, can not read\nFile: /dev/zero\n"
+                                 "Will now load file /dev/null\n"
+                                 "First line of data file is empty!\nFile: /dev/null\n") +
+                         NO_FILES);
+    EXPECT_EQ(r.err, "");
 }
 
 TEST_F(bad_input_fixture, UnreadableFileIsSkipped)
