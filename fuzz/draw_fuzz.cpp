@@ -26,7 +26,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr size_t CONTROL_BYTES = 8;
 const int modes[] = {4, 11, 15, 16, 18, 19};

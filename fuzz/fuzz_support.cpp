@@ -9,7 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 int32_t initial_settings[PLOT_SETTINGS_COUNT];
 int start_dir = -1;
@@ -33,8 +34,8 @@ void fuzz_init()
         if (null_err != nullptr)
             stderr = null_err;
     }
-    temp_dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
-               "/svplot-fuzz-XXXXXX";
+    temp_dir =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/svplot-fuzz-XXXXXX";
     start_dir = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (mkdtemp(temp_dir.data()) == nullptr || start_dir < 0)
         std::abort();
@@ -61,8 +62,8 @@ void fuzz_reset_settings()
 FILE *fuzz_stream(const uint8_t *data, size_t size)
 {
     // fmemopen refuses a zero-sized buffer; an empty file is still a file.
-    FILE *stream = size > 0 ? fmemopen(const_cast<uint8_t *>(data), size, "r")
-                            : std::fopen("/dev/null", "r");
+    FILE *stream =
+        size > 0 ? fmemopen(const_cast<uint8_t *>(data), size, "r") : std::fopen("/dev/null", "r");
     if (stream == nullptr)
         std::abort();
     return stream;

@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (plot_settings[smooth_n] < 1 || plot_settings[decimate_n] < 1)
         std::abort();
     for (int flag : {flags.all, flags.quit, flags.print, flags.dump, plot_settings[mono],
-                     plot_settings[squares], plot_settings[show_marks],
-                     plot_settings[y_together]})
+                     plot_settings[squares], plot_settings[show_marks], plot_settings[y_together]})
         if (flag != 0 && flag != 1)
             std::abort();
 

@@ -19,7 +19,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 const char NO_FILES[] = "No files to plot\nVersion date: 12/11/97\n";
 const char LOADED_TAIL[] = "Autoscaling data\nAdapter: VGA\nVersion date: 12/11/97\n";
@@ -40,8 +41,7 @@ std::map<std::string, std::string> snapshot(const std::string &dir)
             const std::string content = read_file(e.path().string());
             entries[name] = "file of " + std::to_string(content.size()) + " bytes, hash " +
                             std::to_string(std::hash<std::string>{}(content));
-        }
-        else
+        } else
             entries[name] = "other";
     }
     return entries;
@@ -60,8 +60,14 @@ void expect_no_fault(const program_result &r)
 struct bad_input_fixture : testing::Test {
     std::string dir = make_temp_dir();
 
-    void TearDown() override { fs::remove_all(dir); }
-    std::string path(const std::string &name) const { return dir + "/" + name; }
+    void TearDown() override
+    {
+        fs::remove_all(dir);
+    }
+    std::string path(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
 
     // Permission bits do not stop root: as root, the run that must meet them
     // is made as the user nobody. False when that cannot be done.
@@ -83,9 +89,9 @@ struct bad_input_fixture : testing::Test {
         args.insert(args.begin(), svplot_bin());
         if (as_plain_user) {
             const passwd *nobody = getpwnam("nobody");
-            args.insert(args.begin(), {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
-                                       "--regid=" + std::to_string(nobody->pw_gid),
-                                       "--clear-groups"});
+            args.insert(args.begin(),
+                        {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+                         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups"});
         }
         if (!wrapper.empty()) // a shell sets limits, then becomes svplot
             args.insert(args.begin(), {"/bin/bash", "-c", wrapper + "; exec \"$0\" \"$@\""});
@@ -121,12 +127,13 @@ struct sv_counts {
 };
 std::string load_lines(const std::vector<sv_counts> &svs)
 {
-    std::string out = std::to_string(svs.size()) + " SV's found\nWill now count data points in file\n";
+    std::string out =
+        std::to_string(svs.size()) + " SV's found\nWill now count data points in file\n";
     int used = 0, alloc = 0, flags = 0;
     char line[128];
     for (const auto &c : svs) {
-        std::snprintf(line, sizeof line, "%d points (%d allocated) and %d flags for SV%d\n",
-                      c.used, c.alloc, c.flags, c.sv);
+        std::snprintf(line, sizeof line, "%d points (%d allocated) and %d flags for SV%d\n", c.used,
+                      c.alloc, c.flags, c.sv);
         out += line;
         used += c.used;
         alloc += c.alloc;
@@ -151,7 +158,9 @@ TEST_F(bad_input_fixture, RejectedFilesGiveTheirMessage)
         {"empty first line", "\nCOMPACT\nSVS 1:\n1 1\n5\n",
          "First line of data file is empty!\nFile: in.cmp\n"},
         {"binary with NUL bytes",
-         std::string("\x7f" "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\n\0\0\xff\xfe", 25) +
+         std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0>\0\n\0\0\xff\xfe",
+                     25) +
              repeat(std::string("\0\x01\x1a\r\n\xff", 6), 200),
          not_compact},
         {"NUL bytes before the format name", std::string("\0\0COMPACT\nSVS 1:\n1 1\n5\n", 23),
@@ -221,10 +230,10 @@ TEST_F(bad_input_fixture, ExtremeFilesLoadAndDraw)
          load_lines(cut_counts)},
         {"values of 1e39 and -1e39", "COMPACT\nSVS 1: 2:\n2 1 2\n1e39 -1e39\n-1\n1 2\n",
          load_lines({{2, 2, 1, 1}, {2, 2, 1, 2}})},
-        {"nan and inf as text",
-         "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\nnan inf -nan1\n-1\n1 -inf1 2\n",
+        {"nan and inf as text", "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\nnan inf -nan1\n-1\n1 -inf1 2\n",
          load_lines({{2, 2, 3, 1}, {2, 2, 6, 2}, {2, 2, 3, 3}})},
-        {"every value equal and huge", "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n" + repeat(huge + "-1\n", 20) + huge,
+        {"every value equal and huge",
+         "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n" + repeat(huge + "-1\n", 20) + huge,
          load_lines({{21, 21, 0, 1}, {21, 21, 0, 2}, {21, 21, 0, 3}})},
         {"one value, marks everywhere", "COMPACT\nSVS 1:\n1 1\nabc5xyz\n",
          load_lines({{1, 1, 6, 1}})},
@@ -248,7 +257,9 @@ TEST_F(bad_input_fixture, ExtremeFilesLoadAndDraw)
              "5\n",
          load_lines({{1, 1, 0, 1}, {1, 1, 119, 2}})},
         {"NUL bytes in value lines",
-         std::string("COMPACT\nSVS 1: 2:\n2 1 2\n\0" "5 6\0\n-1\n\0\0\n", 36),
+         std::string("COMPACT\nSVS 1: 2:\n2 1 2\n\0"
+                     "5 6\0\n-1\n\0\0\n",
+                     36),
          load_lines({{2, 2, 0, 1}, {2, 2, 0, 2}})},
     };
     for (const auto &c : cases) {
@@ -276,8 +287,9 @@ TEST_F(bad_input_fixture, PathsThatCannotBeReadAreSkipped)
     expect_no_fault(r);
     EXPECT_EQ(r.status, 255);
     EXPECT_EQ(r.out, NO_FILES);
-    EXPECT_EQ(r.err, "Could not open file 'adir'\nCould not open file 'missing.cmp'\n"
-                     "Could not open file '.'\nCould not open file '/'\nCould not open file 'fifo'\n");
+    EXPECT_EQ(r.err,
+              "Could not open file 'adir'\nCould not open file 'missing.cmp'\n"
+              "Could not open file '.'\nCould not open file '/'\nCould not open file 'fifo'\n");
     EXPECT_EQ(snapshot(dir), before);
 }
 
@@ -345,12 +357,14 @@ TEST_F(bad_input_fixture, AThousandFiles)
     expect_no_fault(r);
     EXPECT_EQ(r.status, 0);
     size_t loads = 0;
-    for (size_t at = r.out.find("Finished reading data\nAutoscaling data\n"); at != std::string::npos;
+    for (size_t at = r.out.find("Finished reading data\nAutoscaling data\n");
+         at != std::string::npos;
          at = r.out.find("Finished reading data\nAutoscaling data\n", at + 1))
         ++loads;
     EXPECT_EQ(loads, 1000u);
     EXPECT_EQ(r.err, "");
-    EXPECT_NE(read_file(path("morlen.ps")).find("640 480 4 [640 0 0 -480 0 480]"), std::string::npos);
+    EXPECT_NE(read_file(path("morlen.ps")).find("640 480 4 [640 0 0 -480 0 480]"),
+              std::string::npos);
 }
 
 // A morlen.ps that cannot be opened for appending stays as it is.
@@ -361,7 +375,8 @@ TEST_F(bad_input_fixture, DumpFileThatCannotBeOpened)
     write_file(path("morlen.ps/page.ps"), "%!\n");
     const auto before = snapshot(dir);
     for (const std::vector<std::string> &args :
-         {std::vector<std::string>{"-QUIT", "-DUMP", "a.cmp"}, {"-RMPS", "-QUIT", "-DUMP", "a.cmp"}}) {
+         {std::vector<std::string>{"-QUIT", "-DUMP", "a.cmp"},
+          {"-RMPS", "-QUIT", "-DUMP", "a.cmp"}}) {
         const program_result r = svplot(args);
         expect_no_fault(r);
         EXPECT_EQ(r.status, 0);

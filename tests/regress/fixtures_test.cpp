@@ -29,7 +29,8 @@
 
 namespace fs = std::filesystem;
 
-namespace {
+namespace
+{
 
 std::vector<std::string> fixtures()
 {
@@ -65,7 +66,8 @@ void expect_sound(const plot_file &file)
         ASSERT_GE(t.n_marks, 0);
         for (int m = 0; m < t.n_marks; ++m) {
             ASSERT_GE(t.marks[m].point_index, 0) << "SV position " << i + 1 << ", mark " << m;
-            ASSERT_LT(t.marks[m].point_index, t.n_points) << "SV position " << i + 1 << ", mark " << m;
+            ASSERT_LT(t.marks[m].point_index, t.n_points)
+                << "SV position " << i + 1 << ", mark " << m;
         }
     }
 }
@@ -79,7 +81,10 @@ struct regress_fixture : testing::Test {
         std::memcpy(saved, plot_settings, sizeof saved);
         dev_use_window(0);
     }
-    void TearDown() override { reset(); }
+    void TearDown() override
+    {
+        reset();
+    }
     // Text mode, no files, the settings as they were.
     void reset()
     {
@@ -132,7 +137,8 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
         for (const auto &r : readings) {
             for (int panels : {1, 12}) {
                 SCOPED_TRACE(path + ", -S " + std::to_string(r.smooth) + " -D " +
-                             std::to_string(r.decimate) + ", " + std::to_string(panels) + " panels");
+                             std::to_string(r.decimate) + ", " + std::to_string(panels) +
+                             " panels");
                 reset();
                 plot_settings[smooth_n] = r.smooth;
                 plot_settings[decimate_n] = r.decimate;
