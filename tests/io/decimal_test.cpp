@@ -20,14 +20,22 @@ unsigned bits(float f)
     return u;
 }
 
-void expect_as_strtod(const std::string &text)
+// True when the quick conversion took the text.
+bool expect_as_strtod(const std::string &text)
 {
     char *end = nullptr;
     const float want = static_cast<float>(std::strtod(text.c_str(), &end));
     int used = -1;
     const float got = io_decimal_value(text.data(), static_cast<int>(text.size()), &used);
-    ASSERT_EQ(bits(got), bits(want)) << text << ": " << got << " vs " << want;
-    ASSERT_EQ(used, end - text.c_str()) << text;
+    EXPECT_EQ(bits(got), bits(want)) << text << ": " << got << " vs " << want;
+    EXPECT_EQ(used, end - text.c_str()) << text;
+    float quick = 0;
+    const int read = io_decimal_quick(text.data(), text.data() + text.size(), &quick);
+    if (read > 0) {
+        EXPECT_EQ(bits(quick), bits(want)) << text << ": quick " << quick << " vs " << want;
+        EXPECT_EQ(read, end - text.c_str()) << text;
+    }
+    return read > 0;
 }
 
 std::string digits(std::mt19937_64 &rng, int n)
@@ -41,7 +49,9 @@ std::string digits(std::mt19937_64 &rng, int n)
 TEST(Decimal, GeneratedNumbersMatchStrtod)
 {
     std::mt19937_64 rng(2024);
-    for (int i = 0; i < 300000; ++i) {
+    int quick = 0;
+    const int total = 300000;
+    for (int i = 0; i < total; ++i) {
         std::string t;
         if (rng() % 3 == 0)
             t += '-';
@@ -63,8 +73,11 @@ TEST(Decimal, GeneratedNumbersMatchStrtod)
         }
         if (rng() % 8 == 0)
             t += "-.5"; // text that does not continue the number
-        expect_as_strtod(t);
+        quick += expect_as_strtod(t);
+        if (HasFailure())
+            return;
     }
+    EXPECT_GT(quick, total / 3); // the quick conversion is tested too
 }
 
 TEST(Decimal, RoundingEdgesMatchStrtod)
@@ -87,6 +100,8 @@ TEST(Decimal, RoundingEdgesMatchStrtod)
             expect_as_strtod(text);
             std::snprintf(text, sizeof text, "%.*f", precision % 10, static_cast<double>(f));
             expect_as_strtod(text);
+            if (HasFailure())
+                return;
         }
     }
 }
