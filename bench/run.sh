@@ -41,19 +41,9 @@ say() { printf '\n== %s\n' "$*"; }
 HELPER=$OUT/helper.py
 cat >"$HELPER" <<'PY'
 """Small measurements and the report for bench/run.sh."""
-import json, os, resource, subprocess, sys, time
+import json, os, subprocess, sys
 
 MIB = 1024 * 1024
-
-def cmd_rss(argv):
-    """rss DIR CMD...: run CMD in DIR; print status, peak RSS (bytes), seconds."""
-    cwd, cmd = argv[0], argv[1:]
-    t0 = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        st = subprocess.call(cmd, cwd=cwd, stdout=null, stderr=null)
-    dt = time.perf_counter() - t0
-    rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss * 1024  # KiB on Linux
-    print(json.dumps({"status": st, "rss": rss, "seconds": dt}))
 
 def traces_in(obj):
     """Every dict with an n_points field, anywhere in a JSON value."""
@@ -100,7 +90,7 @@ def cmd_arrays(argv):
         if inspect and os.access(inspect, os.X_OK):
             for args in ([inspect, f], [inspect, "--json", f]):
                 try:
-                    p = subprocess.run(args, capture_output=True, text=True, timeout=300)
+                    p = subprocess.run(args, capture_output=True, text=True, timeout=int(os.environ.get("BENCH_PROBE_TIMEOUT", "300")))
                 except (OSError, subprocess.TimeoutExpired):
                     continue
                 for doc in parse_json_output(p.stdout):
@@ -241,11 +231,46 @@ def cmd_benchms(argv):
     print("" if v is None else "%.6f" % v)
 
 if __name__ == "__main__":
-    fn = {"rss": cmd_rss, "arrays": cmd_arrays, "report": cmd_report,
+    fn = {"arrays": cmd_arrays, "report": cmd_report,
           "means": cmd_means, "benchms": cmd_benchms}[sys.argv[1]]
     sys.exit(fn(sys.argv[2:]) or 0)
 PY
 py() { python3 "$HELPER" "$@"; }
+
+# Peak resident memory of one run: fork, exec, wait4. Kept to a bare
+# interpreter (-S, few modules) because the child's peak includes what it
+# held before the exec: the reading is max(floor, the program's own peak),
+# and the floor (measured below on /bin/true) is well under the 16 MiB
+# allowance of the memory target.
+RSS=$OUT/rss.py
+cat >"$RSS" <<'PY'
+import os, sys, time
+cwd, cmd = sys.argv[1], sys.argv[2:]
+limit = time.monotonic() + float(os.environ.get("BENCH_PROBE_TIMEOUT", "300"))
+pid = os.fork()
+if pid == 0:
+    try:
+        os.chdir(cwd)
+        null = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(null, 1)
+        os.dup2(null, 2)
+        os.execv(cmd[0], cmd)
+    finally:
+        os._exit(127)
+while True:
+    done, status, ru = os.wait4(pid, os.WNOHANG)
+    if done:
+        break
+    if time.monotonic() > limit:
+        os.kill(pid, 9)
+        done, status, ru = os.wait4(pid, 0)
+        print("timeout", ru.ru_maxrss * 1024)
+        sys.exit(0)
+    time.sleep(0.005)
+code = os.waitstatus_to_exitcode(status)
+print(code, ru.ru_maxrss * 1024)  # ru_maxrss is in KiB on Linux
+PY
+rss() { python3 -S "$RSS" "$@"; }
 
 # ------------------------------------------------------------------- data
 say "data: 1-second day files (about 12 SVs in view) in $DATA"
@@ -281,12 +306,11 @@ INSPECT=$BUILD/svplot-inspect
 # Runs one command once in the scratch folder: sets PROBE_OK (1 or 0) and
 # PROBE_RSS (peak resident bytes).
 probe() {
-  local res
-  res=$(py rss "$TMP" "$@") || res='{"status": -1, "rss": 0}'
-  read -r status PROBE_RSS <<<"$(python3 -c 'import json,sys; d=json.loads(sys.argv[1]); print(d["status"], d["rss"])' "$res")"
+  local status
+  read -r status PROBE_RSS <<<"$(rss "$TMP" "$@" || echo error 0)"
   if [ "$status" = 0 ]; then PROBE_OK=1; else PROBE_OK=0; fi
   printf '%-44s status %s, peak RSS %.1f MiB\n' "${*#"$BUILD/"}" "$status" \
-    "$(python3 -c "print($PROBE_RSS / 1048576)")"
+    "$(python3 -c "print(${PROBE_RSS:-0} / 1048576)")"
 }
 
 # Times commands side by side; sets MEANS to their medians (seconds, in order).
@@ -298,6 +322,8 @@ timeit() {
 }
 
 # ----------------------------------------------------------- whole runs
+read -r _ FLOOR <<<"$(rss "$TMP" /bin/true)"
+printf '\nfloor of the memory measurement (/bin/true): %.1f MiB\n' "$(python3 -c "print(${FLOOR:-0} / 1048576)")"
 declare -A T
 for set in 1 3; do
   if [ "$set" = 1 ]; then args=("$F1"); else args=("${FILES[@]}"); fi
