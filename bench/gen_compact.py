@@ -17,6 +17,7 @@ Everything derives from --seed: the same options give the same bytes.
     gen_compact.py -o day1s.cmp --interval 1 --seed 7
     gen_compact.py -o day30s.cmp --check          # write, then validate
     gen_compact.py --validate FILE...             # only validate, print JSON
+    gen_compact.py --self-test                    # generator and validator checks
 
 Standard library only.
 """
@@ -328,7 +329,7 @@ def validate(path):
         if ln == "" or ln == "END":
             ended = True
             break
-        fields = ln.split()
+        fields = [f for f in ln.split(" ") if f]
         if not fields or not re.match(r"-?\d+\Z", fields[0]):
             fail(i, "record line does not begin with a count")
         cnt = int(fields[0])
@@ -370,12 +371,12 @@ def validate(path):
                     b -= 1
                 stored[p] += len(t) - (b - a)
                 core = t[a:b]
+            if core != t:
+                counted[p] += sum(1 for c in t if c not in VALUE_CHARS)
             if core == "*":
                 stars += 1
-                continue
-            if not NUMBER.match(core):
+            elif not NUMBER.match(core):
                 fail(i, "value token %r is not a mark-decorated decimal number" % t)
-            counted[p] += sum(1 for c in t if c not in VALUE_CHARS)
         i += 1
     if not ended:
         fail(i, "data not ended by END or an empty line")
@@ -398,6 +399,73 @@ def validate(path):
         "traces": [{"sv_number": numbers[k], "n_points": points[k], "n_marks": stored[k],
                     "marks_counted": counted[k]} for k in range(n_svs)],
     }
+
+
+# --------------------------------------------------------------- self-test
+
+SMALL = "COMPACT\nSOME HEADER TEXT\nSVS 5: 12:\n2 1 2\n 1.25 a-0.50\n-1\n1.30 *\n0\nEND\n"
+BROKEN = [  # (line number, replacement): each makes SMALL invalid
+    (1, "COMPACT "), (3, "SVS 5 12:"), (4, "2 1 3"), (4, "2 1 1"), (5, "1.25"), (5, "1.25 1e3"),
+    (5, "1.25 a-0.5b0"), (5, "1.25\t2"), (6, "-1 2"), (9, "1 1"),
+]
+
+
+def self_test():
+    """Generate files under a set of options, validate them, check that the
+    same seed gives the same bytes, and that the validator rejects faults."""
+    import os
+    import tempfile
+    tmp = tempfile.mkdtemp(prefix="gen_compact.")
+    cases = [
+        [], ["--interval", "5", "--hours", "2"], ["--keyword", "EPOCH", "--labels"],
+        ["--crlf", "--ctrl-z", "--width", "10"], ["--svs", "99", "--in-view", "99", "--hours", "1"],
+        ["--svs", "6", "--sv-pool", "32", "--in-view", "2"], ["--in-view", "1", "--svs", "3"],
+        ["--outages-per-day", "200", "--slips-per-day", "20", "--marks-per-hour", "60",
+         "--stars-per-hour", "60", "--hours", "4"],
+    ]
+    fails = 0
+    for k, extra in enumerate(cases):
+        path = os.path.join(tmp, "case%d.cmp" % k)
+        opts = ["-o", path, "--seed", str(10 + k), "--hours", "3"] + extra
+        main(opts)
+        try:
+            st = validate(path)
+        except ValueError as err:
+            print("FAIL %s: %s" % (" ".join(extra), err))
+            fails += 1
+            continue
+        again = path + ".again"
+        main(["-o", again] + opts[2:])
+        same = open(path, "rb").read() == open(again, "rb").read()
+        if not same or st["values"] == 0:
+            print("FAIL %s: %s" % (" ".join(extra), "not deterministic" if not same else "no values"))
+            fails += 1
+    small = os.path.join(tmp, "small.cmp")
+    with open(small, "w") as fh:
+        fh.write(SMALL)
+    st = validate(small)
+    want = ([5, 12], 3, 4, 1, 1, [2, 2], [0, 1])
+    got = (st["sv_numbers"], st["epochs"], st["values"], st["stars"], st["marks"],
+           [t["n_points"] for t in st["traces"]], [t["marks_counted"] for t in st["traces"]])
+    if got != want:
+        print("FAIL small file statistics %r" % (got,))
+        fails += 1
+    for line, text in BROKEN:
+        lines = SMALL.split("\n")
+        lines[line - 1] = text
+        with open(small, "w") as fh:
+            fh.write("\n".join(lines))
+        try:
+            validate(small)
+            print("FAIL accepted line %d as %r" % (line, text))
+            fails += 1
+        except ValueError:
+            pass
+    for name in os.listdir(tmp):
+        os.unlink(os.path.join(tmp, name))
+    os.rmdir(tmp)
+    print("self-test: %d case(s) failed" % fails)
+    return 1 if fails else 0
 
 
 # -------------------------------------------------------------------- main
@@ -434,7 +502,12 @@ def main(argv=None):
                     help="validate the written file and print its statistics")
     ap.add_argument("--validate", nargs="+", metavar="FILE",
                     help="only validate FILEs; print one JSON object per file")
+    ap.add_argument("--self-test", action="store_true",
+                    help="generate under many options, validate, and exit")
     args = ap.parse_args(argv)
+
+    if args.self_test:
+        return self_test()
 
     if args.validate:
         status = 0
