@@ -274,6 +274,7 @@ rss() { python3 -S "$RSS" "$@"; }
 
 # ------------------------------------------------------------------- data
 say "data: 1-second day files (about 12 SVs in view) in $DATA"
+python3 "$GEN" --self-test || echo "generator self-test failed"
 GEN_ARGS=(--interval 1 --hours 24 --svs 32 --in-view 12)
 FILES=()
 for seed in 101 102 103; do
