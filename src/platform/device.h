@@ -44,7 +44,12 @@ struct dev_point {
     int16_t y;
 };
 
+// The adapter and monitor codes come from the environment variable
+// SVPLOT_ADAPTER (vga when unset; svga, ega, ega-mono, mcga, cga, hercules,
+// none), read at the first query.
 void dev_get_videoconfig(dev_videoconfig *config);
+// Makes the next query read SVPLOT_ADAPTER again.
+void dev_reread_adapter();
 // Non-zero on success, 0 on failure (unknown mode, or no window could be opened).
 int dev_set_video_mode(int mode);
 // Palette entries 0 to 15; does nothing in modes 4, 11 and 15. Non-zero on success.
@@ -67,6 +72,8 @@ int dev_get_pixel(int16_t x, int16_t y);
 void dev_use_window(int on);
 // Shows the framebuffer in the window now, when there is one.
 void dev_present();
+// The window's title ("svplot" until set); takes effect at once when open.
+void dev_set_window_title(const char *title);
 
 // Read access for the window, the dumps and the tests: numxpixels x numypixels
 // colour indices, row by row from the top; null with no graphics mode.

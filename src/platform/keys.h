@@ -12,3 +12,8 @@ struct key_source {
 
 // The key source of the window opened by setting a graphics mode.
 const key_source *kbd_window_source();
+
+// The key bytes of one press of an SDL key (keycode and modifier state as SDL
+// reports them): 1 byte for a character, 2 (0 and a scan code) for a key
+// without one, 0 for keys that give nothing (modifiers alone, unknown keys).
+int kbd_translate(int sdl_keycode, int sdl_mod, unsigned char out[2]);

@@ -1,0 +1,66 @@
+#include "app/display.h"
+
+#include "app/settings.h"
+#include "dump/postscript.h"
+#include "platform/device.h"
+#include "platform/print.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+[[noreturn]] void quit_with(int status)
+{
+    std::fflush(stdout);
+    std::exit(status);
+}
+
+} // namespace
+
+void app_display_open(int interactive)
+{
+    dev_use_window(interactive);
+    dev_videoconfig config;
+    dev_get_videoconfig(&config);
+
+    const char *name = "NONE\n";
+    int mode = 0;
+    switch (config.adapter) {
+    case DEV_CGA: name = "CGA\n"; mode = 4; break;
+    case DEV_HERCULES: name = "HERCULES\n"; mode = 11; break;
+    case DEV_MCGA: name = "MCGA\n"; mode = 19; break;
+    case DEV_EGA:
+        if (config.monitor == DEV_MONO_MONITOR) {
+            name = "EGA MONO\n";
+            mode = 15;
+        } else {
+            name = "EGA COLOR\n";
+            mode = 16;
+        }
+        break;
+    case DEV_VGA: name = "VGA\n"; mode = 18; break;
+    case DEV_SVGA: name = "SVGA\n"; mode = 18; break;
+    default: break;
+    }
+    std::printf("Adapter: %s", name);
+    if (mode == 0)
+        quit_with(1);
+    if (dev_set_video_mode(mode) == 0) {
+        std::printf("Error opening graphics driver.\n");
+        quit_with(1);
+    }
+    dev_remap_all_palette(palette); // outcome ignored: fixed palettes stay as they are
+}
+
+void app_print_screen()
+{
+    const std::string page = ps_screen_page(true);
+    print_spool(page.data(), page.size());
+}
+
+void app_display_close()
+{
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+}

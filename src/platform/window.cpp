@@ -1,0 +1,140 @@
+#include "platform/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct window_state {
+    SDL_Window *window = nullptr;
+    SDL_Renderer *renderer = nullptr;
+    SDL_Texture *texture = nullptr;
+    int width = 0; // framebuffer size
+    int height = 0;
+    std::vector<uint32_t> frame; // last uploaded frame, 0x00RRGGBB
+};
+
+window_state win;
+
+void destroy_texture()
+{
+    if (win.texture)
+        SDL_DestroyTexture(win.texture);
+    win.texture = nullptr;
+}
+
+// The largest whole multiple of the 4:3 shown size that fits the desktop.
+int scale_factor(int shown_w, int shown_h)
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+        SDL_DisplayMode dm;
+        if (SDL_GetDesktopDisplayMode(0, &dm) != 0)
+            return 1;
+        bounds.w = dm.w;
+        bounds.h = dm.h;
+    }
+    return std::max(1, std::min(bounds.w / shown_w, bounds.h / shown_h));
+}
+
+} // namespace
+
+bool win_open(int width, int height, const char *title)
+{
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            return false;
+    }
+    // Every mode is shown at the 4:3 shape of the monitor, whatever its rows.
+    const int shown_w = width, shown_h = width * 3 / 4;
+    const int s = scale_factor(shown_w, shown_h);
+    if (!win.window) {
+        win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      shown_w * s, shown_h * s, SDL_WINDOW_RESIZABLE);
+        if (!win.window) {
+            win_close();
+            return false;
+        }
+        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        if (!win.renderer)
+            win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+        if (!win.renderer) {
+            win_close();
+            return false;
+        }
+    } else {
+        SDL_SetWindowSize(win.window, shown_w * s, shown_h * s);
+        SDL_SetWindowTitle(win.window, title);
+    }
+    destroy_texture();
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
+    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                    SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!win.texture) {
+        win_close();
+        return false;
+    }
+    // The renderer letterboxes the 4:3 picture into a resized window.
+    SDL_RenderSetLogicalSize(win.renderer, shown_w, shown_h);
+    win.width = width;
+    win.height = height;
+    win.frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
+    win_repaint();
+    return true;
+}
+
+void win_close()
+{
+    destroy_texture();
+    if (win.renderer)
+        SDL_DestroyRenderer(win.renderer);
+    if (win.window)
+        SDL_DestroyWindow(win.window);
+    win.renderer = nullptr;
+    win.window = nullptr;
+    win.frame.clear();
+    win.width = win.height = 0;
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool win_is_open()
+{
+    return win.window != nullptr;
+}
+
+void win_set_title(const char *title)
+{
+    if (win.window)
+        SDL_SetWindowTitle(win.window, title);
+}
+
+void win_present(const uint8_t *pixels, int width, int height, const uint32_t *rgb)
+{
+    if (!win.window || width != win.width || height != win.height)
+        return;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i)
+        win.frame[i] = 0xFF000000u | rgb[pixels[i]];
+    SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
+    win_repaint();
+}
+
+void win_repaint()
+{
+    if (!win.window)
+        return;
+    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(win.renderer);
+    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    SDL_RenderPresent(win.renderer);
+}
+
+uint32_t win_id()
+{
+    return win.window ? SDL_GetWindowID(win.window) : 0;
+}

@@ -1,0 +1,19 @@
+// The SDL2 window that shows the framebuffer of the graphics device. Only the
+// device and the key source use it, and only in an interactive run.
+#pragma once
+
+#include <cstdint>
+
+// Opens (or reshapes) the window for a width x height framebuffer shown at a
+// 4:3 shape. Returns false when no window can be opened (no display).
+bool win_open(int width, int height, const char *title);
+void win_close();
+bool win_is_open();
+void win_set_title(const char *title);
+// Uploads the framebuffer (colour indices, row by row) through the 256-entry
+// colour table (0x00RRGGBB) and shows it.
+void win_present(const uint8_t *pixels, int width, int height, const uint32_t *rgb);
+// Shows the last uploaded frame again (after an expose or a resize).
+void win_repaint();
+// The SDL id of the window, 0 when none is open.
+uint32_t win_id();
