@@ -1,6 +1,7 @@
 // The screen as a PostScript page in morlen.ps.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Appends one page of the current screen to morlen.ps, creating the file with
@@ -11,3 +12,9 @@ int plt_dump_screen();
 // The current screen as PostScript text: the prolog (when with_prolog) and one
 // page, exactly as plt_dump_screen writes them, CR LF line ends included.
 std::string ps_screen_page(bool with_prolog);
+
+// One screen row as the hex digits of an image row: pixels packed most
+// significant bits first, 8 a byte with 2 levels or 2 a byte with 16 levels;
+// values are limited first (2 levels: non-zero is 1; 16 levels: above 15 is 15).
+// A row that ends inside a byte ends with that byte printed with "%2X".
+std::string ps_encode_row(const uint8_t *pixels, int width, int levels);

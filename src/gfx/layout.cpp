@@ -1,0 +1,148 @@
+// The screen: the status line at the bottom and one panel per file stacked
+// from the top, each with a title strip above its plot area and room for the
+// tick labels and the axis title below it.
+#include "gfx/layout.h"
+
+#include "app/settings.h"
+#include "gfx/primitives.h"
+#include "gfx/traces.h"
+#include "platform/device.h"
+#include "scale/frame.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
+
+// The SV list of a title: "SVnn " for every trace that is on, or "NO SVS ON".
+// A list longer than the title buffer ends with "..." after the last entry
+// that fits with it; such a list is far wider than any screen anyway.
+void sv_list(const plot_file *file, char *out)
+{
+    constexpr int limit = TITLE_BUFFER - 1;
+    int len = 0;
+    int before_last = 0; // length before the entry appended last
+    bool any = false;
+    bool cut = false;
+    out[0] = '\0';
+    for (int k = 0; k < file->sv_count; ++k) {
+        const sv_trace &trace = file->traces[k];
+        if (!trace.on)
+            continue;
+        any = true;
+        char entry[16];
+        const int n = std::snprintf(entry, sizeof entry, "SV%2.2d ", trace.sv_number);
+        if (len + n > limit) {
+            cut = true;
+            break;
+        }
+        std::memcpy(out + len, entry, static_cast<size_t>(n) + 1);
+        before_last = len;
+        len += n;
+    }
+    if (!any) {
+        std::strcpy(out, "NO SVS ON");
+        return;
+    }
+    if (cut) {
+        if (len + 3 > limit)
+            len = before_last;
+        std::memcpy(out + len, "...", 4);
+    }
+}
+
+} // namespace
+
+void plt_title(const plot_file *file)
+{
+    const float left = file->screen_box.x_low;
+    const float top = file->screen_box.y_low;
+    const int h = gr_text_height();
+    const double ty = (double(top) - 5) - h;
+    const char *name = plot_file_path(file);
+    gr_text(static_cast<int32_t>(left), static_cast<int32_t>(ty), name);
+    const double tx = double(left) + (gr_text_width(name) + 10);
+
+    char list[TITLE_BUFFER];
+    sv_list(file, list);
+    gr_text(static_cast<int32_t>(tx), static_cast<int32_t>(ty), list);
+}
+
+void plt_clear_panel(const plot_file *file)
+{
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    const int x_last = config.numxpixels - 1;
+    const int saved = gr_get_color();
+    gr_set_color(plot_settings[bg_colour]);
+
+    const plot_box &s = file->screen_box;
+    const gr_rect plot_area = {
+        static_cast<int32_t>(s.x_high + 0.5), static_cast<int32_t>(s.x_low + 0.5),
+        static_cast<int32_t>(s.y_high + 0.5), static_cast<int32_t>(s.y_low + 0.5)};
+    gr_box(&plot_area, plot_settings[bg_colour]);
+
+    const double top = s.y_low;
+    const int h = gr_text_height();
+    const gr_rect title_strip = {x_last, plot_area.x_low, static_cast<int32_t>(top - 5),
+                                 static_cast<int32_t>((top - 5) - h)};
+    gr_box(&title_strip, plot_settings[bg_colour]);
+
+    gr_set_color(saved);
+}
+
+void plt_draw_all(plot_list list)
+{
+    const int n = plot_list_len(list);
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    const int w = config.numxpixels;
+    const int h_screen = config.numypixels;
+
+    gr_set_color(plot_settings[fg_colour]);
+    gr_set_bkcolor(plot_settings[bg_colour]);
+    const gr_rect screen = {w - 1, 0, h_screen - 1, 0};
+    gr_box(&screen, plot_settings[bg_colour]);
+
+    const int h = gr_text_height();
+    char status[80];
+    std::snprintf(status, sizeof status,
+                  "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
+                  VERSION_DATE);
+    gr_text(2, (h_screen - 1) - 2 - h, status);
+
+    if (n <= 0)
+        return;
+
+    const int y_last = (h_screen - 1) - (h + 5);
+    int margin = 0;
+    for (int i = 0; i < n; ++i) {
+        const int width = plt_y_label_width(list[i]);
+        if (width > margin)
+            margin = width;
+    }
+    margin = margin + h + 13;
+
+    const int plot_height = (y_last + 1 - (3 * h + 23) * n) / n;
+    const int left = 0 + margin;
+    const int right = (w - 1) - 10;
+
+    int y = 0;
+    for (int i = 0; i < n; ++i) {
+        plot_file *file = list[i];
+        y = y + h + 8;
+        const int top = y;
+        y = y + plot_height;
+        const int bottom = y;
+        y = y + 2 * h + 13;
+        file->screen_box.x_high = static_cast<float>(right);
+        file->screen_box.x_low = static_cast<float>(left);
+        file->screen_box.y_high = static_cast<float>(bottom);
+        file->screen_box.y_low = static_cast<float>(top);
+        plt_axis_labels(file);
+        plt_title(file);
+        plt_traces(file);
+    }
+}

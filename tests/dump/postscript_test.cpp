@@ -1,0 +1,338 @@
+// The PostScript dump: the text of new and appended pages byte for byte, the
+// row encoding, failures to open or write morlen.ps, and a rendering of a dump
+// by Ghostscript.
+#include "dump/postscript.h"
+
+#include "app/settings.h"
+#include "gfx/primitives.h"
+#include "platform/device.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <cstdio>
+#include <functional>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::string crlf(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+const std::string PROLOG = crlf("%!\n"
+                                "575 50 translate\n"
+                                "550 700 scale\n"
+                                "90 rotate\n\n"
+                                "/concatprocs\n"
+                                " {/proc2 exch cvlit def\n"
+                                "  /proc1 exch cvlit def\n\n"
+                                "  /newproc proc1 length proc2 length add array def\n"
+                                "  newproc 0 proc1 putinterval\n"
+                                "  newproc proc1 length proc2 putinterval\n"
+                                "  newproc cvx\n"
+                                "}def\n\n"
+                                "/inc_k\n{k 1 add\n /k exch def} def\n\n"
+                                "/get_array\n{Lines k get} def\n\n");
+
+// The page as the dump must write it, from the pixel values read one by one.
+std::string expected_page(bool new_file, bool mono_dump)
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    const int w = vc.numxpixels, h = vc.numypixels;
+    const int per_byte = mono_dump ? 8 : 2;
+    const int bits = mono_dump ? 1 : 4;
+    std::string s = new_file ? PROLOG : "";
+    s += crlf("/Lines [\n");
+    for (int y = 0; y < h; ++y) {
+        s += "<";
+        for (int x0 = 0; x0 < w; x0 += per_byte) {
+            int byte = 0;
+            for (int k = 0; k < per_byte; ++k) {
+                int v = x0 + k < w ? dev_get_pixel(int16_t(x0 + k), int16_t(y)) : 0;
+                v = mono_dump ? (v != 0) : std::min(v, 15);
+                byte = (byte << bits) | v;
+            }
+            char hex[8];
+            std::snprintf(hex, sizeof hex, x0 + per_byte <= w ? "%2.2X" : "%2X", byte);
+            s += hex;
+        }
+        s += crlf(">\n");
+    }
+    s += crlf("] def\n\n");
+    if (new_file)
+        s += crlf("{1 exch sub} currenttransfer concatprocs\n settransfer\n\n");
+    s += crlf("/k 0 def\n\n");
+    char image[128];
+    std::snprintf(image, sizeof image, "%d %d %d [%d 0 0 %d 0 %d] {get_array inc_k} image\n", w,
+                  h, bits, w, -h, h);
+    s += crlf(image);
+    s += crlf("\ngsave\nshowpage\ngrestore\n\n");
+    return s;
+}
+
+void fill(int x0, int y0, int x1, int y1, int colour)
+{
+    const gr_rect r = {x1, x0, y1, y0};
+    gr_box(&r, colour);
+}
+
+// Bands of every colour index, and a few lone pixels.
+void draw_test_screen(int shift)
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    fill(0, 0, vc.numxpixels - 1, vc.numypixels - 1, 0);
+    for (int c = 0; c < 16; ++c)
+        fill(c * 13 + shift, 10 + c, c * 13 + 12 + shift, 100 + 3 * c, c);
+    dev_set_color(9);
+    dev_moveto(int16_t(vc.numxpixels - 1), 0);
+    dev_lineto(int16_t(vc.numxpixels - 1), 0);
+    dev_moveto(int16_t(3 + shift), int16_t(vc.numypixels - 1));
+    dev_lineto(int16_t(3 + shift), int16_t(vc.numypixels - 1));
+}
+
+class Dump : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        dev_use_window(0);
+        ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
+        dir = make_temp_dir();
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        std::memcpy(saved, plot_settings, sizeof saved);
+    }
+    void TearDown() override
+    {
+        std::memcpy(plot_settings, saved, sizeof saved);
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+        EXPECT_EQ(chdir(old_cwd), 0);
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+    void open(int mode) { ASSERT_NE(dev_set_video_mode(mode), 0); }
+
+    char old_cwd[4096] = {};
+    std::string dir;
+    int32_t saved[PLOT_SETTINGS_COUNT] = {};
+};
+
+TEST_F(Dump, FirstDumpHasThePrologLaterOnesAppendPages)
+{
+    struct tcase {
+        int mode;
+        int mono;
+    };
+    const tcase cases[] = {{18, 0}, {18, 1}, {19, 0}, {11, 1}, {4, 0}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " mono " << c.mono);
+        std::remove("morlen.ps");
+        open(c.mode);
+        plot_settings[mono] = c.mono;
+        draw_test_screen(0);
+        const std::string first = expected_page(true, c.mono);
+        EXPECT_EQ(ps_screen_page(true), first);
+        EXPECT_EQ(ps_screen_page(false), expected_page(false, c.mono));
+        EXPECT_EQ(plt_dump_screen(), 1);
+        EXPECT_EQ(read_file("morlen.ps"), first);
+
+        draw_test_screen(5);
+        const std::string second = expected_page(false, c.mono);
+        EXPECT_EQ(plt_dump_screen(), 1);
+        EXPECT_EQ(plt_dump_screen(), 1);
+        EXPECT_EQ(read_file("morlen.ps"), first + second + second);
+    }
+}
+
+TEST_F(Dump, PageNumbersAndRowLengths)
+{
+    open(18);
+    draw_test_screen(0);
+    const std::string colour = ps_screen_page(false);
+    EXPECT_NE(colour.find("\r\n640 480 4 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
+              std::string::npos);
+    // Every row: "<", 640 digits, ">", CR LF.
+    const size_t first_row = colour.find('<');
+    EXPECT_EQ(colour.find('>', first_row) - first_row, 641u);
+    plot_settings[mono] = 1;
+    const std::string mono_page = ps_screen_page(false);
+    EXPECT_NE(mono_page.find("\r\n640 480 1 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
+              std::string::npos);
+    EXPECT_EQ(mono_page.find('>', first_row) - first_row, 161u);
+}
+
+TEST_F(Dump, ExistingEmptyFileGetsPagesWithoutProlog)
+{
+    open(18);
+    draw_test_screen(0);
+    write_file("morlen.ps", "");
+    EXPECT_EQ(plt_dump_screen(), 1);
+    EXPECT_EQ(read_file("morlen.ps"), expected_page(false, false));
+}
+
+TEST(DumpRows, EncodingAndLimits)
+{
+    struct tcase {
+        std::vector<uint8_t> pixels;
+        int levels;
+        const char *want;
+    };
+    const tcase cases[] = {
+        {{}, 16, ""},
+        {{1, 2, 3, 4}, 16, "1234"},
+        {{1, 2, 3}, 16, "1230"},
+        {{1, 2, 0}, 16, "12 0"},
+        {{0}, 16, " 0"},
+        {{15, 16, 200, 255, 9}, 16, "FFFF90"},
+        {{1, 0, 1, 0, 0, 0, 0, 1}, 2, "A1"},
+        {{1, 0, 1}, 2, "A0"},
+        {{0, 0, 0, 0, 1}, 2, " 8"},
+        {{0, 0, 0, 0, 0, 0, 0, 1, 1}, 2, "0180"},
+        {{255, 2, 16, 0, 0, 0, 0, 7}, 2, "E1"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, "0000"},
+    };
+    for (const tcase &c : cases)
+        EXPECT_EQ(ps_encode_row(c.pixels.data(), int(c.pixels.size()), c.levels), c.want)
+            << c.want;
+}
+
+TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
+{
+    open(18);
+    draw_test_screen(0);
+    struct tcase {
+        const char *name;
+        std::function<void()> prepare;
+        const char *message;
+    };
+    const tcase cases[] = {
+        {"a folder named morlen.ps", [] { ASSERT_EQ(mkdir("morlen.ps", 0755), 0); },
+         "Could not open morlen.ps in plt_dump_screen\n"},
+        {"a full device", [] { ASSERT_EQ(symlink("/dev/full", "morlen.ps"), 0); },
+         "Could not write morlen.ps in plt_dump_screen\n"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(plt_dump_screen(), -1);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        struct stat st {};
+        ASSERT_EQ(lstat("morlen.ps", &st), 0);
+        if (S_ISDIR(st.st_mode)) {
+            EXPECT_EQ(rmdir("morlen.ps"), 0) << "the folder is no longer empty";
+        } else {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_EQ(unlink("morlen.ps"), 0);
+        }
+    }
+}
+
+TEST_F(Dump, ReadOnlyFileIsLeftAsItWas)
+{
+    // Root may write to any file whatever its permission bits.
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root";
+    open(18);
+    write_file("morlen.ps", "old page");
+    ASSERT_EQ(chmod("morlen.ps", 0444), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(plt_dump_screen(), -1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Could not open morlen.ps in plt_dump_screen\n");
+    EXPECT_EQ(read_file("morlen.ps"), "old page");
+}
+
+// A binary grey map as Ghostscript writes it.
+struct grey_map {
+    int w = 0, h = 0;
+    std::string px;
+    int at(int x, int y) const { return static_cast<unsigned char>(px[size_t(y) * w + x]); }
+};
+
+// Header fields are separated by white space; "#" starts a comment line.
+bool read_pgm(const std::string &data, grey_map *map)
+{
+    size_t at = 0;
+    auto field = [&]() {
+        for (;;) {
+            while (at < data.size() && std::isspace(static_cast<unsigned char>(data[at])))
+                ++at;
+            if (at < data.size() && data[at] == '#') {
+                at = data.find('\n', at);
+                continue;
+            }
+            break;
+        }
+        const size_t start = at;
+        while (at < data.size() && !std::isspace(static_cast<unsigned char>(data[at])))
+            ++at;
+        return data.substr(start, at - start);
+    };
+    if (field() != "P5")
+        return false;
+    map->w = std::atoi(field().c_str());
+    map->h = std::atoi(field().c_str());
+    const int maxval = std::atoi(field().c_str());
+    map->px = data.substr(at + 1);
+    return maxval == 255 && map->px.size() == size_t(map->w) * map->h;
+}
+
+TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
+{
+    if (access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "no Ghostscript";
+    open(18);
+    fill(0, 0, 639, 479, 0);
+    fill(0, 0, 319, 239, 15);    // top-left quarter white
+    fill(320, 240, 639, 479, 8); // bottom-right quarter dark grey
+    ASSERT_EQ(plt_dump_screen(), 1);
+    ASSERT_EQ(plt_dump_screen(), 1); // a second page, after the prolog's page
+    const program_result r =
+        run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter",
+                     "-dFIXEDMEDIA", "-sDEVICE=pgmraw", "-r72", "-sOutputFile=page%d.pgm",
+                     "morlen.ps"},
+                    dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    for (const char *name : {"page1.pgm", "page2.pgm"}) {
+        SCOPED_TRACE(name);
+        grey_map page;
+        ASSERT_TRUE(read_pgm(read_file(dir + "/" + name), &page));
+        ASSERT_EQ(page.w, 612);
+        ASSERT_EQ(page.h, 792);
+        // Screen column i, row j lands at x = 25 + 550 j / 480 points across
+        // and y = 50 + 700 i / 640 points up the page.
+        auto sample = [&](double i, double j) {
+            const int x = int(25 + 550 * j / 480);
+            const int y = int(50 + 700 * i / 640);
+            return page.at(x, 792 - 1 - y);
+        };
+        EXPECT_EQ(sample(160, 120), 0);   // white on screen, black on paper
+        EXPECT_EQ(sample(480, 120), 255); // black on screen, white on paper
+        EXPECT_EQ(sample(160, 360), 255);
+        EXPECT_NEAR(sample(480, 360), 255 * (1 - 8.0 / 15), 6); // grey level 8 of 15
+    }
+    // Outside the picture the first page is blank paper. (Later pages are
+    // erased while the inverting transfer is in force, so Ghostscript shows
+    // their margins black.)
+    grey_map page;
+    ASSERT_TRUE(read_pgm(read_file(dir + "/page1.pgm"), &page));
+    EXPECT_EQ(page.at(10, 400), 255);
+    EXPECT_EQ(page.at(300, 780), 255);
+}
+
+} // namespace

@@ -1,0 +1,183 @@
+// Helpers for picture tests: panels built from small point lists, expected
+// pictures made of axis-parallel lines and glyphs, and a comparison of the
+// framebuffer with an expected picture that names the first differing pixel.
+#pragma once
+
+#include "app/settings.h"
+#include "gfx/primitives.h"
+#include "io/plot_data.h"
+#include "platform/device.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
+
+struct picture {
+    int w = 0;
+    int h = 0;
+    std::vector<uint8_t> px;
+
+    uint8_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+    void set(int x, int y, int c)
+    {
+        if (x >= 0 && y >= 0 && x < w && y < h)
+            px[size_t(y) * w + x] = static_cast<uint8_t>(c);
+    }
+    void hline(int x0, int x1, int y, int c)
+    {
+        for (int x = std::min(x0, x1); x <= std::max(x0, x1); ++x)
+            set(x, y, c);
+    }
+    void vline(int x, int y0, int y1, int c)
+    {
+        for (int y = std::min(y0, y1); y <= std::max(y0, y1); ++y)
+            set(x, y, c);
+    }
+    void rect(int x0, int y0, int x1, int y1, int c)
+    {
+        hline(x0, x1, y0, c);
+        hline(x0, x1, y1, c);
+        vline(x0, y0, y1, c);
+        vline(x1, y0, y1, c);
+    }
+    int count_set() const
+    {
+        int n = 0;
+        for (uint8_t v : px)
+            n += v != 0;
+        return n;
+    }
+};
+
+inline picture screen_now()
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    picture p;
+    p.w = vc.numxpixels;
+    p.h = vc.numypixels;
+    const uint8_t *src = dev_pixels();
+    p.px.assign(src, src + size_t(p.w) * p.h);
+    return p;
+}
+
+inline picture blank_picture()
+{
+    picture p = screen_now();
+    std::fill(p.px.begin(), p.px.end(), 0);
+    return p;
+}
+
+inline void clear_screen()
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    const gr_rect all = {vc.numxpixels - 1, 0, vc.numypixels - 1, 0};
+    gr_box(&all, 0);
+}
+
+// Adds to the picture the glyph pixels of text drawn by the device with its
+// top-left corner at (x, y). The screen is blank afterwards.
+inline void stamp_text(picture &p, int x, int y, const char *text, int colour)
+{
+    clear_screen();
+    const int old = dev_get_color();
+    dev_set_color(colour);
+    dev_moveto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    dev_outtext(text);
+    dev_set_color(old);
+    const picture t = screen_now();
+    for (size_t i = 0; i < t.px.size(); ++i)
+        if (t.px[i] != 0)
+            p.px[i] = t.px[i];
+    clear_screen();
+}
+
+// Compares the pictures within the rows y0 to y1 (all rows by default).
+inline ::testing::AssertionResult same_picture(const picture &got, const picture &want,
+                                               int y0 = 0, int y1 = -1)
+{
+    if (got.w != want.w || got.h != want.h)
+        return ::testing::AssertionFailure() << "sizes differ";
+    if (y1 < 0)
+        y1 = got.h - 1;
+    int diffs = 0;
+    int fx = -1, fy = -1;
+    for (int y = y0; y <= y1; ++y)
+        for (int x = 0; x < got.w; ++x)
+            if (got.at(x, y) != want.at(x, y)) {
+                if (diffs == 0) {
+                    fx = x;
+                    fy = y;
+                }
+                ++diffs;
+            }
+    if (diffs == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure()
+           << diffs << " pixels differ; first at (" << fx << ", " << fy << "): got "
+           << int(got.at(fx, fy)) << ", want " << int(want.at(fx, fy));
+}
+
+// A plot_file with traces made of point lists, keeping the arrays alive.
+struct test_panel {
+    plot_file file{};
+    std::deque<std::vector<float>> xs, ys;
+    std::deque<std::vector<sv_mark>> marks;
+    std::vector<sv_trace> traces;
+
+    test_panel(plot_box screen, plot_box data)
+    {
+        file.screen_box = screen;
+        file.data_box = data;
+        std::strcpy(file.file_name, "test.dat");
+    }
+    // Points as (x, y) pairs.
+    void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
+             const std::vector<sv_mark> &m = {})
+    {
+        std::vector<float> x, y;
+        for (auto [a, b] : points) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+        x.push_back(0);
+        y.push_back(0);
+        xs.push_back(x);
+        ys.push_back(y);
+        marks.push_back(m);
+        marks.back().push_back({});
+        sv_trace t{};
+        t.n_points = static_cast<int32_t>(points.size());
+        t.sv_number = sv;
+        t.on = on ? 1 : 0;
+        t.n_marks = static_cast<int32_t>(m.size());
+        traces.push_back(t);
+        finish();
+    }
+    void finish()
+    {
+        for (size_t i = 0; i < traces.size(); ++i) {
+            traces[i].x = xs[i].data();
+            traces[i].y = ys[i].data();
+            traces[i].marks = marks[i].data();
+        }
+        file.traces = traces.data();
+        file.sv_count = static_cast<int32_t>(traces.size());
+    }
+};
+
+// Saves the settings table and restores it after each test.
+class settings_guard {
+  public:
+    settings_guard() { std::memcpy(saved_, plot_settings, sizeof saved_); }
+    ~settings_guard() { std::memcpy(plot_settings, saved_, sizeof saved_); }
+
+  private:
+    int32_t saved_[PLOT_SETTINGS_COUNT];
+};

@@ -1,0 +1,175 @@
+#include "scale/autoscale.h"
+
+#include "app/settings.h"
+#include "scale/ticks.h"
+#include "scale_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+void expect_box(const plot_box &b, float x_low, float x_high, float y_low, float y_high)
+{
+    EXPECT_EQ(b.x_low, x_low);
+    EXPECT_EQ(b.x_high, x_high);
+    EXPECT_EQ(b.y_low, y_low);
+    EXPECT_EQ(b.y_high, y_high);
+}
+
+TEST(Autoscale, RangesOverAllTraces)
+{
+    test_file t({{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1},
+                 {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
+    plt_autoscale(&t.file, 3);
+    // The off trace counts as much as the shown one.
+    expect_box(t.file.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
+}
+
+TEST(Autoscale, EmptyFilesGetUnitBox)
+{
+    test_file none;
+    plt_autoscale(&none.file, 3);
+    expect_box(none.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+
+    test_file empty({{{}, 1}, {{}, 0}});
+    plt_autoscale(&empty.file, 3);
+    expect_box(empty.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+}
+
+TEST(Autoscale, OneEpochAndEqualValuesWidenByHalf)
+{
+    test_file t({{{{7.0f, 2.25f}}, 1}, {{{7.0f, 2.25f}, {7.0f, 2.25f}}, 0}});
+    plt_autoscale(&t.file, 3);
+    expect_box(t.file.data_box, 6.5f, 7.5f, 1.75f, 2.75f);
+
+    // One epoch gives a range of exactly 1: minor 0.1, major 0.2, "%.1f".
+    plt_time_units(&t.file.x_axis);
+    plt_axis_ticks(&t.file, 1);
+    EXPECT_EQ(t.file.x_axis.minor_step, 0.1f);
+    EXPECT_EQ(t.file.x_axis.major_step, 0.2f);
+    EXPECT_STREQ(t.file.x_axis.label_format, "%.1f");
+    EXPECT_EQ(tick_label(t.file.x_axis, t.file.x_axis.major_start), "6.6");
+    EXPECT_EQ(tick_label(t.file.x_axis, t.file.x_axis.major_end), "7.4");
+}
+
+TEST(Autoscale, TypeSelectsAxes)
+{
+    test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}});
+    t.set_box(-10.0f, 10.0f, 8.0f, 8.0f);
+    plt_autoscale(&t.file, 1);
+    // y comes from the data box, and its empty range is still widened.
+    expect_box(t.file.data_box, 3.0f, 5.0f, 7.5f, 8.5f);
+
+    t.set_box(2.0f, 2.0f, -10.0f, 10.0f);
+    plt_autoscale(&t.file, 2);
+    expect_box(t.file.data_box, 1.5f, 2.5f, 1.0f, 4.0f);
+
+    t.set_box(-1.0f, 1.0f, -2.0f, 2.0f);
+    plt_autoscale(&t.file, 0);
+    expect_box(t.file.data_box, -1.0f, 1.0f, -2.0f, 2.0f);
+}
+
+// With autoscale_all off only shown traces count, and only their points
+// inside the time range found first.
+TEST(Autoscale, ShownTracesOnlyWhenNotAll)
+{
+    const int32_t saved = plot_settings[autoscale_all];
+    plot_settings[autoscale_all] = 0;
+    test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}, {{{1.0f, 50.0f}, {9.0f, -50.0f}}, 0}});
+    plt_autoscale(&t.file, 3);
+    expect_box(t.file.data_box, 1.0f, 9.0f, 1.0f, 4.0f);
+
+    t.set_box(4.0f, 6.0f, 0.0f, 0.0f);
+    plt_autoscale(&t.file, 2);
+    expect_box(t.file.data_box, 4.0f, 6.0f, 3.5f, 4.5f); // only the point at epoch 5
+    plot_settings[autoscale_all] = saved;
+}
+
+// Equal values too large to move by a half keep a strictly positive range
+// that ticks can be placed on.
+TEST(Autoscale, LargeEqualValuesStillGetARange)
+{
+    const float cases[] = {1e7f, 16777216.0f, 2.2e7f, -3e9f, 1e20f, FLT_MAX, -FLT_MAX};
+    for (float v : cases) {
+        SCOPED_TRACE(v);
+        test_file t({{{{v, v}, {v, v}}, 1}});
+        plt_autoscale(&t.file, 3);
+        const plot_box &b = t.file.data_box;
+        EXPECT_GT(b.x_high, b.x_low);
+        EXPECT_GT(b.y_high, b.y_low);
+        EXPECT_LE(b.y_low, v);
+        EXPECT_GE(b.y_high, v);
+        EXPECT_TRUE(std::isfinite(b.y_high) && std::isfinite(b.y_low));
+        // At least 64 units in the last place wide, so ticks stay distinct.
+        const float ulp = std::nextafter(std::fabs(v), INFINITY) - std::fabs(v);
+        if (std::isfinite(ulp)) {
+            EXPECT_GE(static_cast<double>(b.y_high) - b.y_low, 32.0 * ulp);
+        }
+        plt_distance_units(&t.file.y_axis);
+        plt_axis_ticks(&t.file, 2);
+        EXPECT_GT(t.file.y_axis.minor_step, 0.0f);
+        EXPECT_TRUE(std::isfinite(t.file.y_axis.minor_step));
+    }
+    // Just below the point where the half is absorbed the ordinary rule holds.
+    test_file t({{{{4194305.0f, 4194305.0f}}, 1}});
+    plt_autoscale(&t.file, 3);
+    expect_box(t.file.data_box, 4194304.5f, 4194305.5f, 4194304.5f, 4194305.5f);
+    // 10000001 is odd: the halves round to the even neighbours, two apart.
+    test_file odd({{{{10000001.0f, 10000001.0f}}, 1}});
+    plt_autoscale(&odd.file, 3);
+    expect_box(odd.file.data_box, 10000000.0f, 10000002.0f, 10000000.0f, 10000002.0f);
+}
+
+TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
+{
+    test_file t({{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}},
+                  1}});
+    plt_autoscale(&t.file, 3);
+    expect_box(t.file.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
+
+    test_file all_bad({{{{NAN, NAN}}, 1}});
+    plt_autoscale(&all_bad.file, 3);
+    expect_box(all_bad.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+}
+
+TEST(AxisUnits, Descriptors)
+{
+    axis_units t{};
+    plt_time_units(&t);
+    EXPECT_STREQ(t.title, "TIME");
+    EXPECT_STREQ(t.units[0].name, "epochs");
+    EXPECT_EQ(t.units[0].factor, 1.0f);
+    EXPECT_STREQ(t.units[1].name, "last");
+    EXPECT_EQ(t.base_unit, 0);
+    EXPECT_EQ(t.display_unit, 0);
+    EXPECT_EQ(t.major_step, 0.0f);
+
+    axis_units d{};
+    plt_distance_units(&d);
+    EXPECT_STREQ(d.title, "DISTANCE");
+    const char *names[] = {"mm", "cm", "m", "km", "last"};
+    const float factors[] = {0.001f, 0.01f, 1.0f, 1000.0f};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_STREQ(d.units[i].name, names[i]);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(d.units[i].factor, factors[i]);
+    EXPECT_EQ(d.base_unit, 2);
+    EXPECT_EQ(d.display_unit, 2);
+
+    // Only the named fields are written.
+    axis_units marked;
+    std::memset(&marked, 0x5a, sizeof marked);
+    axis_units copy = marked;
+    plt_time_units(&marked);
+    EXPECT_EQ(std::memcmp(&marked.minor_start, &copy.minor_start,
+                          offsetof(axis_units, title) - offsetof(axis_units, minor_start)),
+              0);
+    EXPECT_EQ(marked.display_unit, copy.display_unit);
+    EXPECT_EQ(marked.units[1].factor, copy.units[1].factor);
+}
+
+} // namespace
