@@ -1,0 +1,92 @@
+#include "app/select.h"
+
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "scale/frame.h"
+
+namespace {
+
+int first_on(const plot_file *file)
+{
+    int f = 0;
+    while (f < file->sv_count && file->traces[f].on == 0)
+        ++f;
+    return f;
+}
+
+int position_before(int position)
+{
+    return position > 0 ? position - 1 : 0;
+}
+
+// The first panel moves by position in its own SV list and gives the SV
+// number that the later panels follow.
+int step_first_panel(plot_file *file, int action)
+{
+    const int last = file->sv_count - 1;
+    int f = first_on(file);
+    if (f > last)
+        f = 0; // the panel always has a trace on; keep a sane start if not
+    int target = 0;
+    switch (action) {
+    case SEL_NEXT: target = f < last ? f + 1 : f; break;
+    case SEL_PREV: target = file->cur_sv; break;
+    case SEL_FIRST: target = 0; break;
+    default: target = last; break;
+    }
+    if (target < 0 || target > last)
+        target = 0;
+    for (int i = f; i <= last; ++i)
+        file->traces[i].on = 0;
+    file->traces[target].on = 1;
+    file->cur_sv = position_before(target);
+    return file->traces[target].sv_number;
+}
+
+void follow_sv(plot_file *file, int sv_number)
+{
+    bool found = false;
+    for (int i = 0; i < file->sv_count; ++i) {
+        sv_trace &trace = file->traces[i];
+        if (!found && trace.sv_number == sv_number) {
+            found = true;
+            trace.on = 1;
+            file->cur_sv = position_before(i);
+        } else {
+            trace.on = 0;
+        }
+    }
+}
+
+void select_all(plot_file *file)
+{
+    file->cur_sv = first_on(file);
+    for (int i = 0; i < file->sv_count; ++i)
+        file->traces[i].on = 1;
+}
+
+} // namespace
+
+void plt_select(plot_list list, int action)
+{
+    const int n = plot_list_len(list);
+    if (n == 0)
+        return;
+    int selected_sv = 0;
+    for (int k = 0; k < n; ++k) {
+        plot_file *file = list[k];
+        if (action == SEL_ALL)
+            select_all(file);
+        else if (k == 0)
+            selected_sv = step_first_panel(file, action);
+        else
+            follow_sv(file, selected_sv);
+
+        // Only this panel is redrawn; scales and labels stay as loaded.
+        plt_clear_panel(file);
+        plt_frame(file);
+        plt_title(file);
+        plt_traces(file);
+    }
+    plt_marks(list);
+}

@@ -1,0 +1,22 @@
+// The COMPACT file reader: a counting pass sizes every trace, a storing pass
+// fills the traces, both under the same decimation and smoothing rules.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <cstdio>
+
+// Reads the open stream (positioned at its start, seekable) into the
+// zero-filled file record. Returns 1 on success, -1 after printing why the
+// file was rejected. The stream stays open and the caller's.
+int io_rdfl(const char *path, FILE *stream, plot_file *file);
+
+// Fills rec_count and rec_index (room for file->sv_count entries) from a record
+// line whose leading blanks are removed. A negative count keeps the previous
+// record's list. A count above sv_count lists only the first sv_count
+// positions; a position outside 1 to sv_count is entered as -1, so that its
+// value token is read and passed over.
+void io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index);
+
+// Releases the traces of a file record and their arrays (not the record).
+void io_free_traces(plot_file *file);

@@ -1,0 +1,99 @@
+#include "io/decimal.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// Powers of ten that a double holds exactly.
+constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+float io_decimal_value(const char *text, int n, int *used)
+{
+    int i = 0;
+    bool negative = false;
+    if (i < n && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+
+    // Mantissa: up to 19 significant digits gathered exactly.
+    uint64_t mantissa = 0;
+    int significant = 0; // digits gathered, leading zeros left out
+    int scale = 0;       // power of ten that the gathered digits lack
+    bool any_digit = false;
+    bool dropped = false; // a nonzero digit did not fit the mantissa
+    for (; i < n && is_digit(text[i]); ++i) {
+        any_digit = true;
+        if (significant < 19) {
+            mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+            significant += mantissa != 0;
+        } else {
+            ++scale;
+            dropped |= text[i] != '0';
+        }
+    }
+    if (i < n && text[i] == '.') {
+        ++i;
+        for (; i < n && is_digit(text[i]); ++i) {
+            any_digit = true;
+            if (significant < 19) {
+                mantissa = mantissa * 10 + static_cast<uint64_t>(text[i] - '0');
+                significant += mantissa != 0;
+                --scale;
+            } else {
+                dropped |= text[i] != '0';
+            }
+        }
+    }
+    if (!any_digit) {
+        if (used != nullptr)
+            *used = 0;
+        return 0.0f;
+    }
+
+    int exponent = 0;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        int j = i + 1;
+        bool exp_negative = false;
+        if (j < n && (text[j] == '-' || text[j] == '+'))
+            exp_negative = text[j++] == '-';
+        if (j < n && is_digit(text[j])) {
+            for (; j < n && is_digit(text[j]); ++j)
+                if (exponent < 100000)
+                    exponent = exponent * 10 + (text[j] - '0');
+            if (exp_negative)
+                exponent = -exponent;
+            i = j;
+        }
+    }
+
+    if (used != nullptr)
+        *used = i;
+    const int power = scale + exponent;
+    if (!dropped && mantissa <= (uint64_t{1} << 53) && power >= -22 && power <= 22) {
+        // Both operands exact: one correctly rounded operation gives the
+        // nearest double, as a full conversion would.
+        double value = static_cast<double>(mantissa);
+        value = power < 0 ? value / exact_powers[-power] : value * exact_powers[power];
+        return static_cast<float>(negative ? -value : value);
+    }
+    if (mantissa == 0 && !dropped)
+        return negative ? -0.0f : 0.0f;
+
+    // Rare: many digits or a large exponent. The text read is a plain decimal
+    // number, so the library conversion reads exactly it.
+    char copy[256]; // value tokens hold at most 119 characters
+    const int length = i < static_cast<int>(sizeof copy) - 1 ? i : static_cast<int>(sizeof copy) - 1;
+    std::memcpy(copy, text, static_cast<size_t>(length));
+    copy[length] = '\0';
+    return static_cast<float>(std::strtod(copy, nullptr));
+}

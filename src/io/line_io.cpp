@@ -1,0 +1,282 @@
+#include "io/line_io.h"
+
+#include <climits>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr char CTRL_Z = 0x1a;
+
+// Moves the unread bytes to the front of the block and appends what the file
+// gives. False when nothing new could be added.
+bool refill(io_stream *s)
+{
+    if (s->drained || s->ctrl_z)
+        return false;
+    if (s->pos > 0) {
+        const int keep = s->len - s->pos;
+        std::memmove(s->block, s->block + s->pos, static_cast<size_t>(keep));
+        s->offset += s->pos;
+        s->len = keep;
+        s->pos = 0;
+    }
+    s->cr_at = -1;
+    s->eof_at = -1;
+    if (s->len >= s->capacity)
+        return false;
+    const size_t got = std::fread(s->block + s->len, 1, static_cast<size_t>(s->capacity - s->len),
+                                  s->file);
+    if (got == 0) {
+        s->drained = true;
+        return false;
+    }
+    s->len += static_cast<int>(got);
+    return true;
+}
+
+// Position in the block of the next byte c at or after pos (len when none).
+// The answer is kept until that byte has been passed or the block changes, so
+// a file without carriage returns or Ctrl-Z is searched once per block.
+int next_at(io_stream *s, int *cache, char c)
+{
+    if (*cache < s->pos) {
+        const void *q = std::memchr(s->block + s->pos, c, static_cast<size_t>(s->len - s->pos));
+        *cache = q != nullptr ? static_cast<int>(static_cast<const char *>(q) - s->block) : s->len;
+    }
+    return *cache;
+}
+
+int next_byte(io_stream *s)
+{
+    if (s->ctrl_z || (s->pos == s->len && !refill(s)))
+        return -1;
+    return static_cast<unsigned char>(s->block[s->pos++]);
+}
+
+int peek_byte(io_stream *s)
+{
+    if (s->ctrl_z || (s->pos == s->len && !refill(s)))
+        return -1;
+    return static_cast<unsigned char>(s->block[s->pos]);
+}
+
+// Byte by byte, for every line the quick path does not take: long lines,
+// lines with a stray carriage return or a Ctrl-Z, lines across a block end,
+// the end of the file.
+int read_line_slowly(io_stream *s, char *buf, int room)
+{
+    int n = 0;
+    for (;;) {
+        if (n >= room) {
+            // Full: a line feed right behind still ends this line.
+            for (;;) {
+                const int c = peek_byte(s);
+                if (c == '\r') {
+                    ++s->pos;
+                    continue;
+                }
+                if (c == '\n')
+                    ++s->pos;
+                break;
+            }
+            break;
+        }
+        const int c = next_byte(s);
+        if (c < 0) {
+            s->at_end = true;
+            break;
+        }
+        if (c == '\n')
+            break;
+        if (c == '\r')
+            continue;
+        if (c == CTRL_Z) {
+            s->ctrl_z = true;
+            s->at_end = true;
+            break;
+        }
+        buf[n++] = static_cast<char>(c);
+    }
+    buf[n] = '\0';
+    return n;
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity)
+{
+    *stream = io_stream{};
+    stream->file = file;
+    stream->block = block;
+    stream->capacity = capacity;
+    const long at = std::ftell(file);
+    stream->offset = at > 0 ? at : 0;
+    stream->cr_at = -1;
+    stream->eof_at = -1;
+}
+
+bool io_stream_seek(io_stream *stream, long long offset)
+{
+    if (offset < 0 || offset > LONG_MAX || std::fseek(stream->file, static_cast<long>(offset), SEEK_SET) != 0)
+        return false;
+    std::clearerr(stream->file);
+    stream->pos = 0;
+    stream->len = 0;
+    stream->offset = offset;
+    stream->cr_at = -1;
+    stream->eof_at = -1;
+    stream->at_end = false;
+    stream->drained = false;
+    stream->ctrl_z = false;
+    return true;
+}
+
+const char *io_read_line(io_stream *s, char *buf, int size, int *length)
+{
+    s->line_at = s->offset + s->pos;
+    if (size <= 0) {
+        *length = 0;
+        return "";
+    }
+    const int room = size - 1;
+    while (room > 0 && !s->ctrl_z) {
+        char *p = s->block + s->pos;
+        const int avail = s->len - s->pos;
+        const int scan = avail < room + 2 ? avail : room + 2;
+        const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(scan)));
+        if (lf != nullptr) {
+            const int k = static_cast<int>(lf - p);
+            const int lf_at = s->pos + k;
+            if (next_at(s, &s->eof_at, CTRL_Z) > lf_at) {
+                const int cr = next_at(s, &s->cr_at, '\r');
+                int n = -1;
+                if (cr > lf_at)
+                    n = k;
+                else if (cr == lf_at - 1)
+                    n = k - 1; // the only carriage return stands before the line feed
+                if (n >= 0 && n <= room) {
+                    p[n] = '\0';
+                    s->pos = lf_at + 1;
+                    *length = n;
+                    return p;
+                }
+            }
+            break;
+        }
+        if (scan < avail || !refill(s))
+            break;
+    }
+    *length = read_line_slowly(s, buf, room);
+    return buf;
+}
+
+int io_get_line(io_stream *stream, char *buf, int size)
+{
+    int n = 0;
+    const char *line = io_read_line(stream, buf, size, &n);
+    if (line != buf && size > 0)
+        std::memcpy(buf, line, static_cast<size_t>(n) + 1);
+    return n;
+}
+
+int io_count_svs(const char *line)
+{
+    const char *p = io_skip_blanks(line);
+    while (*p != '\0' && *p != ' ' && *p != '\n')
+        ++p;
+    int n = 0;
+    for (; *p != '\0'; ++p)
+        n += *p == ':';
+    return n;
+}
+
+void io_strip_blanks(char *text)
+{
+    const char *p = io_skip_blanks(text);
+    if (p != text)
+        std::memmove(text, p, std::strlen(p) + 1);
+}
+
+void io_drop_word(char *text)
+{
+    const char *p = text;
+    while (*p != '\0' && *p != ' ' && *p != '\n')
+        ++p;
+    p = io_skip_blanks(p);
+    std::memmove(text, p, std::strlen(p) + 1);
+}
+
+const char *io_skip_blanks(const char *pos)
+{
+    while (*pos == ' ')
+        ++pos;
+    return pos;
+}
+
+const char *io_next_token(const char *pos, char *token, int size)
+{
+    int n = 0;
+    for (; *pos != '\0' && *pos != ' '; ++pos)
+        if (n < size - 1)
+            token[n++] = *pos;
+    if (size > 0)
+        token[n] = '\0';
+    return pos;
+}
+
+int io_digit(char c)
+{
+    return c == ' ' ? 0 : c - '0';
+}
+
+int io_field_int(const char *pos, const char **end)
+{
+    bool negative = false;
+    if (*pos == '+' || *pos == '-')
+        negative = *pos++ == '-';
+    long long n = 0;
+    for (; is_digit(*pos); ++pos)
+        if (n <= static_cast<long long>(INT_MAX))
+            n = n * 10 + (*pos - '0');
+    if (end != nullptr)
+        *end = pos;
+    if (negative)
+        return n > static_cast<long long>(INT_MAX) ? INT_MIN : static_cast<int>(-n);
+    return n > static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(n);
+}
+
+bool io_plain_numbers(const char *text, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes a step: blank, or '-' to '9' except '/'.
+    const __m128i blank = _mm_set1_epi8(' ');
+    const __m128i low = _mm_set1_epi8('-');
+    const __m128i span = _mm_set1_epi8('9' - '-');
+    const __m128i slash = _mm_set1_epi8('/');
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+        const __m128i off = _mm_sub_epi8(c, low);
+        const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, span), off);
+        const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, slash), in_span);
+        const __m128i good = _mm_or_si128(number, _mm_cmpeq_epi8(c, blank));
+        if (_mm_movemask_epi8(good) != 0xffff)
+            return false;
+    }
+#endif
+    for (; i < n; ++i) {
+        const char c = text[i];
+        if (c != ' ' && !is_digit(c) && c != '-' && c != '.')
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,71 @@
+// Line and token reading for COMPACT files.
+//
+// Lines come from a block reader laid over the caller's FILE*: the bytes are
+// fetched in large blocks with fread and cut into lines in place, so reading a
+// line costs a search for its line feed and no copy in the common case. The
+// reading is DOS text mode: carriage returns are dropped, a line feed ends a
+// line and a Ctrl-Z ends the file (nothing after it is read).
+#pragma once
+
+#include <cstdio>
+
+constexpr int IO_LINE_MAX = 1000; // a line holds at most 999 characters
+constexpr int IO_TOKEN_MAX = 120; // a token holds at most 119 characters
+constexpr int IO_BLOCK_SIZE = 1 << 16;
+
+struct io_stream {
+    FILE *file;
+    char *block;       // bytes fetched ahead; room for capacity bytes plus one
+    int capacity;      // bytes the block takes per fill
+    int pos;           // first unread byte of the block
+    int len;           // bytes held in the block
+    long long offset;  // position in the file of block[0]
+    int cr_at;         // next carriage return at or after pos (len if none, -1 unknown)
+    int eof_at;        // next Ctrl-Z at or after pos (len if none, -1 unknown)
+    bool at_end;       // the end-of-file indicator: a read found no more data
+    bool drained;      // the file gave no more bytes
+    bool ctrl_z;       // a Ctrl-Z was read: the file ends there
+    long long line_at; // position in the file where the last line read began
+};
+
+// Lays a reader over file, which is positioned where reading starts. block must
+// hold capacity + 1 bytes; it stays the caller's.
+void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity);
+// Moves the reader to a position in the file found by line_at; false when the
+// file cannot be positioned.
+bool io_stream_seek(io_stream *stream, long long offset);
+
+// Reads the next line: characters up to a line feed (read, not stored), the
+// end of the file, or size - 1 characters stored. When size - 1 characters
+// are stored and a line feed follows at once, it is read too, so a line of
+// exactly size - 1 characters is one line; the rest of a longer line stays for
+// the next call. The text is NUL-terminated and lies either in the reader's
+// block or in buf; *length gets the number of characters (0 for an empty line
+// and at the end of the file, which stream->at_end tells apart). Only valid
+// until the next read.
+const char *io_read_line(io_stream *stream, char *buf, int size, int *length);
+// The same, always copying the line into buf; returns its length.
+int io_get_line(io_stream *stream, char *buf, int size);
+
+// Number of ':' after the first word of an SV line (works on a copy).
+int io_count_svs(const char *line);
+// Removes the leading blanks of text, in place.
+void io_strip_blanks(char *text);
+// Removes everything up to the first blank, line feed or end, and the blanks
+// after it, in place.
+void io_drop_word(char *text);
+// First character at or after pos that is not a blank.
+const char *io_skip_blanks(const char *pos);
+// Copies the characters from pos up to the next blank or the end into token
+// (at most size - 1 of them; the rest of a longer token is passed over) and
+// returns the position of that blank or end. Leading blanks are not skipped.
+const char *io_next_token(const char *pos, char *token, int size);
+// Value of one SV-number character: 0 for a blank, else its code minus '0'.
+int io_digit(char c);
+// A record field: an optional sign, then digits; the first other character
+// ends it; no digits gives 0. Values beyond int are held at its limits. *end
+// (when given) gets the position after the field.
+int io_field_int(const char *pos, const char **end);
+// True when text[0..n) holds only blanks, digits, '-' and '.': a value line
+// with no marks and no '*'.
+bool io_plain_numbers(const char *text, int n);

@@ -1,0 +1,153 @@
+// The option pass: upper-casing, the option table, -S/-D values and messages.
+#include "app/options.h"
+#include "app/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct option_run {
+    std::string out;
+    run_flags flags{};
+    std::vector<std::string> args; // the arguments after the pass
+    int smooth = 0;
+    int decimate = 0;
+};
+
+// Runs the pass on a fresh copy of the settings and restores them afterwards.
+option_run run_options(const std::vector<std::string> &args)
+{
+    int32_t saved[PLOT_SETTINGS_COUNT];
+    std::memcpy(saved, plot_settings, sizeof saved);
+    std::vector<std::string> storage = args;
+    std::vector<char *> argv{const_cast<char *>("svplot")};
+    for (auto &a : storage)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    option_run r;
+    testing::internal::CaptureStdout();
+    app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags);
+    r.out = testing::internal::GetCapturedStdout();
+    for (size_t i = 1; i + 1 < argv.size(); ++i)
+        r.args.emplace_back(argv[i]);
+    r.smooth = plot_settings[smooth_n];
+    r.decimate = plot_settings[decimate_n];
+    std::memcpy(plot_settings, saved, sizeof saved);
+    return r;
+}
+
+TEST(OptionPass, CountValuesAndTheirMessages)
+{
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+        int smooth, decimate;
+    } cases[] = {
+        {{"-s", "3", "a.dat"}, "Smoothing: Averaging every 3 points\n", 3, 1},
+        {{"a.dat", "-S", "3"}, "Smoothing: Averaging every 3 points\n", 3, 1},
+        {{"-S", "0"}, "-S value of 0 is bad, value unchanged\n", 1, 1},
+        {{"-S", "abc"}, "-S value of 0 is bad, value unchanged\n", 1, 1},
+        {{"-S", "-3"}, "-S value of -3 is bad, value unchanged\n", 1, 1},
+        {{"-S", "2x"}, "Smoothing: Averaging every 2 points\n", 2, 1},
+        {{"-S", "  +7"}, "Smoothing: Averaging every 7 points\n", 7, 1},
+        {{"-S", "4", "-S", "0"},
+         "Smoothing: Averaging every 4 points\n-S value of 0 is bad, value unchanged\n", 4, 1},
+        {{"-d", "5"}, "Decimating: Taking every 5 points\n", 1, 5},
+        {{"-D", "-1"}, "-D value of -1 is bad, value unchanged\n", 1, 1},
+        {{"-D", "2", "-D", "9"},
+         "Decimating: Taking every 2 points\nDecimating: Taking every 9 points\n", 1, 9},
+        {{"-S", "99999999999"}, "Smoothing: Averaging every 2147483647 points\n", 2147483647, 1},
+        {{"-S", "-99999999999"}, "-S value of -2147483648 is bad, value unchanged\n", 1, 1},
+        // A value is consumed even when it looks like an option.
+        {{"-S", "-DUMP"}, "-S value of 0 is bad, value unchanged\n", 1, 1},
+        // With nothing after it, the option says so and nothing changes.
+        {{"-S"}, "-S needs a value, value unchanged\n", 1, 1},
+        {{"-D", "3", "-d"}, "Decimating: Taking every 3 points\n-D needs a value, value unchanged\n",
+         1, 3},
+    };
+    for (const auto &c : cases) {
+        const option_run r = run_options(c.args);
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.smooth, c.smooth);
+        EXPECT_EQ(r.decimate, c.decimate);
+    }
+}
+
+TEST(OptionPass, ValuesAreNeitherUpperCasedNorOptions)
+{
+    const option_run r = run_options({"-s", "-dump", "-mono"});
+    EXPECT_EQ(r.args[0], "-S");
+    EXPECT_EQ(r.args[1], "-dump"); // the value, untouched
+    EXPECT_EQ(r.args[2], "-MONO");
+    EXPECT_EQ(r.flags.dump, 0);
+}
+
+TEST(OptionPass, UnknownFlagsAreReportedUpperCased)
+{
+    struct {
+        std::string arg, out;
+    } cases[] = {
+        {"-foo", "Unknown flag -FOO found\n"},
+        {"-", "Unknown flag - found\n"},
+        {"-monox", "Unknown flag -MONOX found\n"},
+        {"-s5", "Unknown flag -S5 found\n"},
+        {"-\xe9t\xc3\xa9", "Unknown flag -\xe9T\xc3\xa9 found\n"}, // high bytes stay
+        {"-1e3", "Unknown flag -1E3 found\n"},
+    };
+    for (const auto &c : cases) {
+        const option_run r = run_options({c.arg, "file.cmp"});
+        EXPECT_EQ(r.out, c.out) << c.arg;
+        EXPECT_EQ(r.args[1], "file.cmp");
+    }
+}
+
+TEST(OptionPass, FlagsAndSettings)
+{
+    int32_t saved[PLOT_SETTINGS_COUNT];
+    std::memcpy(saved, plot_settings, sizeof saved);
+    std::vector<std::string> storage = {"-Mono", "-nosquare", "-NOMARK", "-ytogether"};
+    std::vector<char *> argv{const_cast<char *>("svplot")};
+    for (auto &a : storage)
+        argv.push_back(a.data());
+    run_flags flags{};
+    testing::internal::CaptureStdout();
+    app_option_pass(static_cast<int>(argv.size()), argv.data(), &flags);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(plot_settings[mono], 1);
+    EXPECT_EQ(plot_settings[squares], 0);
+    EXPECT_EQ(plot_settings[show_marks], 0);
+    EXPECT_EQ(plot_settings[y_together], 1);
+    std::memcpy(plot_settings, saved, sizeof saved);
+
+    const option_run r = run_options({"-dump", "-ALL", "-print", "-Quit"});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.flags.all, 1);
+    EXPECT_EQ(r.flags.quit, 1);
+    EXPECT_EQ(r.flags.print, 1);
+    EXPECT_EQ(r.flags.dump, 1);
+}
+
+TEST(Settings, InitialValues)
+{
+    const int32_t expected[PLOT_SETTINGS_COUNT] = {15, 1,  2, 3,  4, 5, 6, 7, 8, 9,
+                                                   10, 11, 12, 13, 14, 0, 0, 15, 0, 1,
+                                                   0x3727C5AC, 1, 1, 1, 0, 1, 1, 0, 1};
+    for (int i = 0; i < PLOT_SETTINGS_COUNT; ++i)
+        EXPECT_EQ(plot_settings[i], expected[i]) << "entry " << i;
+    float f = 0;
+    std::memcpy(&f, &plot_settings[20], sizeof f);
+    EXPECT_EQ(f, 1e-5f);
+    EXPECT_EQ(n_trace_colours, 15);
+    EXPECT_EQ(palette[1], 0x002A0000u);
+    EXPECT_EQ(palette[6], 0x0000152Au);
+    EXPECT_EQ(palette[15], 0x003F3F3Fu);
+    EXPECT_STREQ(VERSION_DATE, "12/11/97");
+}
+
+} // namespace

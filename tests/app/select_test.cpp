@@ -1,0 +1,174 @@
+// SV selection: the first panel leads, later panels follow its SV number, and
+// every panel is redrawn.
+#include "app/select.h"
+#include "app/settings.h"
+#include "gfx/layout.h"
+#include "platform/device.h"
+#include "scale/autoscale.h"
+#include "scale/axis_units.h"
+#include "scale/ticks.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A loaded file with one point per SV, prepared as loading prepares it.
+struct test_file {
+    plot_file file{};
+    std::vector<sv_trace> traces;
+    std::vector<float> xs, ys;
+
+    explicit test_file(const std::vector<int> &sv_numbers)
+        : traces(sv_numbers.size()), xs(sv_numbers.size() * 2), ys(sv_numbers.size() * 2)
+    {
+        for (size_t i = 0; i < sv_numbers.size(); ++i) {
+            sv_trace &t = traces[i];
+            t.sv_number = sv_numbers[i];
+            t.on = i == 0 ? 1 : 0;
+            t.n_points = 1;
+            t.x = &xs[i * 2];
+            t.y = &ys[i * 2];
+            t.x[0] = static_cast<float>(i);
+            t.y[0] = static_cast<float>(i) * 0.5f;
+        }
+        file.sv_count = static_cast<int32_t>(sv_numbers.size());
+        file.traces = traces.data();
+        std::snprintf(file.file_name, sizeof file.file_name, "test.cmp");
+        plt_autoscale(&file, 3);
+        plt_time_units(&file.x_axis);
+        plt_distance_units(&file.y_axis);
+        plt_axis_ticks(&file, 1);
+        plt_axis_ticks(&file, 2);
+    }
+
+    std::string on_flags() const
+    {
+        std::string s;
+        for (const auto &t : traces)
+            s += t.on ? '1' : '0';
+        return s;
+    }
+};
+
+struct screen {
+    screen() { EXPECT_NE(dev_set_video_mode(18), 0); }
+    ~screen() { dev_set_video_mode(DEV_DEFAULT_MODE); }
+};
+
+struct panels {
+    std::vector<std::unique_ptr<test_file>> files;
+    plot_list list = nullptr;
+
+    panels(std::initializer_list<std::vector<int>> sv_lists)
+    {
+        plot_list_new(&list);
+        for (const auto &svs : sv_lists) {
+            files.push_back(std::make_unique<test_file>(svs));
+            plot_list_add(&list, &files.back()->file);
+        }
+        plt_draw_all(list);
+    }
+    ~panels() { std::free(list); }
+};
+
+TEST(Select, WorkedSequenceOfFourTraces)
+{
+    screen s;
+    panels p{{3, 7, 11, 20}};
+    struct {
+        int action;
+        const char *on;
+        int cur_sv;
+    } steps[] = {
+        {SEL_NEXT, "0100", 0},  {SEL_NEXT, "0010", 1},  {SEL_NEXT, "0001", 2},
+        {SEL_NEXT, "0001", 2},  {SEL_PREV, "0010", 1},  {SEL_PREV, "0100", 0},
+        {SEL_PREV, "1000", 0},  {SEL_PREV, "1000", 0},  {SEL_LAST, "0001", 2},
+        {SEL_ALL, "1111", 3},   {SEL_PREV, "0001", 2},  {SEL_ALL, "1111", 3},
+        {SEL_NEXT, "0100", 0},  {SEL_FIRST, "1000", 0},
+    };
+    int k = 0;
+    for (const auto &step : steps) {
+        plt_select(p.list, step.action);
+        EXPECT_EQ(p.files[0]->on_flags(), step.on) << "step " << k;
+        EXPECT_EQ(p.files[0]->file.cur_sv, step.cur_sv) << "step " << k;
+        ++k;
+    }
+}
+
+TEST(Select, SingleTraceFirstPanelStaysPut)
+{
+    screen s;
+    panels p{{9}};
+    for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
+        plt_select(p.list, action);
+        EXPECT_EQ(p.files[0]->on_flags(), "1");
+        EXPECT_EQ(p.files[0]->file.cur_sv, 0);
+    }
+}
+
+TEST(Select, LaterPanelsFollowTheSvNumber)
+{
+    screen s;
+    // The second file lacks SV 7 and lists SV 11 twice.
+    panels p{{3, 7, 11}, {11, 3, 11, 5}};
+    EXPECT_EQ(p.files[1]->on_flags(), "1000"); // its own first SV at start
+
+    plt_select(p.list, SEL_NEXT); // SV 7
+    EXPECT_EQ(p.files[0]->on_flags(), "010");
+    EXPECT_EQ(p.files[1]->on_flags(), "0000");
+    EXPECT_EQ(p.files[1]->file.cur_sv, 0); // kept when the number is missing
+
+    plt_select(p.list, SEL_NEXT); // SV 11: only the first of the two
+    EXPECT_EQ(p.files[1]->on_flags(), "1000");
+    EXPECT_EQ(p.files[1]->file.cur_sv, 0);
+
+    plt_select(p.list, SEL_FIRST); // SV 3
+    EXPECT_EQ(p.files[1]->on_flags(), "0100");
+    EXPECT_EQ(p.files[1]->file.cur_sv, 0);
+
+    plt_select(p.list, SEL_ALL);
+    EXPECT_EQ(p.files[0]->on_flags(), "111");
+    EXPECT_EQ(p.files[1]->on_flags(), "1111");
+    EXPECT_EQ(p.files[1]->file.cur_sv, 1);
+}
+
+TEST(Select, AllIncludesPanelsThatShowedNothing)
+{
+    screen s;
+    panels p{{1, 2}, {5, 6}};
+    plt_select(p.list, SEL_NEXT); // SV 2: the second panel shows nothing
+    EXPECT_EQ(p.files[1]->on_flags(), "00");
+    plt_select(p.list, SEL_ALL);
+    EXPECT_EQ(p.files[1]->on_flags(), "11");
+    EXPECT_EQ(p.files[1]->file.cur_sv, 2); // no trace was on
+}
+
+TEST(Select, EveryPanelIsClearedAndRedrawn)
+{
+    screen s;
+    panels p{{1, 2}, {1, 2}, {2}};
+    // A stray pixel inside each plot area and in each title strip disappears
+    // only if that panel is cleared.
+    std::vector<std::pair<int, int>> strays;
+    for (auto &f : p.files) {
+        const plot_box &b = f->file.screen_box;
+        strays.emplace_back(static_cast<int>(b.x_high) - 3, static_cast<int>(b.y_low) + 3);
+        strays.emplace_back(static_cast<int>(b.x_high) - 3, static_cast<int>(b.y_low) - 7);
+    }
+    dev_set_color(5);
+    for (auto [x, y] : strays) {
+        dev_moveto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+        ASSERT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 5);
+    }
+    plt_select(p.list, SEL_NEXT); // changes nothing visible in the third panel
+    for (auto [x, y] : strays)
+        EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 0)
+            << "pixel " << x << "," << y;
+}
+
+} // namespace

@@ -1,0 +1,101 @@
+// The list of loaded files and the allocation routines.
+#include "io/plot_data.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+TEST(PlotList, GrowsOneSlotPerFileInOrder)
+{
+    plot_list list = nullptr;
+    plot_list_new(&list);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(plot_list_len(list), 0);
+    EXPECT_EQ(list[0], nullptr);
+
+    plot_file files[3]{};
+    for (int k = 0; k < 3; ++k) {
+        plot_list returned = plot_list_add(&list, &files[k]);
+        EXPECT_EQ(returned, list);
+        EXPECT_EQ(plot_list_len(list), k + 1);
+    }
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(list[k], &files[k]);
+    EXPECT_EQ(list[3], nullptr);
+    std::free(list);
+}
+
+TEST(SafeCalloc, ZeroFilledAndNeverNull)
+{
+    auto *block = static_cast<unsigned char *>(safe_calloc(100, 4, "test block"));
+    for (int i = 0; i < 400; ++i)
+        ASSERT_EQ(block[i], 0);
+    safe_free(block);
+    // A request for no elements still gives a block.
+    void *empty = safe_calloc(0, 4, "empty");
+    EXPECT_NE(empty, nullptr);
+    safe_free(empty);
+    safe_free(nullptr);
+}
+
+struct child_result {
+    int status;
+    std::string out, err;
+};
+
+// Runs fn in a child process, where the program may end, and collects what it
+// writes and its exit status.
+template <typename Fn> child_result in_child(Fn fn)
+{
+    int out_pipe[2], err_pipe[2];
+    EXPECT_EQ(pipe(out_pipe), 0);
+    EXPECT_EQ(pipe(err_pipe), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(out_pipe[1], 1);
+        dup2(err_pipe[1], 2);
+        close(out_pipe[0]);
+        close(err_pipe[0]);
+        fn();
+        _exit(0);
+    }
+    close(out_pipe[1]);
+    close(err_pipe[1]);
+    child_result r{};
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out_pipe[0], buf, sizeof buf)) > 0)
+        r.out.append(buf, static_cast<size_t>(n));
+    while ((n = read(err_pipe[0], buf, sizeof buf)) > 0)
+        r.err.append(buf, static_cast<size_t>(n));
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+TEST(SafeCalloc, ExhaustionNamesTheTagAndExits)
+{
+    const child_result r = in_child([] {
+        // 2^31 - 1 elements of 2^31 - 1 bytes can never be had.
+        safe_calloc(0x7fffffff, 0x7fffffff, "trace y values");
+    });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "calloc failed!\ntrace y values\n");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(SafeCalloc, NegativeCountsFailLikeExhaustion)
+{
+    const child_result r = in_child([] { safe_calloc(-5, 4, "trace x values"); });
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, "calloc failed!\ntrace x values\n");
+}
+
+} // namespace
