@@ -95,7 +95,7 @@ void plt_clear_panel(const plot_file *file)
 
 void plt_draw_all(plot_list list)
 {
-    const int n = plot_list_len(list);
+    const int n = list != nullptr ? plot_list_len(list) : 0;
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     const int w = config.numxpixels;

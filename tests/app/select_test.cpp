@@ -63,7 +63,7 @@ struct panels {
     std::vector<std::unique_ptr<test_file>> files;
     plot_list list = nullptr;
 
-    explicit panels(const std::vector<std::vector<int>> &sv_lists)
+    panels(std::initializer_list<std::vector<int>> sv_lists)
     {
         plot_list_new(&list);
         for (const auto &svs : sv_lists) {
@@ -78,7 +78,7 @@ struct panels {
 TEST(Select, WorkedSequenceOfFourTraces)
 {
     screen s;
-    panels p({{3, 7, 11, 20}});
+    panels p{{3, 7, 11, 20}};
     struct {
         int action;
         const char *on;
@@ -102,7 +102,7 @@ TEST(Select, WorkedSequenceOfFourTraces)
 TEST(Select, SingleTraceFirstPanelStaysPut)
 {
     screen s;
-    panels p({{9}});
+    panels p{{9}};
     for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
         plt_select(p.list, action);
         EXPECT_EQ(p.files[0]->on_flags(), "1");
@@ -114,7 +114,7 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
 {
     screen s;
     // The second file lacks SV 7 and lists SV 11 twice.
-    panels p({{3, 7, 11}, {11, 3, 11, 5}});
+    panels p{{3, 7, 11}, {11, 3, 11, 5}};
     EXPECT_EQ(p.files[1]->on_flags(), "1000"); // its own first SV at start
 
     plt_select(p.list, SEL_NEXT); // SV 7
@@ -139,7 +139,7 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
 TEST(Select, AllIncludesPanelsThatShowedNothing)
 {
     screen s;
-    panels p({{1, 2}, {5, 6}});
+    panels p{{1, 2}, {5, 6}};
     plt_select(p.list, SEL_NEXT); // SV 2: the second panel shows nothing
     EXPECT_EQ(p.files[1]->on_flags(), "00");
     plt_select(p.list, SEL_ALL);
@@ -150,7 +150,7 @@ TEST(Select, AllIncludesPanelsThatShowedNothing)
 TEST(Select, EveryPanelIsClearedAndRedrawn)
 {
     screen s;
-    panels p({{1, 2}, {1, 2}, {2}});
+    panels p{{1, 2}, {1, 2}, {2}};
     // A stray pixel inside each plot area and in each title strip disappears
     // only if that panel is cleared.
     std::vector<std::pair<int, int>> strays;

@@ -143,6 +143,24 @@ TEST_F(Layout, ScreenPicture)
     EXPECT_TRUE(same_picture(got, want, 460, 479));
 }
 
+TEST_F(Layout, StatusLineAtTheBottomLeft)
+{
+    for (int mode : {18, 19, 11, 4}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << mode);
+        open(mode);
+        make_files(1);
+        plt_draw_all(list.data());
+        const picture got = screen_now();
+        // Two pixels from the left, its 8 rows ending 3 rows above the bottom;
+        // clipped on the right of a 320-pixel screen.
+        picture want = blank_picture();
+        const int y = got.h - 11;
+        stamp_text(want, 2, y,
+                   "VER 12/11/97: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit", 15);
+        EXPECT_TRUE(same_picture(got, want, y - 8, got.h - 1));
+    }
+}
+
 // The title of the first panel as it stands on the screen, rows 3 to 10.
 picture title_picture(int left, const char *name, const char *svs)
 {
