@@ -25,12 +25,14 @@ CC=clang CXX=clang++ cmake -S fuzz -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWi
   -DFUZZ_SANITIZE="${FUZZ_SANITIZE:-address,undefined,float-cast-overflow}" >/dev/null
 cmake --build "$build" -j8 --target "${targets[@]}"
 
-# Seeds: the COMPACT files of fuzz/corpus/compact, the regression fixtures and
+# Seeds: the COMPACT files of fuzz/corpus/compact, the tests' data files and
 # the head of each example (inputs are kept small, so counts stay small).
 seeds=$build/seeds
 rm -rf "$seeds" && mkdir -p "$seeds"
 cp fuzz/corpus/compact/* "$seeds"/
-for f in tests/regress/data/*; do [ -f "$f" ] && cp "$f" "$seeds/regress-$(basename "$f")"; done
+for f in tests/*/data/*; do
+  [ -f "$f" ] && cp "$f" "$seeds/$(basename "$(dirname "$(dirname "$f")")")-$(basename "$f")"
+done
 for f in examples/*.cmp; do [ -f "$f" ] && head -c 12000 "$f" > "$seeds/example-$(basename "$f")"; done
 
 # A seed for every target: its control bytes, then the file.
