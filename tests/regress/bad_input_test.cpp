@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,46 @@ TEST_F(bad_input_fixture, ExtremeFilesLoadAndDraw)
                              LOADED_TAIL);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(snapshot(dir), before);
+    }
+}
+
+// Garbage after a good header, in lines of 1 to 80 characters: whatever the
+// reader makes of it, the run ends with a loaded file drawn or with the
+// no-files lines, and nothing else.
+TEST_F(bad_input_fixture, GarbageAfterAGoodHeader)
+{
+    std::mt19937 random(20260101);
+    const std::string alphabets[] = {
+        "", // every byte value but the line feed
+        "0123456789     -.*+e",
+        "0123456789 -1\r\x1a\t",
+        "12 :SVS-.abc*",
+    };
+    const std::string star_warning = "*'s in data! sv ";
+    for (const std::string &alphabet : alphabets) {
+        for (int run = 0; run < 3; ++run) {
+            std::string content = "COMPACT\nSVS 1: 2: 3: 4: 5:\n";
+            while (content.size() < 65536) {
+                for (unsigned n = 1 + random() % 80; n > 0; --n) {
+                    const unsigned r = random();
+                    const char c = alphabet.empty() ? static_cast<char>(r & 255)
+                                                    : alphabet[r % alphabet.size()];
+                    content += c == '\n' ? ' ' : c;
+                }
+                content += '\n';
+            }
+            SCOPED_TRACE("alphabet '" + alphabet + "', run " + std::to_string(run));
+            write_file(path("in.cmp"), content);
+            const program_result r = svplot({"-QUIT", "-ALL", "-S", "3", "in.cmp"});
+            expect_no_fault(r);
+            const std::string tail = r.status == 0 ? LOADED_TAIL : NO_FILES;
+            EXPECT_TRUE(r.status == 0 || r.status == 255) << r.status;
+            ASSERT_GE(r.out.size(), tail.size());
+            EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+            // Standard error holds at most the warnings for '*'.
+            for (size_t at = 0; at < r.err.size(); at = r.err.find('\n', at) + 1)
+                EXPECT_EQ(r.err.compare(at, star_warning.size(), star_warning), 0) << r.err;
+        }
     }
 }
 
