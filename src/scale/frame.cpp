@@ -30,11 +30,15 @@ int32_t text_pos(double v)
 
 int unit_index(int32_t i) { return i < 0 ? 0 : (i > 9 ? 9 : i); }
 
-// Display units per data unit of an axis, as the ticks are held.
+// Data units per display unit of an axis, by which its ticks are scaled. A
+// descriptor without a usable unit table keeps its ticks in data units.
 float unit_ratio(const axis_units &axis)
 {
-    return store(static_cast<double>(axis.units[unit_index(axis.display_unit)].factor) /
-                 axis.units[unit_index(axis.base_unit)].factor);
+    const float base = axis.units[unit_index(axis.base_unit)].factor;
+    const float q =
+        base != 0.0f ? store(static_cast<double>(axis.units[unit_index(axis.display_unit)].factor) / base)
+                     : 0.0f;
+    return q != 0.0f && std::isfinite(q) ? q : 1.0f;
 }
 
 // Calls mark(v) for v = start, start + step, ... while v <= end, each v the

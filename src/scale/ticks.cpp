@@ -26,6 +26,20 @@ int32_t trunc32(double q)
     return static_cast<int32_t>(q);
 }
 
+// A tick count's quotient; a step that underflowed to zero (ranges below the
+// smallest normal float) counts every end as step 0.
+double steps_in(float value, double step)
+{
+    return step != 0.0 ? value / step : 0.0;
+}
+
+// The size of one unit in another, times a value; a unit of size zero (a
+// table that was never filled) gives 0 rather than a division by zero.
+double in_unit(double value, float from_factor, float to_factor)
+{
+    return to_factor != 0.0f ? value * from_factor / to_factor : 0.0;
+}
+
 // Number of real entries of a unit table (the entries before "last").
 int unit_count(const unit_entry *units)
 {
@@ -39,7 +53,7 @@ int choose_unit(float range, int base, const unit_entry *units)
 {
     int i = 0;
     for (;;) {
-        const float r = store(static_cast<double>(range) * units[base].factor / units[i].factor);
+        const float r = store(in_unit(range, units[base].factor, units[i].factor));
         if (r < 1.0f)
             break;
         ++i;
@@ -81,9 +95,8 @@ tick_steps plt_tick_step(float low, float high, int base_unit, int requested_uni
     else
         unit = choose_unit(range, base_unit, units);
 
-    const double ratio_base = units[base_unit].factor;
-    const float conv_high = store(static_cast<double>(high) * ratio_base / units[unit].factor);
-    const float conv_low = store(static_cast<double>(low) * ratio_base / units[unit].factor);
+    const float conv_high = store(in_unit(high, units[base_unit].factor, units[unit].factor));
+    const float conv_low = store(in_unit(low, units[base_unit].factor, units[unit].factor));
     range = usable_range(store(static_cast<double>(conv_high) - conv_low), conv_low, conv_high);
 
     // Bring the range into [1, 10] by decades, storing after every step.
@@ -124,12 +137,12 @@ tick_steps plt_tick_step(float low, float high, int base_unit, int requested_uni
     // Move the ends outward to the next multiple of the minor step.
     const double minor = out.minor_step;
     if (snap_low) {
-        const double q = out.low / minor;
+        const double q = steps_in(out.low, minor);
         if (q != std::floor(q))
             out.low = store((trunc32(q) + (out.low < 0.0f ? -1.0 : 0.0)) * minor);
     }
     if (snap_high) {
-        const double q = out.high / minor;
+        const double q = steps_in(out.high, minor);
         if (q != std::floor(q))
             out.high = store((trunc32(q) + (out.high > 0.0f ? 1.0 : 0.0)) * minor);
     }
@@ -159,11 +172,11 @@ void plt_axis_ticks(plot_file *file, int axis)
     // A positive low end on a whole multiple gets no tick of its own; likewise
     // a negative high end.
     double b = s.low > 0.0f ? 1.0 : 0.0;
-    desc.major_start = store((trunc32(s.low / major) + b) * major);
-    desc.minor_start = store((trunc32(s.low / minor) + b) * minor);
+    desc.major_start = store((trunc32(steps_in(s.low, major)) + b) * major);
+    desc.minor_start = store((trunc32(steps_in(s.low, minor)) + b) * minor);
     b = s.high < 0.0f ? -1.0 : 0.0;
-    desc.major_end = store((trunc32(s.high / major) + b) * major);
-    desc.minor_end = store((trunc32(s.high / minor) + b) * minor);
+    desc.major_end = store((trunc32(steps_in(s.high, major)) + b) * major);
+    desc.minor_end = store((trunc32(steps_in(s.high, minor)) + b) * minor);
 
     desc.major_step = s.major_step;
     desc.minor_step = s.minor_step;

@@ -25,13 +25,17 @@ picture snapshot()
     return picture(p, p + screen_w * screen_h);
 }
 
-// Compares two pictures inside a rectangle (columns x_from .. x_to - 1, rows
-// 0 .. y_to - 1), naming the first difference.
-testing::AssertionResult same_pixels(const picture &got, const picture &want, int x_from = 0,
-                                     int x_to = screen_w, int y_to = screen_h)
+// The part of the screen a comparison covers: columns x0 .. x1 - 1, rows
+// y0 .. y1 - 1.
+struct area {
+    int x0 = 0, x1 = screen_w, y0 = 0, y1 = screen_h;
+};
+
+// Compares two pictures inside an area, naming the first difference.
+testing::AssertionResult same_pixels(const picture &got, const picture &want, area r = {})
 {
-    for (int y = 0; y < y_to; ++y)
-        for (int x = x_from; x < x_to; ++x) {
+    for (int y = r.y0; y < r.y1; ++y)
+        for (int x = r.x0; x < r.x1; ++x) {
             const size_t i = static_cast<size_t>(y) * screen_w + x;
             if (got[i] != want[i])
                 return testing::AssertionFailure()
@@ -215,6 +219,26 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
     EXPECT_TRUE(same_pixels(got, want));
 }
 
+// Label columns are truncated, not rounded: over 0 .. 2880 epochs in 400
+// pixels the tick at 500 k epochs lies at column 100 + 69.44 k.
+TEST_F(FrameTest, TimeLabelsAreTruncatedToTheirColumn)
+{
+    test_file t;
+    t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
+    plt_axis_ticks(&t.file, 1);
+    plt_axis_ticks(&t.file, 2);
+    t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+    const picture got = drawn([&] { plt_axis_labels(&t.file); });
+    const picture want = drawn([&] {
+        for (int k = 0; k <= 5; ++k) {
+            const std::string label = std::to_string(500 * k) + ".0";
+            const double column = 100.0 + k * 625.0 / 9.0;
+            gr_text(static_cast<int>(column - text_w(label) * 0.5), 353, label.c_str());
+        }
+    });
+    EXPECT_TRUE(same_pixels(got, want, {0, screen_w, 353, 362}));
+}
+
 // The vertical title holds its blank as a line of its own: 13 lines for
 // "DISTANCE -cm-", centred on the panel's middle and moved down one line,
 // always at column 5.
@@ -234,7 +258,7 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
             gr_text(5, 139 + 11 * i, one); // 200 - 13 * 11 / 2 + 11 = 139.5
         }
     });
-    EXPECT_TRUE(same_pixels(got, want, 0, 20));
+    EXPECT_TRUE(same_pixels(got, want, {0, 20, 0, screen_h}));
 }
 
 // General-notation labels are drawn without their blanks but measured with
@@ -254,7 +278,7 @@ TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
             gr_text(97 - text_w(label), 161 - 15 * v, label.c_str());
         }
     });
-    EXPECT_TRUE(same_pixels(got, want, 20, 100, 350)); // left of the panel, above the time labels
+    EXPECT_TRUE(same_pixels(got, want, {20, 100, 0, 350})); // left of the panel, above the time labels
 
     // No major tick between start and end: nothing to measure.
     p.file.y_axis.major_start = 8.0f;
@@ -301,6 +325,11 @@ TEST_F(FrameTest, TickLoopsEnd)
     p.file.y_axis.major_step = 0.01f;
     p.file.y_axis.major_end = 1e7f + 1000.0f;
     EXPECT_EQ(plt_y_label_width(&p.file), text_w("10000000.0"));
+
+    // A plot file with nothing filled in.
+    plot_file blank{};
+    plt_axis_labels(&blank);
+    EXPECT_EQ(plt_y_label_width(&blank), 0);
 
     // A data box that is not a number still draws and returns.
     panel_b q;

@@ -264,7 +264,8 @@ TEST(AxisTicks, HostileRangesStayFinite)
     } cases[] = {
         {5.0f, 5.0f},       {1e30f, -1e30f},      {NAN, NAN},     {0.0f, NAN},
         {0.0f, inf},        {-inf, inf},          {-3e38f, 3e38f}, {-3.4e38f, 3.4e38f},
-        {1e-45f, 2e-45f},   {3e9f, 3e9f + 512.0f}, {-1e38f, 1e38f},
+        {1e-45f, 2e-45f},   {3e9f, 3e9f + 512.0f}, {-1e38f, 1e38f}, {0.0f, 7e-45f},
+        {0.0f, 3e-39f},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
@@ -284,6 +285,14 @@ TEST(AxisTicks, HostileRangesStayFinite)
             EXPECT_NE(std::strchr(a->label_format, '%'), nullptr);
         }
     }
+    // Descriptors whose unit tables were never filled.
+    plot_file blank{};
+    blank.data_box = plot_box{10.0f, 0.0f, 1.0f, -1.0f};
+    plt_axis_ticks(&blank, 1);
+    plt_axis_ticks(&blank, 2);
+    EXPECT_TRUE(std::isfinite(blank.y_axis.major_step));
+    EXPECT_TRUE(std::isfinite(blank.y_axis.major_start));
+
     // An overflowing range between finite ends is ticked over the whole range.
     test_file t;
     t.set_box(0.0f, 1.0f, -3e38f, 3e38f);
