@@ -125,7 +125,10 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
         add_mark(trace, mark_capacity, point, token[j--]);
     if (j < i)
         return 0.0f; // no number part
-    return io_decimal_value(token + i, j - i + 1);
+    float value = 0.0f;
+    if (io_decimal_quick(token + i, token + j + 1, &value) == 0)
+        value = io_decimal_value(token + i, j - i + 1);
+    return value;
 }
 
 // Storing pass over a value line of a used record.
@@ -150,8 +153,9 @@ void store_value_line(const char *line, int n, int rec_count, work_arrays *w, pl
         if (plain) {
             // Digits, '-' and '.' only: the whole token is its number part.
             pos = io_skip_blanks(pos);
-            int used = 0;
-            value = io_decimal_value(pos, IO_TOKEN_MAX - 1, &used);
+            int used = io_decimal_quick(pos, pos + (IO_TOKEN_MAX - 1), &value);
+            if (used == 0)
+                value = io_decimal_value(pos, IO_TOKEN_MAX - 1, &used);
             pos += used;
             while (*pos != '\0' && *pos != ' ')
                 ++pos;

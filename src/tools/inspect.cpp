@@ -1,0 +1,277 @@
+// svplot-inspect: takes the options and files of svplot, loads the files as
+// svplot does and prints what was loaded as one JSON document on standard
+// output. The loading messages go to standard error.
+#include "app/load.h"
+#include "app/options.h"
+#include "io/plot_data.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+struct json_out {
+    std::string text;
+
+    void raw(const char *s) { text += s; }
+
+    void integer(long long v)
+    {
+        char buf[24];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        text.append(buf, r.ptr);
+    }
+
+    // The shortest text that reads back as the same float; null when the
+    // value is no finite number.
+    void number(float v)
+    {
+        if (!std::isfinite(v)) {
+            text += "null";
+            return;
+        }
+        char buf[32];
+        const auto r = std::to_chars(buf, buf + sizeof buf, v);
+        text.append(buf, r.ptr);
+    }
+
+    void string(const char *s, size_t n);
+    void string(const char *s) { string(s, std::strlen(s)); }
+};
+
+// Length of the valid UTF-8 sequence that starts at s[0], 0 when there is none.
+size_t utf8_length(const unsigned char *s, size_t n)
+{
+    const unsigned char c = s[0];
+    size_t len;
+    unsigned char lo = 0x80, hi = 0xBF; // range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0)
+            lo = 0xA0;
+        else if (c == 0xED)
+            hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0)
+            lo = 0x90;
+        else if (c == 0xF4)
+            hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (n < len || s[1] < lo || s[1] > hi)
+        return 0;
+    for (size_t i = 2; i < len; ++i)
+        if (s[i] < 0x80 || s[i] > 0xBF)
+            return 0;
+    return len;
+}
+
+void json_out::string(const char *s, size_t n)
+{
+    static const char hex[] = "0123456789abcdef";
+    const auto *u = reinterpret_cast<const unsigned char *>(s);
+    text += '"';
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = u[i];
+        if (c == '"' || c == '\\') {
+            text += '\\';
+            text += static_cast<char>(c);
+            ++i;
+        } else if (c >= 0x20 && c < 0x80) {
+            text += static_cast<char>(c);
+            ++i;
+        } else if (c >= 0x80) {
+            const size_t len = utf8_length(u + i, n - i);
+            if (len > 0) {
+                text.append(s + i, len);
+                i += len;
+                continue;
+            }
+            // A byte outside valid UTF-8 stands for itself.
+            text += "\\u00";
+            text += hex[c >> 4];
+            text += hex[c & 15];
+            ++i;
+        } else {
+            switch (c) {
+            case '\n': text += "\\n"; break;
+            case '\r': text += "\\r"; break;
+            case '\t': text += "\\t"; break;
+            case '\b': text += "\\b"; break;
+            case '\f': text += "\\f"; break;
+            default:
+                text += "\\u00";
+                text += hex[c >> 4];
+                text += hex[c & 15];
+            }
+            ++i;
+        }
+    }
+    text += '"';
+}
+
+void write_axis(json_out *j, const axis_units &a)
+{
+    j->raw("{\"title\": ");
+    j->string(a.title, strnlen(a.title, sizeof a.title));
+    j->raw(", \"base_unit\": ");
+    j->integer(a.base_unit);
+    j->raw(", \"display_unit\": ");
+    j->integer(a.display_unit);
+    j->raw(", \"units\": [");
+    const int entries = sizeof a.units / sizeof a.units[0];
+    for (int i = 0; i < entries; ++i) {
+        const unit_entry &u = a.units[i];
+        const size_t len = strnlen(u.name, sizeof u.name);
+        if (len == 4 && std::memcmp(u.name, "last", 4) == 0)
+            break;
+        if (i > 0)
+            j->raw(", ");
+        j->raw("{\"name\": ");
+        j->string(u.name, len);
+        j->raw(", \"factor\": ");
+        j->number(u.factor);
+        j->raw("}");
+    }
+    j->raw("], \"minor_start\": ");
+    j->number(a.minor_start);
+    j->raw(", \"minor_end\": ");
+    j->number(a.minor_end);
+    j->raw(", \"minor_step\": ");
+    j->number(a.minor_step);
+    j->raw(", \"major_start\": ");
+    j->number(a.major_start);
+    j->raw(", \"major_end\": ");
+    j->number(a.major_end);
+    j->raw(", \"major_step\": ");
+    j->number(a.major_step);
+    j->raw(", \"label_format\": ");
+    j->string(a.label_format, strnlen(a.label_format, sizeof a.label_format));
+    j->raw("}");
+}
+
+void write_floats(json_out *j, const float *v, int n)
+{
+    j->raw("[");
+    for (int i = 0; i < n; ++i) {
+        if (i > 0)
+            j->raw(", ");
+        j->number(v[i]);
+    }
+    j->raw("]");
+}
+
+void write_trace(json_out *j, const sv_trace &t)
+{
+    j->raw("{\"sv_number\": ");
+    j->integer(t.sv_number);
+    j->raw(", \"on\": ");
+    j->integer(t.on);
+    j->raw(", \"n_points\": ");
+    j->integer(t.n_points);
+    j->raw(", \"x\": ");
+    write_floats(j, t.x, t.n_points);
+    j->raw(", \"y\": ");
+    write_floats(j, t.y, t.n_points);
+    j->raw(", \"marks\": [");
+    for (int k = 0; k < t.n_marks; ++k) {
+        if (k > 0)
+            j->raw(", ");
+        j->raw("{\"point_index\": ");
+        j->integer(t.marks[k].point_index);
+        j->raw(", \"mark_char\": ");
+        j->string(&t.marks[k].mark_char, 1);
+        j->raw("}");
+    }
+    j->raw("]}");
+}
+
+void write_file(json_out *j, const plot_file &f)
+{
+    j->raw("{\"file_name\": ");
+    j->string(plot_file_path(&f));
+    j->raw(", \"sv_count\": ");
+    j->integer(f.sv_count);
+    j->raw(", \"smooth_count\": ");
+    j->integer(f.smooth_count);
+    j->raw(", \"cur_sv\": ");
+    j->integer(f.cur_sv);
+    j->raw(", \"data_box\": {\"x_high\": ");
+    j->number(f.data_box.x_high);
+    j->raw(", \"x_low\": ");
+    j->number(f.data_box.x_low);
+    j->raw(", \"y_high\": ");
+    j->number(f.data_box.y_high);
+    j->raw(", \"y_low\": ");
+    j->number(f.data_box.y_low);
+    j->raw("}, \"x_axis\": ");
+    write_axis(j, f.x_axis);
+    j->raw(", \"y_axis\": ");
+    write_axis(j, f.y_axis);
+    j->raw(", \"traces\": [");
+    for (int i = 0; i < f.sv_count; ++i) {
+        if (i > 0)
+            j->raw(", ");
+        write_trace(j, f.traces[i]);
+    }
+    j->raw("]}");
+}
+
+void write_all(int fd, const std::string &text)
+{
+    const char *p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n <= 0)
+            return;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // The real standard output keeps the JSON; what svplot prints while
+    // loading goes to standard error, line by line as it comes.
+    const int json_fd = ::dup(1);
+    ::dup2(2, 1);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    plot_list list = nullptr;
+    plot_list_new(&list);
+    run_flags flags{};
+    app_option_pass(argc, argv, &flags);
+    app_load_files(argc, argv, &list);
+
+    json_out j;
+    size_t points = 0;
+    for (int f = 0; list[f] != nullptr; ++f)
+        for (int i = 0; i < list[f]->sv_count; ++i)
+            points += static_cast<size_t>(list[f]->traces[i].n_points);
+    j.text.reserve(4096 + points * 24);
+    j.raw("{\"files\": [");
+    for (int f = 0; list[f] != nullptr; ++f) {
+        if (flags.all)
+            for (int i = 0; i < list[f]->sv_count; ++i)
+                list[f]->traces[i].on = 1;
+        if (f > 0)
+            j.raw(", ");
+        write_file(&j, *list[f]);
+    }
+    j.raw("]}\n");
+    std::fflush(stdout);
+    write_all(json_fd, j.text);
+    ::close(json_fd);
+    return 0;
+}

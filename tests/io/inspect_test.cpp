@@ -1,0 +1,314 @@
+// svplot-inspect as a whole program: file loading as svplot does it, the
+// loading messages on standard error and the loaded data as JSON.
+#include "test_support.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// A small JSON reader for checking the document: numbers, strings (with
+// their escapes decoded to bytes), arrays, objects, null.
+struct json {
+    enum kind { null, number, string, array, object } type = null;
+    double num = 0;
+    std::string str;
+    std::vector<json> items;
+    std::map<std::string, json> fields;
+
+    const json &operator[](const std::string &key) const
+    {
+        static const json none;
+        auto it = fields.find(key);
+        return it == fields.end() ? none : it->second;
+    }
+    const json &operator[](size_t i) const { return items.at(i); }
+};
+
+struct json_parser {
+    const std::string &s;
+    size_t i = 0;
+    bool ok = true;
+
+    void blank()
+    {
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\n' || s[i] == '\t' || s[i] == '\r'))
+            ++i;
+    }
+    bool eat(char c)
+    {
+        blank();
+        if (i < s.size() && s[i] == c) {
+            ++i;
+            return true;
+        }
+        return false;
+    }
+    std::string text()
+    {
+        std::string out;
+        if (!eat('"')) {
+            ok = false;
+            return out;
+        }
+        while (ok && i < s.size() && s[i] != '"') {
+            const unsigned char c = static_cast<unsigned char>(s[i++]);
+            if (c < 0x20) {
+                ok = false;
+            } else if (c != '\\') {
+                out += static_cast<char>(c);
+            } else if (i < s.size()) {
+                const char e = s[i++];
+                const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
+                if (e == 'u' && i + 4 <= s.size()) {
+                    const unsigned v = static_cast<unsigned>(std::stoul(s.substr(i, 4), nullptr, 16));
+                    i += 4;
+                    if (v > 0xff)
+                        ok = false; // not written by the tool
+                    out += static_cast<char>(v);
+                } else if (simple.find(e) != std::string::npos) {
+                    out += meaning[simple.find(e)];
+                } else {
+                    ok = false;
+                }
+            }
+        }
+        ok = ok && eat('"');
+        return out;
+    }
+    json value()
+    {
+        json v;
+        blank();
+        if (i >= s.size()) {
+            ok = false;
+        } else if (s[i] == '{') {
+            v.type = json::object;
+            ++i;
+            if (!eat('}')) {
+                do {
+                    const std::string key = text();
+                    ok = ok && eat(':');
+                    v.fields[key] = value();
+                } while (ok && eat(','));
+                ok = ok && eat('}');
+            }
+        } else if (s[i] == '[') {
+            v.type = json::array;
+            ++i;
+            if (!eat(']')) {
+                do
+                    v.items.push_back(value());
+                while (ok && eat(','));
+                ok = ok && eat(']');
+            }
+        } else if (s[i] == '"') {
+            v.type = json::string;
+            v.str = text();
+        } else if (s.compare(i, 4, "null") == 0) {
+            i += 4;
+        } else {
+            v.type = json::number;
+            char *end = nullptr;
+            v.num = std::strtod(s.c_str() + i, &end);
+            ok = end != s.c_str() + i;
+            i = static_cast<size_t>(end - s.c_str());
+        }
+        return v;
+    }
+};
+
+json parse(const std::string &s, bool *ok)
+{
+    json_parser p{s};
+    json v = p.value();
+    p.blank();
+    *ok = p.ok && p.i == s.size();
+    return v;
+}
+
+const char *const small_file = "COMPACT\nSOME HEADER TEXT\nSVS 5: 12:\n2 1 2\n 1.25 a-0.50\n-1\n"
+                               "1.30 *\n0\nEND\n";
+
+const std::string small_messages = "Will now load file a.cmp\n"
+                                   "2 SV's found\n"
+                                   "Will now count data points in file\n"
+                                   "*'s in data! sv 1\n"
+                                   "2 points (2 allocated) and 0 flags for SV5\n"
+                                   "2 points (2 allocated) and 1 flags for SV12\n"
+                                   "\n"
+                                   "4 points (4 allocated) and 1 flags\n"
+                                   "Will now read data points into memory\n"
+                                   "Finished reading data\n"
+                                   "Autoscaling data\n";
+
+struct inspected {
+    program_result run;
+    json doc;
+    bool ok = false;
+};
+
+inspected inspect(const std::string &dir, const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {inspect_bin()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    inspected r;
+    r.run = run_program(argv, dir);
+    r.doc = parse(r.run.out, &r.ok);
+    return r;
+}
+
+TEST(Inspect, SmallFileAsJsonWithMessagesOnStandardError)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", small_file);
+    const inspected r = inspect(dir, {"a.cmp"});
+    ASSERT_EQ(r.run.status, 0);
+    EXPECT_EQ(r.run.err, small_messages);
+    ASSERT_TRUE(r.ok) << r.run.out;
+    const json &f = r.doc["files"][0];
+    EXPECT_EQ(r.doc["files"].items.size(), 1u);
+    EXPECT_EQ(f["file_name"].str, "a.cmp");
+    EXPECT_EQ(f["sv_count"].num, 2);
+    EXPECT_EQ(f["smooth_count"].num, 1);
+    EXPECT_EQ(f["cur_sv"].num, 0);
+    const json &t0 = f["traces"][0], &t1 = f["traces"][1];
+    EXPECT_EQ(t0["sv_number"].num, 5);
+    EXPECT_EQ(t0["on"].num, 1);
+    EXPECT_EQ(t1["on"].num, 0);
+    EXPECT_EQ(t0["n_points"].num, 2);
+    EXPECT_EQ(t0["x"][1].num, 3);
+    EXPECT_EQ(static_cast<float>(t0["y"][1].num), 1.30f);
+    EXPECT_EQ(t1["y"][0].num, -0.5);
+    ASSERT_EQ(t1["marks"].items.size(), 1u);
+    EXPECT_EQ(t1["marks"][0]["point_index"].num, 0);
+    EXPECT_EQ(t1["marks"][0]["mark_char"].str, "a");
+    EXPECT_EQ(f["x_axis"]["title"].str, "TIME");
+    EXPECT_EQ(f["y_axis"]["title"].str, "DISTANCE");
+    EXPECT_EQ(f["data_box"]["y_low"].num, -0.5);
+    // Shortest float texts: 1.3 rather than the double's 1.2999999523.
+    EXPECT_NE(r.run.out.find("\"y\": [1.25, 1.3]"), std::string::npos) << r.run.out;
+}
+
+TEST(Inspect, FilePassSkipsOptionValuesAndKeepsOrder)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", "COMPACT\nSVS 1:\n1 1\n1\n");
+    write_file(dir + "/b.cmp", "COMPACT\nSVS 2:\n1 1\n2\n");
+    write_file(dir + "/bad.cmp", "not compact\n");
+    write_file(dir + "/3", "COMPACT\nSVS 3:\n1 1\n3\n");
+    mkdir((dir + "/folder").c_str(), 0755);
+    const inspected r = inspect(dir, {"b.cmp", "-s", "3", "missing.cmp", "bad.cmp", "folder", "a.cmp"});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.doc["files"].items.size(), 2u);
+    EXPECT_EQ(r.doc["files"][0]["file_name"].str, "b.cmp");
+    EXPECT_EQ(r.doc["files"][1]["file_name"].str, "a.cmp");
+    EXPECT_EQ(r.doc["files"][1]["smooth_count"].num, 3);
+    EXPECT_EQ(r.run.err.find("file 3"), std::string::npos);
+    EXPECT_NE(r.run.err.find("Smoothing: Averaging every 3 points\nWill now load file b.cmp\n"),
+              std::string::npos);
+    EXPECT_NE(r.run.err.find("Could not open file 'missing.cmp'\n"), std::string::npos);
+    EXPECT_NE(r.run.err.find("Will now load file bad.cmp\nFile is not COMPACT format, can not "
+                             "read\nFile: bad.cmp\nCould not open file 'folder'\n"
+                             "Will now load file a.cmp\n"),
+              std::string::npos);
+    EXPECT_EQ(r.run.err.find("load file folder"), std::string::npos);
+}
+
+TEST(Inspect, NothingToPlotEndsWithStatus255AndNoJson)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/bad.cmp", "COMPACT\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{}, "No files to plot\nVersion date: 12/11/97\n"},
+        {{"-QUIT", "-d", "2"}, "Decimating: Taking every 2 points\nNo files to plot\nVersion date: 12/11/97\n"},
+        {{"none.cmp"}, "Could not open file 'none.cmp'\nNo files to plot\nVersion date: 12/11/97\n"},
+        {{"bad.cmp"}, "Will now load file bad.cmp\nNo EPOCH or SVS line\nFile: bad.cmp\n"
+                      "No files to plot\nVersion date: 12/11/97\n"},
+    };
+    for (const auto &c : cases) {
+        const inspected r = inspect(dir, c.args);
+        EXPECT_EQ(r.run.status, 255);
+        EXPECT_EQ(r.run.out, "");
+        EXPECT_EQ(r.run.err, c.err);
+    }
+}
+
+TEST(Inspect, AllSwitchesEveryTraceOnAndYTogetherSharesTheRange)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", "COMPACT\nSVS 1: 2:\n2 1 2\n0 1\n");
+    write_file(dir + "/b.cmp", "COMPACT\nSVS 1:\n1 1\n-2\n-1\n0.5\n");
+    const inspected r = inspect(dir, {"-all", "-ytogether", "a.cmp", "b.cmp"});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    for (size_t f = 0; f < 2; ++f) {
+        const json &file = r.doc["files"][f];
+        for (const json &t : file["traces"].items)
+            EXPECT_EQ(t["on"].num, 1);
+        EXPECT_EQ(file["data_box"]["y_low"].num, -2);
+        EXPECT_EQ(file["data_box"]["y_high"].num, 1);
+    }
+}
+
+TEST(Inspect, TextsAreValidJson)
+{
+    const std::string dir = make_temp_dir();
+    const std::string odd_name = "q\"u\\o\tt\xff\xc3\xa9.cmp"; // quote, backslash, tab, stray byte, é
+    write_file(dir + "/" + odd_name, "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n\xe9" "1 \"2\\ 1e39\n");
+    const inspected r = inspect(dir, {odd_name});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok) << r.run.out;
+    const json &f = r.doc["files"][0];
+    EXPECT_EQ(f["file_name"].str, odd_name);
+    EXPECT_NE(r.run.out.find("\\u00ff\xc3\xa9.cmp"), std::string::npos); // é stays UTF-8
+    EXPECT_EQ(f["traces"][0]["marks"][0]["mark_char"].str, "\xe9");
+    EXPECT_NE(r.run.out.find("\"mark_char\": \"\\u00e9\""), std::string::npos);
+    EXPECT_EQ(f["traces"][1]["marks"][0]["mark_char"].str, "\"");
+    EXPECT_EQ(f["traces"][1]["marks"][1]["mark_char"].str, "\\");
+    EXPECT_EQ(f["traces"][2]["y"][0].type, json::null); // an infinity
+}
+
+TEST(Inspect, ManyFilesEachClosedAfterLoading)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", "COMPACT\nSVS 1:\n1 1\n1\n");
+    std::vector<std::string> args(1100, "a.cmp");
+    const inspected r = inspect(dir, args);
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.doc["files"].items.size(), 1100u);
+    EXPECT_EQ(r.run.err.find("Could not open"), std::string::npos);
+}
+
+TEST(Inspect, LongPathShownWhole)
+{
+    const std::string dir = make_temp_dir();
+    std::string sub = dir;
+    std::string relative;
+    for (int i = 0; i < 3; ++i) {
+        const std::string part(90, static_cast<char>('a' + i));
+        sub += "/" + part;
+        relative += (i ? "/" : "") + part;
+        mkdir(sub.c_str(), 0755);
+    }
+    relative += "/x.cmp";
+    write_file(dir + "/" + relative, "COMPACT\nSVS 1:\n1 1\n1\n");
+    ASSERT_GT(relative.size(), 243u);
+    const inspected r = inspect(dir, {relative});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.doc["files"][0]["file_name"].str, relative);
+}
+
+} // namespace

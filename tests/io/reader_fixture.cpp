@@ -1,0 +1,70 @@
+#include "reader_fixture.h"
+
+#include "app/settings.h"
+#include "io/compact_reader.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+
+read_outcome::~read_outcome()
+{
+    if (file != nullptr) {
+        io_free_traces(file);
+        std::free(file);
+    }
+}
+
+std::vector<float> read_outcome::xs(int i) const
+{
+    const sv_trace &t = trace(i);
+    return std::vector<float>(t.x, t.x + t.n_points);
+}
+
+std::vector<float> read_outcome::ys(int i) const
+{
+    const sv_trace &t = trace(i);
+    return std::vector<float>(t.y, t.y + t.n_points);
+}
+
+std::string read_outcome::marks(int i) const
+{
+    const sv_trace &t = trace(i);
+    std::string s;
+    for (int k = 0; k < t.n_marks; ++k) {
+        if (!s.empty())
+            s += ' ';
+        s += std::to_string(t.marks[k].point_index) + ":" + t.marks[k].mark_char;
+    }
+    return s;
+}
+
+void read_text(read_outcome *r, const std::string &text, int smooth, int every,
+               const std::string &path)
+{
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
+    std::rewind(f);
+    const int saved_smooth = plot_settings[smooth_n];
+    const int saved_every = plot_settings[decimate_n];
+    plot_settings[smooth_n] = smooth;
+    plot_settings[decimate_n] = every;
+    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    r->result = io_rdfl(path.c_str(), f, r->file);
+    r->out = testing::internal::GetCapturedStdout();
+    r->err = testing::internal::GetCapturedStderr();
+    plot_settings[smooth_n] = saved_smooth;
+    plot_settings[decimate_n] = saved_every;
+    std::fclose(f);
+}
+
+unsigned float_bits(float f)
+{
+    unsigned u = 0;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}

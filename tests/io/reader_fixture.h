@@ -1,0 +1,33 @@
+// Reading a COMPACT text through io_rdfl with given smoothing and decimation,
+// capturing what the reader prints.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <string>
+#include <vector>
+
+struct read_outcome {
+    int result = 0;
+    plot_file *file = nullptr; // owned; released by the destructor
+    std::string out;
+    std::string err;
+
+    read_outcome() = default;
+    read_outcome(const read_outcome &) = delete;
+    read_outcome &operator=(const read_outcome &) = delete;
+    ~read_outcome();
+
+    const sv_trace &trace(int i) const { return file->traces[i]; }
+    std::vector<float> xs(int i) const;
+    std::vector<float> ys(int i) const;
+    // The marks of trace i as "point:char" items, in order.
+    std::string marks(int i) const;
+};
+
+// Writes text to a temporary file, reads it with -S smooth and -D every.
+void read_text(read_outcome *r, const std::string &text, int smooth = 1, int every = 1,
+               const std::string &path = "test.cmp");
+
+// Bits of a float, for exact comparisons.
+unsigned float_bits(float f);
