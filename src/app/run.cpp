@@ -10,9 +10,33 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "io/plot_data.h"
+#include "platform/device.h"
 #include "platform/keys.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The window's title: the program's name and the files it shows, cut short
+// when there are many.
+std::string window_title(plot_list list)
+{
+    std::string title = "svplot";
+    for (int k = 0; list[k] != nullptr; ++k) {
+        const char *path = plot_file_path(list[k]);
+        if (title.size() + std::strlen(path) > 200) {
+            title += " ...";
+            break;
+        }
+        title += k == 0 ? " - " : " ";
+        title += path;
+    }
+    return title;
+}
+
+} // namespace
 
 int svplot_main(int argc, char **argv)
 {
@@ -24,6 +48,8 @@ int svplot_main(int argc, char **argv)
 
     app_load_files(argc, argv, &list);
 
+    if (!flags.quit)
+        dev_set_window_title(window_title(list).c_str());
     app_display_open(!flags.quit);
 
     plt_draw_all(list);

@@ -8,6 +8,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The reader's per-SV working arrays, each of sv_count entries.
@@ -131,44 +135,101 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
+// Start positions of the first max blank-separated tokens of a line of n
+// characters, found sixteen characters at a time; returns how many there are.
+int token_starts(const char *line, int n, int *starts, int max)
+{
+    int found = 0;
+#if defined(__SSE2__)
+    unsigned before = 0; // 1 when the character before the chunk is no blank
+    for (int i = 0; i < n && found < max; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
+        unsigned filled = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
+        if (n - i < 16)
+            filled &= (1u << (n - i)) - 1;
+        unsigned first = filled & ~((filled << 1) | before);
+        before = (filled >> 15) & 1;
+        for (; first != 0 && found < max; first &= first - 1)
+            starts[found++] = i + __builtin_ctz(first);
+    }
+#else
+    for (int i = 0; i < n && found < max; ++i)
+        if (line[i] != ' ' && (i == 0 || line[i - 1] == ' '))
+            starts[found++] = i;
+#endif
+    return found;
+}
+
+// Value of a token of a line that holds only digits, '-', '.' and blanks.
+float plain_value(const char *token)
+{
+    float value = 0.0f;
+    if (io_decimal_plain(token, &value) == 0 &&
+        io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
+        value = io_decimal_value(token, IO_TOKEN_MAX - 1);
+    return value;
+}
+
 // Storing pass over a value line of a used record.
 void store_value_line(const char *line, int n, int rec_count, work_arrays *w, plot_file *file,
                       int smooth, float recip, float epoch)
 {
+    // Plain numbers (the common case): all tokens are found first, so that
+    // their conversions do not wait on one another.
+    int starts[IO_LINE_MAX / 2 + 1];
     const bool plain = io_plain_numbers(line, n);
+    const int found = plain ? token_starts(line, n, starts, rec_count) : 0;
     const char *pos = line;
     for (int j = 0; j < rec_count; ++j) {
         const int s = w->rec_index[j];
-        if (s < 0) {
-            const char *token = nullptr;
-            int length = 0;
+        const char *token = nullptr;
+        int length = 0;
+        if (!plain)
             pos = next_value_token(pos, &token, &length);
+        if (s < 0)
             continue;
-        }
         sv_trace *trace = &file->traces[s];
-        float weight = 0.0f;
-        const int p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
-                                    smooth, recip, epoch, &weight);
-        float value = 0.0f;
-        if (plain) {
-            // Digits, '-' and '.' only: the whole token is its number part.
-            pos = io_skip_blanks(pos);
-            int used = io_decimal_quick(pos, pos + (IO_TOKEN_MAX - 1), &value);
-            if (used == 0)
-                value = io_decimal_value(pos, IO_TOKEN_MAX - 1, &used);
-            pos += used;
-            while (*pos != '\0' && *pos != ' ')
-                ++pos;
+        float weight = 1.0f;
+        int p;
+        if (smooth == 1) {
+            // Without smoothing every value is a point of its own, and no
+            // group is ever open.
+            p = trace->n_points < w->alloc_count[s] ? trace->n_points++ : -1;
+            if (p >= 0) {
+                trace->x[p] = epoch;
+                trace->y[p] = 0.0f;
+            }
         } else {
-            const char *token = nullptr;
-            int length = 0;
-            pos = next_value_token(pos, &token, &length);
-            if (p >= 0)
-                value = take_token(token, length, trace, w->mark_count[s], p);
+            p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
+                              smooth, recip, epoch, &weight);
         }
-        if (p >= 0)
-            io_add_value(trace, p, value, weight);
+        if (p < 0)
+            continue;
+        float value = 0.0f;
+        if (plain)
+            value = j < found ? plain_value(line + starts[j]) : 0.0f;
+        else
+            value = take_token(token, length, trace, w->mark_count[s], p);
+        io_add_value(trace, p, value, weight);
     }
+}
+
+// Counting for N = 1: every used value is a point of its own, so a run of
+// used records that list the same SVs adds its length to their counts at
+// once, when the list changes and at the end of the pass.
+void add_run(int *run, int rec_count, work_arrays *w)
+{
+    if (*run == 0)
+        return;
+    for (int j = 0; j < rec_count; ++j) {
+        const int s = w->rec_index[j];
+        if (s < 0)
+            continue;
+        const long long used = static_cast<long long>(w->used_count[s]) + *run;
+        w->used_count[s] = used < INT_MAX - 1 ? static_cast<int>(used) : INT_MAX - 1;
+        w->alloc_count[s] = w->used_count[s];
+    }
+    *run = 0;
 }
 
 // The SV numbers from the SV line, which is changed in the process.
@@ -215,12 +276,12 @@ void set_file_name(plot_file *file, const char *path)
 
 } // namespace
 
-void io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index)
+bool io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index)
 {
     const char *pos = line;
     const int n = io_field_int(pos, &pos);
     if (n < 0)
-        return;
+        return false;
     const int listed = n < file->sv_count ? n : file->sv_count;
     // The first field is a whole token even where its digits stop early.
     while (*pos != '\0' && *pos != ' ')
@@ -233,6 +294,7 @@ void io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, 
         rec_index[j] = position >= 1 && position <= file->sv_count ? position - 1 : -1;
     }
     *rec_count = listed;
+    return true;
 }
 
 void io_free_traces(plot_file *file)
@@ -253,10 +315,11 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     const int smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
     const int every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
 
-    char block[IO_BLOCK_SIZE + 1];
+    // Both buffers reach IO_READ_PAD bytes past any text they hold.
+    char block[IO_BLOCK_SIZE + 1 + IO_READ_PAD] = {};
     io_stream in;
     io_stream_init(&in, stream, block, IO_BLOCK_SIZE);
-    char buf[IO_LINE_MAX];
+    char buf[IO_LINE_MAX + IO_READ_PAD] = {};
 
     // Header: the COMPACT line, header lines, the SV line.
     const int first_length = io_get_line(&in, buf, IO_LINE_MAX);
@@ -316,10 +379,16 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     int decim_count = 1;
     int rec_count = 0;
     float epoch = first_epoch;
+    int run = 0;
     while (length > 0 && !is_end_line(line, length)) {
-        io_read_epoch_svs(file, io_skip_blanks(line), &rec_count, w.rec_index);
+        const char *record = io_skip_blanks(line);
+        if (run > 0 && io_field_int(record, nullptr) >= 0)
+            add_run(&run, rec_count, &w); // the list is about to change
+        io_read_epoch_svs(file, record, &rec_count, w.rec_index);
         const bool used = io_record_used(&decim_count, every, rec_count);
-        if (used) {
+        if (used && smooth == 1) {
+            ++run;
+        } else if (used) {
             for (int j = 0; j < rec_count; ++j) {
                 const int s = w.rec_index[j];
                 if (s < 0)
@@ -338,6 +407,7 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
         line = io_read_line(&in, buf, IO_LINE_MAX, &length);
         epoch = epoch + 1.0f;
     }
+    add_run(&run, rec_count, &w);
 
     // Sizing.
     long long total_used = 0, total_alloc = 0, total_marks = 0;

@@ -15,8 +15,9 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file);
 // line whose leading blanks are removed. A negative count keeps the previous
 // record's list. A count above sv_count lists only the first sv_count
 // positions; a position outside 1 to sv_count is entered as -1, so that its
-// value token is read and passed over.
-void io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index);
+// value token is read and passed over. Returns true when the line set a new
+// list.
+bool io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index);
 
 // Releases the traces of a file record and their arrays (not the record).
 void io_free_traces(plot_file *file);

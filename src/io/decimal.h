@@ -2,6 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// Bytes that may be read past the end of a text by io_decimal_plain: the
+// buffers that hold value lines are this much longer than their texts.
+constexpr int IO_READ_PAD = 32;
 
 // Reads the longest decimal number at the start of text[0..n): an optional
 // sign, digits with an optional decimal point (at least one digit), and an
@@ -54,4 +63,87 @@ inline int io_decimal_quick(const char *text, const char *end, float *value)
     }
     *value = negative ? -v : v;
     return static_cast<int>(p - text);
+}
+
+// Value of the first k decimal digits (1 to 8) held in the bytes of u, the
+// first digit in the lowest byte: the digits are combined pairwise, without
+// a loop.
+inline uint64_t io_digits_combine(uint64_t u, int k)
+{
+    u &= 0x0F0F0F0F0F0F0F0FULL;
+    u <<= (8 - k) * 8; // leading zeros in place of the bytes after the digits
+    u = u * 10 + (u >> 8);
+    u = (((u & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((u >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    return u;
+}
+
+// Value of k decimal digits (0 to 8) at q; reads the eight bytes from q.
+inline uint64_t io_digits_value(const char *q, int k)
+{
+    if (k == 0)
+        return 0;
+    uint64_t u;
+    std::memcpy(&u, q, sizeof u);
+    return io_digits_combine(u, k);
+}
+
+// A token of a value line that holds only digits, '-' and '.', at most 15
+// characters long and ended by a blank or a NUL, of the form [-]digits[.digits]
+// with at most 8 digits on either side of the point: its value as
+// io_decimal_value gives it, and its length. 0 for any other token. Reads 32
+// bytes from text, so the buffer must reach IO_READ_PAD bytes past its text.
+// Unlike a character loop, the work does not depend on the token's length,
+// so tokens of varying lengths cost no mispredicted branches.
+inline int io_decimal_plain(const char *text, float *value)
+{
+#if defined(__SSE2__)
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    // Blank and NUL are the only bytes below '-' in such a line.
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    if (ends == 0)
+        return 0;
+    const int length = __builtin_ctz(ends);
+    const unsigned inside = (1u << length) - 1;
+    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
+    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
+    if ((minus >> 1) != 0 || (dots & (dots - 1)) != 0)
+        return 0;
+    const int negative = static_cast<int>(minus & 1);
+    const int point = dots != 0 ? __builtin_ctz(dots) : length;
+    const int whole = point - negative;
+    const int decimals = dots != 0 ? length - point - 1 : 0;
+    if (whole + decimals == 0 || whole > 8 || decimals > 8)
+        return 0;
+    static constexpr uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
+    static constexpr double double_powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    uint64_t mantissa;
+    if (length - negative <= 8) {
+        // Digits and point in one word: the point is taken out and the
+        // digits after it move up.
+        uint64_t u;
+        std::memcpy(&u, text + negative, sizeof u);
+        if (dots != 0) {
+            const uint64_t before = (uint64_t{1} << (8 * (point - negative))) - 1;
+            u = (u & before) | ((u >> 8) & ~before);
+        }
+        mantissa = io_digits_combine(u, whole + decimals);
+    } else {
+        mantissa = io_digits_value(text + negative, whole) * scale[decimals] +
+                   io_digits_value(text + point + 1, decimals);
+    }
+    float v;
+    if (mantissa < (uint64_t{1} << 24))
+        v = static_cast<float>(mantissa) / float_powers[decimals];
+    else
+        v = static_cast<float>(static_cast<double>(mantissa) / double_powers[decimals]);
+    *value = negative ? -v : v;
+    return length;
+#else
+    (void)text;
+    (void)value;
+    return 0;
+#endif
 }

@@ -256,24 +256,30 @@ int io_field_int(const char *pos, const char **end)
 
 bool io_plain_numbers(const char *text, int n)
 {
-    int i = 0;
 #if defined(__SSE2__)
-    // Sixteen bytes a step: blank, or '-' to '9' except '/'.
-    const __m128i blank = _mm_set1_epi8(' ');
-    const __m128i low = _mm_set1_epi8('-');
-    const __m128i span = _mm_set1_epi8('9' - '-');
-    const __m128i slash = _mm_set1_epi8('/');
-    for (; i + 16 <= n; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
-        const __m128i off = _mm_sub_epi8(c, low);
-        const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, span), off);
-        const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, slash), in_span);
-        const __m128i good = _mm_or_si128(number, _mm_cmpeq_epi8(c, blank));
-        if (_mm_movemask_epi8(good) != 0xffff)
-            return false;
+    // Sixteen bytes a step: blank, or '-' to '9' except '/'. The last step
+    // may overlap the one before it.
+    if (n >= 16) {
+        const __m128i blank = _mm_set1_epi8(' ');
+        const __m128i low = _mm_set1_epi8('-');
+        const __m128i span = _mm_set1_epi8('9' - '-');
+        const __m128i slash = _mm_set1_epi8('/');
+        for (int i = 0;; i += 16) {
+            if (i > n - 16)
+                i = n - 16;
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text + i));
+            const __m128i off = _mm_sub_epi8(c, low);
+            const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, span), off);
+            const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, slash), in_span);
+            const __m128i good = _mm_or_si128(number, _mm_cmpeq_epi8(c, blank));
+            if (_mm_movemask_epi8(good) != 0xffff)
+                return false;
+            if (i == n - 16)
+                return true;
+        }
     }
 #endif
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         const char c = text[i];
         if (c != ' ' && !is_digit(c) && c != '-' && c != '.')
             return false;

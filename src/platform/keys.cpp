@@ -1,9 +1,8 @@
 #include "platform/keys.h"
 
 #include "platform/device.h"
+#include "platform/sdl_loader.h"
 #include "platform/window.h"
-
-#include <SDL.h>
 
 #include <cstring>
 #include <deque>
@@ -110,13 +109,14 @@ void window_wait(void *)
         return;
     // Show what the last command drew before waiting for the next key.
     dev_present();
-    if (!win_is_open()) {
+    const sdl_api *sdl = sdl_loaded(); // loaded whenever a window is open
+    if (!win_is_open() || !sdl) {
         pending.push_back('q'); // no window, no keys: end as Q does
         return;
     }
     SDL_Event e;
     while (pending.empty()) {
-        if (!SDL_WaitEvent(&e)) {
+        if (!sdl->WaitEvent(&e)) {
             pending.push_back('q');
             break;
         }

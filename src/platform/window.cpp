@@ -1,8 +1,10 @@
 #include "platform/window.h"
 
-#include <SDL.h>
+#include "platform/sdl_loader.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -17,11 +19,13 @@ struct window_state {
 };
 
 window_state win;
+// The SDL functions, set once the library is loaded (before the first window).
+const sdl_api *sdl = nullptr;
 
 void destroy_texture()
 {
     if (win.texture)
-        SDL_DestroyTexture(win.texture);
+        sdl->DestroyTexture(win.texture);
     win.texture = nullptr;
 }
 
@@ -29,9 +33,9 @@ void destroy_texture()
 int scale_factor(int shown_w, int shown_h)
 {
     SDL_Rect bounds;
-    if (SDL_GetDisplayUsableBounds(0, &bounds) != 0) {
+    if (sdl->GetDisplayUsableBounds(0, &bounds) != 0) {
         SDL_DisplayMode dm;
-        if (SDL_GetDesktopDisplayMode(0, &dm) != 0)
+        if (sdl->GetDesktopDisplayMode(0, &dm) != 0)
             return 1;
         bounds.w = dm.w;
         bounds.h = dm.h;
@@ -45,16 +49,20 @@ int scale_factor(int shown_w, int shown_h)
 // user named the driver in SDL_VIDEODRIVER.
 bool start_video()
 {
-    const char *chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const char *chosen = std::getenv("SDL_VIDEODRIVER");
     const bool named = chosen && *chosen;
-    if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+    if (!named && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         return false;
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // Only now is the library needed; without it there is no window either.
+    sdl = sdl_load();
+    if (!sdl)
         return false;
-    const char *driver = SDL_GetCurrentVideoDriver();
-    if (!named && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char *driver = sdl->GetCurrentVideoDriver();
+    if (!named && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }
     return true;
@@ -64,43 +72,43 @@ bool start_video()
 
 bool win_open(int width, int height, const char *title)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO) && !start_video())
+    if (!(sdl && sdl->WasInit(SDL_INIT_VIDEO)) && !start_video())
         return false;
     // Every mode is shown at the 4:3 shape of the monitor, whatever its rows.
     const int shown_w = width, shown_h = width * 3 / 4;
     const int s = scale_factor(shown_w, shown_h);
     if (!win.window) {
-        win.window = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                      shown_w * s, shown_h * s, SDL_WINDOW_RESIZABLE);
+        win.window = sdl->CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                       shown_w * s, shown_h * s, SDL_WINDOW_RESIZABLE);
         if (!win.window) {
             win_close();
             return false;
         }
-        win.renderer = SDL_CreateRenderer(win.window, -1, 0);
+        win.renderer = sdl->CreateRenderer(win.window, -1, 0);
         if (!win.renderer)
-            win.renderer = SDL_CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+            win.renderer = sdl->CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
         if (!win.renderer) {
             win_close();
             return false;
         }
     } else {
-        SDL_SetWindowSize(win.window, shown_w * s, shown_h * s);
-        SDL_SetWindowTitle(win.window, title);
+        sdl->SetWindowSize(win.window, shown_w * s, shown_h * s);
+        sdl->SetWindowTitle(win.window, title);
     }
     destroy_texture();
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
-    win.texture = SDL_CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                    SDL_TEXTUREACCESS_STREAMING, width, height);
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
+    win.texture = sdl->CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!win.texture) {
         win_close();
         return false;
     }
     // The renderer letterboxes the 4:3 picture into a resized window.
-    SDL_RenderSetLogicalSize(win.renderer, shown_w, shown_h);
+    sdl->RenderSetLogicalSize(win.renderer, shown_w, shown_h);
     win.width = width;
     win.height = height;
     win.frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
+    sdl->UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
     win_repaint();
     return true;
 }
@@ -109,15 +117,15 @@ void win_close()
 {
     destroy_texture();
     if (win.renderer)
-        SDL_DestroyRenderer(win.renderer);
+        sdl->DestroyRenderer(win.renderer);
     if (win.window)
-        SDL_DestroyWindow(win.window);
+        sdl->DestroyWindow(win.window);
     win.renderer = nullptr;
     win.window = nullptr;
     win.frame.clear();
     win.width = win.height = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO))
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (sdl && sdl->WasInit(SDL_INIT_VIDEO))
+        sdl->QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool win_is_open()
@@ -128,7 +136,7 @@ bool win_is_open()
 void win_set_title(const char *title)
 {
     if (win.window)
-        SDL_SetWindowTitle(win.window, title);
+        sdl->SetWindowTitle(win.window, title);
 }
 
 void win_present(const uint8_t *pixels, int width, int height, const uint32_t *rgb)
@@ -138,7 +146,7 @@ void win_present(const uint8_t *pixels, int width, int height, const uint32_t *r
     const size_t n = static_cast<size_t>(width) * height;
     for (size_t i = 0; i < n; ++i)
         win.frame[i] = 0xFF000000u | rgb[pixels[i]];
-    SDL_UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
+    sdl->UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
     win_repaint();
 }
 
@@ -146,13 +154,13 @@ void win_repaint()
 {
     if (!win.window)
         return;
-    SDL_SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(win.renderer);
-    SDL_RenderCopy(win.renderer, win.texture, nullptr, nullptr);
-    SDL_RenderPresent(win.renderer);
+    sdl->SetRenderDrawColor(win.renderer, 0, 0, 0, 255);
+    sdl->RenderClear(win.renderer);
+    sdl->RenderCopy(win.renderer, win.texture, nullptr, nullptr);
+    sdl->RenderPresent(win.renderer);
 }
 
 uint32_t win_id()
 {
-    return win.window ? SDL_GetWindowID(win.window) : 0;
+    return win.window ? sdl->GetWindowID(win.window) : 0;
 }

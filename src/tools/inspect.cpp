@@ -5,6 +5,7 @@
 #include "app/options.h"
 #include "io/plot_data.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -14,16 +15,42 @@
 
 namespace {
 
+// The document is built in one growing buffer; numbers are converted in
+// place.
 struct json_out {
     std::string text;
+    size_t used = 0;
 
-    void raw(const char *s) { text += s; }
+    char *room(size_t n)
+    {
+        if (used + n > text.size())
+            text.resize(std::max(text.size() * 2, used + n + 4096));
+        return text.data() + used;
+    }
+
+    template <size_t N>
+    void raw(const char (&s)[N])
+    {
+        std::memcpy(room(N - 1), s, N - 1);
+        used += N - 1;
+    }
+
+    void byte(char c)
+    {
+        *room(1) = c;
+        ++used;
+    }
+
+    void bytes(const char *s, size_t n)
+    {
+        std::memcpy(room(n), s, n);
+        used += n;
+    }
 
     void integer(long long v)
     {
-        char buf[24];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        text.append(buf, r.ptr);
+        char *at = room(24);
+        used += static_cast<size_t>(std::to_chars(at, at + 24, v).ptr - at);
     }
 
     // The shortest text that reads back as the same float; null when the
@@ -31,12 +58,21 @@ struct json_out {
     void number(float v)
     {
         if (!std::isfinite(v)) {
-            text += "null";
+            raw("null");
             return;
         }
-        char buf[32];
-        const auto r = std::to_chars(buf, buf + sizeof buf, v);
-        text.append(buf, r.ptr);
+        // Whole numbers (epochs) print as the integer, which is the same text
+        // when it ends in a digit other than 0 or has fewer than five digits.
+        if (v >= -16777216.0f && v <= 16777216.0f) {
+            const long n = static_cast<long>(v);
+            if (static_cast<float>(n) == v && !(n == 0 && std::signbit(v)) &&
+                (n % 10 != 0 || (n > -10000 && n < 10000))) {
+                integer(n);
+                return;
+            }
+        }
+        char *at = room(32);
+        used += static_cast<size_t>(std::to_chars(at, at + 32, v).ptr - at);
     }
 
     void string(const char *s, size_t n);
@@ -78,44 +114,44 @@ void json_out::string(const char *s, size_t n)
 {
     static const char hex[] = "0123456789abcdef";
     const auto *u = reinterpret_cast<const unsigned char *>(s);
-    text += '"';
+    byte('"');
     for (size_t i = 0; i < n;) {
         const unsigned char c = u[i];
         if (c == '"' || c == '\\') {
-            text += '\\';
-            text += static_cast<char>(c);
+            byte('\\');
+            byte(static_cast<char>(c));
             ++i;
         } else if (c >= 0x20 && c < 0x80) {
-            text += static_cast<char>(c);
+            byte(static_cast<char>(c));
             ++i;
         } else if (c >= 0x80) {
             const size_t len = utf8_length(u + i, n - i);
             if (len > 0) {
-                text.append(s + i, len);
+                bytes(s + i, len);
                 i += len;
                 continue;
             }
             // A byte outside valid UTF-8 stands for itself.
-            text += "\\u00";
-            text += hex[c >> 4];
-            text += hex[c & 15];
+            raw("\\u00");
+            byte(hex[c >> 4]);
+            byte(hex[c & 15]);
             ++i;
         } else {
             switch (c) {
-            case '\n': text += "\\n"; break;
-            case '\r': text += "\\r"; break;
-            case '\t': text += "\\t"; break;
-            case '\b': text += "\\b"; break;
-            case '\f': text += "\\f"; break;
+            case '\n': raw("\\n"); break;
+            case '\r': raw("\\r"); break;
+            case '\t': raw("\\t"); break;
+            case '\b': raw("\\b"); break;
+            case '\f': raw("\\f"); break;
             default:
-                text += "\\u00";
-                text += hex[c >> 4];
-                text += hex[c & 15];
+                raw("\\u00");
+                byte(hex[c >> 4]);
+                byte(hex[c & 15]);
             }
             ++i;
         }
     }
-    text += '"';
+    byte('"');
 }
 
 void write_axis(json_out *j, const axis_units &a)
@@ -225,10 +261,10 @@ void write_file(json_out *j, const plot_file &f)
     j->raw("]}");
 }
 
-void write_all(int fd, const std::string &text)
+void write_all(int fd, const json_out &j)
 {
-    const char *p = text.data();
-    size_t left = text.size();
+    const char *p = j.text.data();
+    size_t left = j.used;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n <= 0)
@@ -259,7 +295,7 @@ int main(int argc, char **argv)
     for (int f = 0; list[f] != nullptr; ++f)
         for (int i = 0; i < list[f]->sv_count; ++i)
             points += static_cast<size_t>(list[f]->traces[i].n_points);
-    j.text.reserve(4096 + points * 24);
+    j.room(4096 + points * 24);
     j.raw("{\"files\": [");
     for (int f = 0; list[f] != nullptr; ++f) {
         if (flags.all)
@@ -271,7 +307,7 @@ int main(int argc, char **argv)
     }
     j.raw("]}\n");
     std::fflush(stdout);
-    write_all(json_fd, j.text);
+    write_all(json_fd, j);
     ::close(json_fd);
     return 0;
 }

@@ -20,6 +20,8 @@ unsigned bits(float f)
     return u;
 }
 
+int plain_taken = 0; // texts that the conversion of plain tokens took
+
 // True when the quick conversion took the text.
 bool expect_as_strtod(const std::string &text)
 {
@@ -34,6 +36,24 @@ bool expect_as_strtod(const std::string &text)
     if (read > 0) {
         EXPECT_EQ(bits(quick), bits(want)) << text << ": quick " << quick << " vs " << want;
         EXPECT_EQ(read, end - text.c_str()) << text;
+    }
+    // Tokens of plain value lines: digits, '-' and '.' only, ended by a blank
+    // or a NUL, in a buffer with room to read past the token.
+    if (text.size() <= 15 && text.find_first_not_of("0123456789-.") == std::string::npos) {
+        for (char stop : {' ', '\0'}) {
+            char padded[64];
+            std::memset(padded, '7', sizeof padded);
+            std::memcpy(padded, text.data(), text.size());
+            padded[text.size()] = stop;
+            float plain = 0;
+            const int length = io_decimal_plain(padded, &plain);
+            if (length > 0) {
+                ++plain_taken;
+                EXPECT_EQ(bits(plain), bits(want)) << text << ": plain " << plain << " vs " << want;
+                EXPECT_EQ(length, static_cast<int>(text.size())) << text;
+                EXPECT_EQ(end - text.c_str(), length) << text;
+            }
+        }
     }
     return read > 0;
 }
@@ -77,7 +97,8 @@ TEST(Decimal, GeneratedNumbersMatchStrtod)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(quick, total / 3); // the quick conversion is tested too
+    EXPECT_GT(quick, total / 3); // the quick conversions are tested too
+    EXPECT_GT(plain_taken, total / 3);
 }
 
 TEST(Decimal, RoundingEdgesMatchStrtod)

@@ -279,6 +279,19 @@ TEST(Inspect, TextsAreValidJson)
     EXPECT_EQ(f["traces"][2]["y"][0].type, json::null); // an infinity
 }
 
+TEST(Inspect, NumbersAreShortestFloatTexts)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/big.cmp", "COMPACT\nSVS 1:\n100000 1\n0.1\n-1\n123456\n");
+    write_file(dir + "/neg.cmp", "COMPACT\nSVS 1:\n-10\n1 1\n-2.5e-3\n");
+    const inspected r = inspect(dir, {"big.cmp", "neg.cmp"});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NE(r.run.out.find("\"x\": [1e+05, 100001], \"y\": [0.1, 123456]"), std::string::npos)
+        << r.run.out;
+    EXPECT_NE(r.run.out.find("\"x\": [-9], \"y\": [-0.0025]"), std::string::npos) << r.run.out;
+}
+
 TEST(Inspect, ManyFilesEachClosedAfterLoading)
 {
     const std::string dir = make_temp_dir();

@@ -74,6 +74,17 @@ template <typename Fn> child_result in_child(Fn fn)
         r.out.append(buf, static_cast<size_t>(n));
     while ((n = read(err_pipe[0], buf, sizeof buf)) > 0)
         r.err.append(buf, static_cast<size_t>(n));
+    // The sanitizer build announces failed allocations itself; only the
+    // program's own lines matter here.
+    std::string own;
+    for (size_t at = 0; at < r.err.size();) {
+        size_t end = r.err.find('\n', at);
+        end = end == std::string::npos ? r.err.size() : end + 1;
+        if (r.err.compare(at, 2, "==") != 0)
+            own += r.err.substr(at, end - at);
+        at = end;
+    }
+    r.err = own;
     int status = 0;
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

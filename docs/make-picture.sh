@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders the README's picture: the first screen of the bundled example, dumped
+# to PostScript by svplot itself and turned into a PNG with Ghostscript.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+cp "$top/examples/day30s.cmp" .
+"$top/build/svplot" -QUIT -DUMP day30s.cmp > /dev/null 2>&1
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r110 -sOutputFile=page.png morlen.ps
+# The page is landscape on portrait paper; turn it upright and trim the margin.
+convert page.png -strip -rotate 90 -trim +repage -bordercolor white -border 12 "$top/docs/example.png"
