@@ -1,13 +1,47 @@
-// The COMPACT reader on any bytes. The first byte picks the -S and -D values
-// from a small set; the rest is the file. Whatever the file, the read must stay
+// The COMPACT reader on any bytes. Whatever the file, the read must stay
 // inside its buffers and arrays, end, and leave a plot_file whose marks sit on
 // stored points.
+//
+// Input: byte 0, then the file.
+//   byte 0, low 3 bits: the -S and -D values, from a small set.
+//   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
+//     small input never reaches the end of the first one. With this bit the
+//     file's first line is followed by header lines that fill the first
+//     block but for 16 × byte 1 bytes, so that the rest of the file (from
+//     byte 2 on) straddles the block boundary.
 #include "fuzz_support.h"
 
 #include "app/settings.h"
 #include "io/compact_reader.h"
+#include "io/line_io.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+
+namespace
+{
+
+std::string padded(const uint8_t *data, size_t size, size_t left_in_block)
+{
+    const std::string text(reinterpret_cast<const char *>(data), size);
+    const size_t first_end = std::min(text.find('\n'), text.size());
+    std::string file = text.substr(0, first_end) + "\n";
+    const size_t target = static_cast<size_t>(IO_BLOCK_SIZE) > file.size() + left_in_block
+                              ? IO_BLOCK_SIZE - left_in_block
+                              : file.size();
+    // Header lines of 2 to 900 characters, each beginning with a letter.
+    while (file.size() + 2 <= target) {
+        const size_t left = target - file.size();
+        const size_t n = left <= 900 ? left : left - 900 >= 2 ? 900 : 898;
+        file += "H" + std::string(n - 2, 'h') + "\n";
+    }
+    if (first_end < text.size())
+        file += text.substr(first_end + 1);
+    return file;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
@@ -17,15 +51,24 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size == 0)
+    if (size == 0 || ((data[0] & 0x80) && size < 2))
         return -1;
     const fuzz_in_temp_dir in_temp_dir;
     fuzz_reset_settings();
-    const fuzz_read_settings rs = fuzz_pick_read_settings(data[0]);
+    const fuzz_read_settings rs = fuzz_pick_read_settings(data[0] & 7);
     plot_settings[smooth_n] = rs.smooth;
     plot_settings[decimate_n] = rs.decimate;
 
-    FILE *stream = fuzz_stream(data + 1, size - 1);
+    std::string file_text;
+    const uint8_t *bytes = data + 1;
+    size_t n = size - 1;
+    if (data[0] & 0x80) {
+        file_text = padded(data + 2, size - 2, 16u * data[1]);
+        bytes = reinterpret_cast<const uint8_t *>(file_text.data());
+        n = file_text.size();
+    }
+
+    FILE *stream = fuzz_stream(bytes, n);
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
     if (io_rdfl("fuzz.cmp", stream, file) == 1)
         fuzz_check_file(file);

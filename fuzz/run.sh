@@ -45,7 +45,8 @@ make_corpus() {
     reader_fuzz)
       local i=0
       for f in "$seeds"/*; do
-        for c in '\000' '\002' '\007'; do
+        # Plain, -S 3, -S 5 -D 7; then across the end of the first block.
+        for c in '\000' '\002' '\007' '\200\000' '\203\004'; do
           { printf "$c"; cat "$f"; } > "$dir/seed-$i"; i=$((i + 1))
         done
       done ;;
