@@ -317,6 +317,39 @@ TEST_F(bad_input_fixture, GarbageAfterAGoodHeader)
     }
 }
 
+// The reader fetches a file in blocks of 64 KB. Header lines that move the
+// data across the end of the first block, to every position in its first
+// 60 bytes (a CR LF, a mark, a '*', a Ctrl-Z, a line of 999 + 500 characters
+// cut in two), change nothing that the run prints.
+TEST_F(bad_input_fixture, DataAcrossTheReadersBlocks)
+{
+    const std::string data = "SVS 5: 12:\r\n2 1 2\r\n 1.25 a-0.50\r\n-1\r\n1.30 *\r\n1 2\r\n4" +
+                             std::string(1497, ' ') + "9\r\n2 1 2\r\n3 4\r\n-1\r\n5b 6\r\n" +
+                             "END\r\n\x1a";
+    write_file(path("in.cmp"), "COMPACT\r\n" + data);
+    const program_result plain = svplot({"-QUIT", "in.cmp"});
+    ASSERT_EQ(plain.status, 0) << plain.out;
+    for (int before_end = 0; before_end <= 60; ++before_end) {
+        SCOPED_TRACE(std::to_string(before_end) + " bytes before the end of the first block");
+        std::string file = "COMPACT\r\n";
+        const size_t target = 65536 - before_end;
+        while (file.size() < target) { // header lines of 3 to 900 bytes
+            const size_t left = target - file.size();
+            const size_t n = left <= 900 ? left : left - 900 >= 3 ? 900 : 897;
+            file += 'H';
+            file.append(n - 3, 'h');
+            file += "\r\n";
+        }
+        ASSERT_EQ(file.size(), target);
+        write_file(path("in.cmp"), file + data);
+        const program_result r = svplot({"-QUIT", "in.cmp"});
+        expect_no_fault(r);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, plain.out);
+        EXPECT_EQ(r.err, plain.err);
+    }
+}
+
 // Arguments that name nothing that can be read twice from its start are
 // reported on standard error: directories and a pipe nobody writes to.
 TEST_F(bad_input_fixture, PathsThatCannotBeReadAreSkipped)
