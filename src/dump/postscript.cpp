@@ -152,11 +152,11 @@ int plt_dump_screen()
     if (!written || !closed) {
         // A page cut short (a full disk) would spoil the pages before it: the
         // file goes back to what it held, and a new one is not left behind.
+        report("write");
         if (!exists)
             ::unlink(PS_FILE);
-        else if (S_ISREG(st.st_mode))
-            (void)::truncate(PS_FILE, st.st_size);
-        report("write");
+        else if (S_ISREG(st.st_mode) && ::truncate(PS_FILE, st.st_size) != 0)
+            report("restore");
         return -1;
     }
     return 1;
