@@ -2,6 +2,9 @@
 // inside its buffers and arrays, end, and leave a plot_file whose marks sit on
 // stored points.
 //
+// The counts lines that the reader prints are checked too: every SV gets
+// exactly the points counted for it and no more marks than were counted.
+//
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
@@ -17,6 +20,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -39,6 +44,28 @@ std::string padded(const uint8_t *data, size_t size, size_t left_in_block)
     if (first_end < text.size())
         file += text.substr(first_end + 1);
     return file;
+}
+
+// Compares each trace with its counts line: "U points (A allocated) and F
+// flags for SVn".
+void check_counts(const plot_file *file, const char *out)
+{
+    int sv = 0;
+    for (const char *line = out; *line != '\0'; line = std::strchr(line, '\n') + 1) {
+        int used = 0, alloc = 0, flags = 0, number = 0;
+        if (std::sscanf(line, "%d points (%d allocated) and %d flags for SV%d", &used, &alloc,
+                        &flags, &number) == 4) {
+            if (sv >= file->sv_count)
+                std::abort();
+            const sv_trace &t = file->traces[sv++];
+            if (t.n_points != alloc || t.n_marks > flags || number != t.sv_number)
+                std::abort();
+        }
+        if (std::strchr(line, '\n') == nullptr)
+            break;
+    }
+    if (sv != file->sv_count)
+        std::abort();
 }
 
 } // namespace
@@ -70,8 +97,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FILE *stream = fuzz_stream(bytes, n);
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
-    if (io_rdfl("fuzz.cmp", stream, file) == 1)
+    // The reader's messages go to a buffer for the while.
+    char *out = nullptr;
+    size_t out_size = 0;
+    FILE *const quiet = stdout;
+    stdout = open_memstream(&out, &out_size);
+    if (stdout == nullptr)
+        std::abort();
+    const int result = io_rdfl("fuzz.cmp", stream, file);
+    std::fclose(stdout);
+    stdout = quiet;
+    if (result == 1) {
         fuzz_check_file(file);
+        check_counts(file, out);
+    }
+    std::free(out);
     std::fclose(stream);
     fuzz_free_file(file);
     return 0;

@@ -72,6 +72,25 @@ void expect_sound(const plot_file &file)
     }
 }
 
+// Each trace against its counts line, "U points (A allocated) and F flags for
+// SVn": exactly the points counted, no more marks than counted.
+void expect_counted(const plot_file &file, const std::string &out)
+{
+    int sv = 0;
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
+        int used = 0, alloc = 0, flags = 0, number = 0;
+        if (std::sscanf(out.c_str() + at, "%d points (%d allocated) and %d flags for SV%d", &used,
+                        &alloc, &flags, &number) != 4)
+            continue;
+        ASSERT_LT(sv, file.sv_count);
+        const sv_trace &t = file.traces[sv++];
+        EXPECT_EQ(t.n_points, alloc) << "SV position " << sv;
+        EXPECT_LE(t.n_marks, flags) << "SV position " << sv;
+        EXPECT_EQ(t.sv_number, number) << "SV position " << sv;
+    }
+    EXPECT_EQ(sv, file.sv_count);
+}
+
 struct regress_fixture : testing::Test {
     int32_t saved[PLOT_SETTINGS_COUNT];
     std::vector<plot_file *> files;
@@ -101,24 +120,25 @@ struct regress_fixture : testing::Test {
     std::vector<int> load(const std::string &path, int n)
     {
         std::vector<int> results;
-        testing::internal::CaptureStdout();
-        testing::internal::CaptureStderr();
         for (int i = 0; i < n; ++i) {
             FILE *stream = std::fopen(path.c_str(), "r");
             if (stream == nullptr)
                 break;
             auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+            testing::internal::CaptureStdout();
+            testing::internal::CaptureStderr();
             results.push_back(io_load_plot(path.c_str(), stream, file));
+            const std::string out = testing::internal::GetCapturedStdout();
+            testing::internal::GetCapturedStderr();
             std::fclose(stream);
-            if (results.back() == 1)
+            if (results.back() == 1) {
+                expect_counted(*file, out);
                 files.push_back(file);
-            else {
+            } else {
                 io_free_traces(file);
                 std::free(file);
             }
         }
-        testing::internal::GetCapturedStdout();
-        testing::internal::GetCapturedStderr();
         return results;
     }
 };
