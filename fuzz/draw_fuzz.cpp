@@ -86,8 +86,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FILE *stream = fuzz_stream(data + CONTROL_BYTES, size - CONTROL_BYTES);
         streams.push_back(stream);
         auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
-        if (io_load_plot(path.c_str(), stream, file) == 1) {
+        fuzz_capture_stdout();
+        const int result = io_load_plot(path.c_str(), stream, file);
+        const std::string out = fuzz_captured_stdout();
+        if (result == 1) {
             fuzz_check_file(file);
+            fuzz_check_counts(file, out);
             plot_list_add(&list, file);
         } else {
             fuzz_free_file(file);

@@ -96,3 +96,49 @@ void fuzz_check_file(const plot_file *file)
                 std::abort();
     }
 }
+
+namespace
+{
+char *captured = nullptr;
+size_t captured_size = 0;
+FILE *quiet_stdout = nullptr;
+} // namespace
+
+void fuzz_capture_stdout()
+{
+    quiet_stdout = stdout;
+    stdout = open_memstream(&captured, &captured_size);
+    if (stdout == nullptr)
+        std::abort();
+}
+
+std::string fuzz_captured_stdout()
+{
+    std::fclose(stdout);
+    stdout = quiet_stdout;
+    std::string text(captured, captured_size);
+    std::free(captured);
+    captured = nullptr;
+    return text;
+}
+
+void fuzz_check_counts(const plot_file *file, const std::string &text)
+{
+    const char *out = text.c_str();
+    int sv = 0;
+    for (const char *line = out; *line != '\0'; line = std::strchr(line, '\n') + 1) {
+        int used = 0, alloc = 0, flags = 0, number = 0;
+        if (std::sscanf(line, "%d points (%d allocated) and %d flags for SV%d", &used, &alloc,
+                        &flags, &number) == 4) {
+            if (sv >= file->sv_count)
+                std::abort();
+            const sv_trace &t = file->traces[sv++];
+            if (t.n_points != alloc || t.n_marks > flags || number != t.sv_number)
+                std::abort();
+        }
+        if (std::strchr(line, '\n') == nullptr)
+            break;
+    }
+    if (sv != file->sv_count)
+        std::abort();
+}

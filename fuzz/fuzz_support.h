@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 // Once per process: silence the program's messages (standard error stays
 // when SVPLOT_FUZZ_VERBOSE is set) and make a temporary folder.
@@ -41,3 +42,12 @@ fuzz_read_settings fuzz_pick_read_settings(uint8_t byte);
 // Aborts (a finding) when the loaded file breaks the data model's rules:
 // points and marks within their arrays, marks on existing points.
 void fuzz_check_file(const plot_file *file);
+
+// Standard output into a buffer, for the reader's counts lines.
+void fuzz_capture_stdout();
+std::string fuzz_captured_stdout();
+
+// Aborts unless every trace of the file holds exactly the points that its
+// counts line in text ("U points (A allocated) and F flags for SVn")
+// announced, with no more marks than counted.
+void fuzz_check_counts(const plot_file *file, const std::string &text);

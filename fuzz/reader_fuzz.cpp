@@ -46,28 +46,6 @@ std::string padded(const uint8_t *data, size_t size, size_t left_in_block)
     return file;
 }
 
-// Compares each trace with its counts line: "U points (A allocated) and F
-// flags for SVn".
-void check_counts(const plot_file *file, const char *out)
-{
-    int sv = 0;
-    for (const char *line = out; *line != '\0'; line = std::strchr(line, '\n') + 1) {
-        int used = 0, alloc = 0, flags = 0, number = 0;
-        if (std::sscanf(line, "%d points (%d allocated) and %d flags for SV%d", &used, &alloc,
-                        &flags, &number) == 4) {
-            if (sv >= file->sv_count)
-                std::abort();
-            const sv_trace &t = file->traces[sv++];
-            if (t.n_points != alloc || t.n_marks > flags || number != t.sv_number)
-                std::abort();
-        }
-        if (std::strchr(line, '\n') == nullptr)
-            break;
-    }
-    if (sv != file->sv_count)
-        std::abort();
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -97,21 +75,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     FILE *stream = fuzz_stream(bytes, n);
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
-    // The reader's messages go to a buffer for the while.
-    char *out = nullptr;
-    size_t out_size = 0;
-    FILE *const quiet = stdout;
-    stdout = open_memstream(&out, &out_size);
-    if (stdout == nullptr)
-        std::abort();
+    fuzz_capture_stdout();
     const int result = io_rdfl("fuzz.cmp", stream, file);
-    std::fclose(stdout);
-    stdout = quiet;
+    const std::string out = fuzz_captured_stdout();
     if (result == 1) {
         fuzz_check_file(file);
-        check_counts(file, out);
+        fuzz_check_counts(file, out);
     }
-    std::free(out);
     std::fclose(stream);
     fuzz_free_file(file);
     return 0;
