@@ -419,6 +419,33 @@ TEST_F(bad_input_fixture, LongPathsAreShownWhole)
     EXPECT_EQ(after, before);
 }
 
+// Counts beyond any file: one group that never fills, a decimation that
+// never takes a record. Values past the range of int are held at its limit.
+TEST_F(bad_input_fixture, HugeSmoothingAndDecimation)
+{
+    write_file(path("a.cmp"), SMALL_FILE);
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"-S", "99999999999"},
+         "Smoothing: Averaging every 2147483647 points\n" +
+             ("Will now load file a.cmp\n" + load_lines({{2, 1, 0, 5}, {2, 1, 1, 12}}))},
+        {{"-D", "2147483647"},
+         "Decimating: Taking every 2147483647 points\n" +
+             ("Will now load file a.cmp\n" + load_lines({{0, 0, 0, 5}, {0, 0, 0, 12}}))},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args[0]);
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-QUIT", "-ALL", "-DUMP", "a.cmp"});
+        const program_result r = svplot(args);
+        expect_no_fault(r);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out + "Finished reading data\n" + LOADED_TAIL);
+    }
+}
+
 // A thousand files on one command line: every one is loaded and drawn, in
 // panels far too small to show anything.
 TEST_F(bad_input_fixture, AThousandFiles)
