@@ -171,7 +171,8 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
 
                 std::vector<plot_file *> list = files;
                 list.push_back(nullptr);
-                plt_common_y(list.data());
+                if (panels > 1) // -YTOGETHER: one range for all
+                    plt_common_y(list.data());
                 for (int mode : modes) {
                     SCOPED_TRACE("mode " + std::to_string(mode));
                     plot_settings[mono] = mode == 11 || mode == 15;
