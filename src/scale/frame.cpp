@@ -14,7 +14,6 @@ constexpr int text_size = 120;
 // step that is tiny against its range stops here.
 constexpr double max_ticks = 100000.0;
 
-
 int unit_index(int32_t i) { return i < 0 ? 0 : (i > 9 ? 9 : i); }
 
 // Data units per display unit of an axis, by which its ticks are scaled. A

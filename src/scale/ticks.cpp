@@ -12,7 +12,6 @@ namespace {
 
 constexpr int max_units = 10;
 
-
 // A tick count's quotient; a step that underflowed to zero (ranges below the
 // smallest normal float) counts every end as step 0.
 double steps_in(float value, double step)
