@@ -1,6 +1,7 @@
 #include "scale/frame.h"
 
 #include "gfx/primitives.h"
+#include "scale/stored.h"
 
 #include <cmath>
 #include <cstdio>
@@ -12,21 +13,6 @@ constexpr int text_size = 120;
 // No panel has room for more ticks than this; a hand-made descriptor with a
 // step that is tiny against its range stops here.
 constexpr double max_ticks = 100000.0;
-
-float store(double v) { return static_cast<float>(v); }
-
-// A text position from a float: truncation toward zero, held inside the
-// 32-bit range (and 0 for a position that is not a number).
-int32_t text_pos(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483647.0)
-        return INT32_MAX;
-    if (v <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
 
 int unit_index(int32_t i) { return i < 0 ? 0 : (i > 9 ? 9 : i); }
 
@@ -223,7 +209,7 @@ void plt_axis_labels(const plot_file *file)
         print_value(text, fmt, static_cast<double>(v) / q);
         remove_spaces(text);
         const int w = gr_text_width(text);
-        gr_text(text_pos(col - w * 0.5), text_pos(s.y_high + 3.0), text);
+        gr_text(trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), text);
     });
 
     // Time title, centred under the panel below the line of labels.
@@ -232,7 +218,7 @@ void plt_axis_labels(const plot_file *file)
     int h = gr_text_height();
     const float title_x = store((static_cast<double>(s.x_high) - s.x_low) * 0.5 + s.x_low - w * 0.5);
     const float title_y = store(s.y_high + 3.0 + h + 5.0);
-    gr_text(text_pos(title_x), text_pos(title_y), text);
+    gr_text(trunc32(title_x), trunc32(title_y), text);
 
     // Distance labels: a stub 2 pixels left of the frame, the label ending
     // 3 pixels left of it and centred on the tick's row.
@@ -248,7 +234,7 @@ void plt_axis_labels(const plot_file *file)
         remove_spaces(text);
         const int lw = gr_text_width(text);
         const int lh = gr_text_height();
-        gr_text(text_pos(s.x_low - (lw + 3.0)), text_pos(row - lh * 0.5), text);
+        gr_text(trunc32(s.x_low - (lw + 3.0)), trunc32(row - lh * 0.5), text);
     });
 
     // Distance title, one character per line at the screen's left, the block
@@ -260,7 +246,7 @@ void plt_axis_labels(const plot_file *file)
     float row = store(middle - static_cast<double>(n) * pitch * 0.5 + pitch);
     for (size_t i = 0; i < n; ++i) {
         const char one[2] = {text[i], '\0'};
-        gr_text(5, text_pos(row), one);
+        gr_text(5, trunc32(row), one);
         row = store(static_cast<double>(row) + pitch);
     }
 }

@@ -1,5 +1,7 @@
 #include "scale/ticks.h"
 
+#include "scale/stored.h"
+
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -9,22 +11,6 @@
 namespace {
 
 constexpr int max_units = 10;
-
-float store(double v) { return static_cast<float>(v); }
-
-// The whole part of a quotient as a 32-bit count, toward zero. Quotients
-// beyond the 32-bit range are held at its ends and a quotient that is not a
-// number counts as 0, so hostile ranges still give defined tick positions.
-int32_t trunc32(double q)
-{
-    if (std::isnan(q))
-        return 0;
-    if (q >= 2147483647.0)
-        return INT32_MAX;
-    if (q <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<int32_t>(q);
-}
 
 // A tick count's quotient; a step that underflowed to zero (ranges below the
 // smallest normal float) counts every end as step 0.
