@@ -276,7 +276,7 @@ void dev_reread_adapter()
 int dev_set_video_mode(int mode)
 {
     if (mode == DEV_DEFAULT_MODE) {
-        if (dev.use_window && win_is_open())
+        if (win_is_open())
             win_close();
         dev.mode = nullptr;
         dev.pixels.clear();

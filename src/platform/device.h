@@ -51,6 +51,8 @@ void dev_get_videoconfig(dev_videoconfig *config);
 // Makes the next query read SVPLOT_ADAPTER again.
 void dev_reread_adapter();
 // Non-zero on success, 0 on failure (unknown mode, or no window could be opened).
+// Any of the six modes can be set whatever the adapter reported. A new mode
+// starts all 0, draws in its highest colour, at position (0, 0).
 int dev_set_video_mode(int mode);
 // Palette entries 0 to 15; does nothing in modes 4, 11 and 15. Non-zero on success.
 int dev_remap_all_palette(const uint32_t *colours);
@@ -78,5 +80,16 @@ void dev_set_window_title(const char *title);
 // Read access for the window, the dumps and the tests: numxpixels x numypixels
 // colour indices, row by row from the top; null with no graphics mode.
 const uint8_t *dev_pixels();
-// The 8-bit red, green and blue shown for a pixel value in the current mode.
+// The 8-bit red, green and blue shown for a pixel value in the current mode
+// (the value masked with colours - 1); a 6-bit level v shows as
+// (v * 255 + 31) / 63. What a new mode shows before any palette change:
+//   mode 4:  black, light cyan, light magenta, white (the bright CGA palette)
+//   mode 11: black, white
+//   mode 15: four grey levels 0, 21, 42, 63
+//   16, 18:  the 16 standard colours (the palette table's values)
+//   mode 19: 0-15 as mode 18, 16-31 a grey ramp from black to white,
+//            32-247 a 6x6x6 colour cube (levels 0, 13, 25, 38, 50, 63; red
+//            slowest, blue fastest), 248-255 black.
+// Set-background-colour changes what value 0 shows (except in mode 11);
+// remapping the palette replaces entries 0 to 15, background included.
 void dev_display_rgb(int value, uint8_t rgb[3]);

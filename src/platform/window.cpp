@@ -39,15 +39,33 @@ int scale_factor(int shown_w, int shown_h)
     return std::max(1, std::min(bounds.w / shown_w, bounds.h / shown_h));
 }
 
+// Starts SDL video on a display a person can see. Without an X or Wayland
+// display SDL would fall back to its off-screen driver, whose window nobody
+// sees and which never delivers a key; that counts as no display, unless the
+// user named the driver in SDL_VIDEODRIVER.
+bool start_video()
+{
+    const char *chosen = SDL_getenv("SDL_VIDEODRIVER");
+    const bool named = chosen && *chosen;
+    if (!named && !SDL_getenv("DISPLAY") && !SDL_getenv("WAYLAND_DISPLAY"))
+        return false;
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    const char *driver = SDL_GetCurrentVideoDriver();
+    if (!named && driver && (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool win_open(int width, int height, const char *title)
 {
-    if (!SDL_WasInit(SDL_INIT_VIDEO)) {
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-    }
+    if (!SDL_WasInit(SDL_INIT_VIDEO) && !start_video())
+        return false;
     // Every mode is shown at the 4:3 shape of the monitor, whatever its rows.
     const int shown_w = width, shown_h = width * 3 / 4;
     const int s = scale_factor(shown_w, shown_h);

@@ -299,12 +299,15 @@ TEST_F(WindowTest, TypedKeysArriveInOrder)
 
 TEST_F(WindowTest, NoDisplayMeansSetModeFails)
 {
-    const std::string saved = server.display;
+    // Nor does SDL's off-screen driver, which nobody can see, stand in for it.
     unsetenv("DISPLAY");
+    unsetenv("SDL_VIDEODRIVER");
     dev_use_window(1);
     EXPECT_EQ(dev_set_video_mode(18), 0);
     EXPECT_EQ(dev_pixels(), nullptr) << "still in text mode";
-    setenv("DISPLAY", saved.c_str(), 1);
+    EXPECT_EQ(win_id(), 0u);
+    setenv("DISPLAY", server.display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
 }
 
 } // namespace
