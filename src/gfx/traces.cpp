@@ -1,16 +1,21 @@
 // Traces and event marks of the panels.
 //
 // Every position is computed from the panel's data-to-screen map, kept as a
-// single-precision float and handed to the primitives, which turn it into a
-// pixel. The loops do no allocation and touch each point once, so a redraw
-// costs time in proportion to the number of points.
+// single-precision float and turned into a pixel as the primitives do. The
+// plain drawing hands every position to the primitives; the quick drawing,
+// used for a redraw of a day of 1-second epochs, does the primitives' work
+// itself and paints the same pixels with far fewer device calls (see
+// draw_trace_quick). Neither allocates, and each point is touched once.
 #include "gfx/traces.h"
 
 #include "app/settings.h"
 #include "gfx/primitives.h"
+#include "platform/device.h"
 #include "scale/frame.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -72,20 +77,28 @@ inline bool inside(const area &p, float sx, float sy)
 
 // The small square with both diagonals around a point, each side pulled in to
 // the plot area's edge when it would lie outside.
+struct square {
+    float l, r, b, t;
+};
+
+inline square square_around(const area &p, float sx, float sy)
+{
+    square q{sx - 1.0f, sx + 1.0f, sy + 1.0f, sy - 1.0f};
+    if (!(p.right >= q.r + 0.5))
+        q.r = p.right;
+    if (p.left > q.l - 0.5)
+        q.l = p.left;
+    if (!(p.bottom >= q.b + 0.5))
+        q.b = p.bottom;
+    if (p.top > q.t - 0.5)
+        q.t = p.top;
+    return q;
+}
+
 inline void draw_square(const area &p, float sx, float sy)
 {
-    float r = sx + 1.0f;
-    if (!(p.right >= r + 0.5))
-        r = p.right;
-    float l = sx - 1.0f;
-    if (p.left > l - 0.5)
-        l = p.left;
-    float b = sy + 1.0f;
-    if (!(p.bottom >= b + 0.5))
-        b = p.bottom;
-    float t = sy - 1.0f;
-    if (p.top > t - 0.5)
-        t = p.top;
+    const square q = square_around(p, sx, sy);
+    const float l = q.l, r = q.r, b = q.b, t = q.t;
     gr_lineto(l, b);
     gr_lineto(r, b);
     gr_lineto(r, t);
@@ -126,6 +139,224 @@ area area_of(const plot_file *file)
 {
     return {file->screen_box.x_high, file->screen_box.x_low, file->screen_box.y_high,
             file->screen_box.y_low};
+}
+
+// ---------------------------------------------------------------- quick drawing
+//
+// A trace is drawn in one colour, and painting a pixel twice in one colour is
+// painting it once: the picture after a trace depends only on the set of
+// pixels its lines cover, not on their order. The quick drawing computes that
+// set with the pen rules of the primitives and paints it in few device calls:
+//
+// - Runs of lines within one column are joined into one vertical span before
+//   they are painted, and so are the 3x3 blocks of neighbouring squares in one
+//   column (blocks whose rows touch or overlap make one rectangle).
+// - A square whose rounded sides are those of the 3x3 block around its point
+//   is that block: its eight lines are the block's outline and two diagonals
+//   through the point, none of them to the pen's own pixel, so they leave the
+//   pen on the point with its repeat flag as it was. Other squares (cut by an
+//   edge, or pulled out of shape by the rounding) are drawn line by line.
+// - A line paints only pixels between its ends, so a line between two points
+//   whose full blocks cover all of those adds nothing. A line of a single step
+//   paints just its two ends.
+// - A line to the pen's own pixel repaints a painted pixel; it only sets the
+//   repeat flag (except after a move, when the point itself is painted).
+//
+// The pen and its repeat flag follow the primitives exactly and are handed
+// back to them at the end. Panels whose plot area lies far off the screen
+// (beyond what 16-bit device coordinates hold) take the plain drawing.
+
+// A pixel of a position on the plot area, as the primitives round it.
+inline int32_t pixel_of(float v)
+{
+    return static_cast<int32_t>(static_cast<double>(v) + 0.5);
+}
+
+// Pixels painted but not yet handed to the device: a column (half 0) or a
+// band of three columns (half 1) around column x, rows y0 to y1.
+struct column_run {
+    int half;
+    bool open = false;
+    int x = 0, y0 = 0, y1 = 0;
+
+    void add(int cx, int ya, int yb)
+    {
+        if (open && cx == x && ya <= y1 + 1 && yb >= y0 - 1) {
+            y0 = std::min(y0, ya);
+            y1 = std::max(y1, yb);
+            return;
+        }
+        flush();
+        open = true;
+        x = cx;
+        y0 = ya;
+        y1 = yb;
+    }
+    void flush()
+    {
+        if (open)
+            dev_fill_rect(x - half, y0, x + half, y1);
+        open = false;
+    }
+};
+
+// Whether the 3x3 blocks around two points cover every pixel between them:
+// the points are at most one column (row) apart and at most three rows
+// (columns). A line paints only pixels between its ends, so such a line adds
+// nothing to the blocks.
+inline bool within_blocks(int dx, int dy)
+{
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    return (ax <= 1 && ay <= 3) || (ay <= 1 && ax <= 3);
+}
+
+// A line from the pen, as gr_lineto draws it.
+inline void line_to(gr_pen_state &pen, int32_t x, int32_t y)
+{
+    if (x == pen.x && y == pen.y) {
+        if (pen.repeat)
+            return;
+        pen.repeat = 1;
+    }
+    dev_moveto(static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
+    dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    pen.x = x;
+    pen.y = y;
+}
+
+// A square line by line and back to its point, the pen on the point.
+void square_lines(gr_pen_state &pen, const area &p, float sx, float sy)
+{
+    const square q = square_around(p, sx, sy);
+    const int32_t l = pixel_of(q.l), r = pixel_of(q.r), b = pixel_of(q.b), t = pixel_of(q.t);
+    line_to(pen, l, b);
+    line_to(pen, r, b);
+    line_to(pen, r, t);
+    line_to(pen, l, t);
+    line_to(pen, l, b);
+    line_to(pen, r, b);
+    line_to(pen, l, t);
+    line_to(pen, r, t);
+    line_to(pen, pixel_of(sx), pixel_of(sy));
+}
+
+// Whether every inside point, its square and every line between them has
+// device coordinates of 16 bits, so that no coordinate wraps.
+bool quick_fits(const area &p)
+{
+    constexpr float LIMIT = 16000.0f;
+    const float v[4] = {p.right, p.left, p.bottom, p.top};
+    for (float e : v)
+        if (!(e >= -LIMIT && e <= LIMIT))
+            return false;
+    return true;
+}
+
+// The points of a trace a chunk at a time: positions, pixels and whether the
+// point is inside and its square is the full 3x3 block. This loop has no
+// branches to speak of, so that it can run on several points at once.
+constexpr int CHUNK = 512;
+constexpr uint8_t INSIDE = 1, FULL = 2;
+
+struct chunk {
+    float sx[CHUNK], sy[CHUNK];
+    int32_t px[CHUNK], py[CHUNK];
+    uint8_t flags[CHUNK];
+};
+
+void fill_chunk(chunk &c, const float *xs, const float *ys, int n, const panel_map &m,
+                const area &p, bool with_squares)
+{
+    for (int j = 0; j < n; ++j) {
+        float sx, sy;
+        to_screen(m, xs[j], ys[j], &sx, &sy);
+        const bool in = (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) &
+                        (p.top <= sy + 0.5);
+        // Outside points are never rounded: their positions may be no number.
+        const float x = in ? sx : 0.0f, y = in ? sy : 0.0f;
+        const int32_t px = pixel_of(x), py = pixel_of(y);
+        bool full = false;
+        if (with_squares) {
+            const square q = square_around(p, x, y);
+            full = (pixel_of(q.l) == px - 1) & (pixel_of(q.r) == px + 1) &
+                   (pixel_of(q.t) == py - 1) & (pixel_of(q.b) == py + 1);
+        }
+        c.sx[j] = sx;
+        c.sy[j] = sy;
+        c.px[j] = px;
+        c.py[j] = py;
+        c.flags[j] = static_cast<uint8_t>((in ? INSIDE : 0) | (in && full ? FULL : 0));
+    }
+}
+
+// One trace, with the pen of the primitives; drew is set when any point was
+// inside (the pen then needs handing back).
+void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
+                      bool with_squares, gr_pen_state &pen, bool &drew)
+{
+    static chunk c; // one at a time: drawing has a single thread
+    column_run spans{0}, blocks{1};
+    bool pen_up = true;
+    bool prev_full = false; // the pen's point has its full block
+    const int n = trace.n_points;
+    for (int base = 0; base < n; base += CHUNK) {
+        const int count = std::min(CHUNK, n - base);
+        fill_chunk(c, trace.x + base, trace.y + base, count, m, p, with_squares);
+        for (int j = 0; j < count; ++j) {
+            const uint8_t f = c.flags[j];
+            if (!(f & INSIDE)) {
+                pen_up = true;
+                continue;
+            }
+            const int32_t x = c.px[j], y = c.py[j];
+            const bool full = (f & FULL) != 0;
+            if (pen_up) {
+                // A move; the point is painted by the line back to it or by
+                // its square.
+                pen_up = false;
+                drew = true;
+                pen = {x, y, 0};
+                if (!with_squares) {
+                    spans.add(x, y, y);
+                    pen.repeat = 1;
+                } else if (full) {
+                    blocks.add(x, y - 1, y + 1);
+                } else {
+                    square_lines(pen, p, c.sx[j], c.sy[j]);
+                }
+                prev_full = full;
+                continue;
+            }
+            const int dx = x - pen.x, dy = y - pen.y;
+            if (dx == 0 && dy == 0) {
+                // A line to the pen's own pixel, painted already.
+                pen.repeat = 1;
+            } else if (!with_squares || !(prev_full && full) || !within_blocks(dx, dy)) {
+                if (dx == 0)
+                    spans.add(x, std::min(y, pen.y), std::max(y, pen.y));
+                else if (!with_squares && std::abs(dx) <= 1 && std::abs(dy) <= 1)
+                    spans.add(x, y, y); // a single step: the new end pixel only
+                else
+                    line_to(pen, x, y);
+                pen.x = x;
+                pen.y = y;
+            } else {
+                pen.x = x; // within the blocks of both points
+                pen.y = y;
+            }
+            if (!with_squares) {
+                pen.repeat = 1; // the line back to the point is to the pen's pixel
+            } else if (full) {
+                if (!(dx == 0 && dy == 0 && prev_full))
+                    blocks.add(x, y - 1, y + 1);
+            } else {
+                square_lines(pen, p, c.sx[j], c.sy[j]);
+            }
+            prev_full = full;
+        }
+    }
+    spans.flush();
+    blocks.flush();
 }
 
 // One event mark: a square around the point, a stem and the boxed character
@@ -199,22 +430,44 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
 
 } // namespace
 
-void plt_traces(const plot_file *file)
+namespace {
+
+void draw_traces(const plot_file *file, bool quick)
 {
     const int saved = gr_get_color();
     const panel_map m = map_of(file);
     const area p = area_of(file);
     const bool with_squares = plot_settings[squares] != 0;
+    quick = quick && quick_fits(p);
+    gr_pen_state pen = gr_get_pen();
+    bool drew = false;
     colour_cycle colours;
     colours.start();
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
         if (!trace.on)
             continue;
-        draw_trace(trace, m, p, with_squares);
+        if (quick)
+            draw_trace_quick(trace, m, p, with_squares, pen, drew);
+        else
+            draw_trace(trace, m, p, with_squares);
         colours.next();
     }
+    if (drew)
+        gr_set_pen(pen);
     gr_set_color(saved);
+}
+
+} // namespace
+
+void plt_traces(const plot_file *file)
+{
+    draw_traces(file, true);
+}
+
+void plt_traces_plain(const plot_file *file)
+{
+    draw_traces(file, false);
 }
 
 void plt_marks(plot_list list)

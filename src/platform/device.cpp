@@ -391,6 +391,17 @@ void dev_fill_polygon(int n, const dev_point *points)
     }
 }
 
+void dev_fill_rect(int x0, int y0, int x1, int y1)
+{
+    if (!dev.mode)
+        return;
+    const uint8_t c = static_cast<uint8_t>(dev.colour);
+    const int ya = std::max(std::min(y0, y1), 0);
+    const int yb = std::min(std::max(y0, y1), dev.height - 1);
+    for (int y = ya; y <= yb; ++y)
+        hspan(x0, x1, y, c);
+}
+
 void dev_outtext(const char *text)
 {
     const size_t len = std::strlen(text);
