@@ -17,6 +17,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 struct panel_map {
@@ -83,16 +87,9 @@ struct square {
 
 inline square square_around(const area &p, float sx, float sy)
 {
-    square q{sx - 1.0f, sx + 1.0f, sy + 1.0f, sy - 1.0f};
-    if (!(p.right >= q.r + 0.5))
-        q.r = p.right;
-    if (p.left > q.l - 0.5)
-        q.l = p.left;
-    if (!(p.bottom >= q.b + 0.5))
-        q.b = p.bottom;
-    if (p.top > q.t - 0.5)
-        q.t = p.top;
-    return q;
+    const float r = sx + 1.0f, l = sx - 1.0f, b = sy + 1.0f, t = sy - 1.0f;
+    return {p.left > l - 0.5 ? p.left : l, p.right >= r + 0.5 ? r : p.right,
+            p.bottom >= b + 0.5 ? b : p.bottom, p.top > t - 0.5 ? p.top : t};
 }
 
 inline void draw_square(const area &p, float sx, float sy)
@@ -252,111 +249,294 @@ bool quick_fits(const area &p)
     return true;
 }
 
-// The points of a trace a chunk at a time: positions, pixels and whether the
-// point is inside and its square is the full 3x3 block. This loop has no
-// branches to speak of, so that it can run on several points at once.
+// The points of a trace a chunk at a time: pixels and whether the point is
+// inside and its square is the full 3x3 block. These loops have no branches,
+// so that they run on several points at once.
 constexpr int CHUNK = 512;
-constexpr uint8_t INSIDE = 1, FULL = 2;
+constexpr int32_t INSIDE = 1, FULL = 2;
 
 struct chunk {
-    float sx[CHUNK], sy[CHUNK];
     int32_t px[CHUNK], py[CHUNK];
-    uint8_t flags[CHUNK];
+    int32_t flags[CHUNK];
 };
 
-void fill_chunk(chunk &c, const float *xs, const float *ys, int n, const panel_map &m,
-                const area &p, bool with_squares)
+// One point as the vector loop below does it. With b = d = 0 the terms b*y
+// and d*x only turn the position into no number when the other coordinate is
+// none, and such a point is outside anyway (its other position is no number
+// or infinite); leaving them out changes at most the sign of a zero position,
+// which has the same pixel, tests and square.
+template <bool with_squares>
+inline int32_t point_flags(float fx, float fy, const panel_map &m, const area &p, int32_t *px,
+                           int32_t *py)
 {
-    for (int j = 0; j < n; ++j) {
-        float sx, sy;
-        to_screen(m, xs[j], ys[j], &sx, &sy);
-        const bool in = (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) &
-                        (p.top <= sy + 0.5);
-        // Outside points are never rounded: their positions may be no number.
-        const float x = in ? sx : 0.0f, y = in ? sy : 0.0f;
-        const int32_t px = pixel_of(x), py = pixel_of(y);
-        bool full = false;
-        if (with_squares) {
-            const square q = square_around(p, x, y);
-            full = (pixel_of(q.l) == px - 1) & (pixel_of(q.r) == px + 1) &
-                   (pixel_of(q.t) == py - 1) & (pixel_of(q.b) == py + 1);
-        }
-        c.sx[j] = sx;
-        c.sy[j] = sy;
-        c.px[j] = px;
-        c.py[j] = py;
-        c.flags[j] = static_cast<uint8_t>((in ? INSIDE : 0) | (in && full ? FULL : 0));
+    const float sx = static_cast<float>(double(m.a) * fx + double(m.c));
+    const float sy = static_cast<float>(double(m.e) * fy + double(m.f));
+    const bool in = (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) &
+                    (p.top <= sy + 0.5);
+    // Outside points are never rounded: their positions may be no number.
+    const float x = in ? sx : 0.0f, y = in ? sy : 0.0f;
+    *px = pixel_of(x);
+    *py = pixel_of(y);
+    int32_t flags = in ? INSIDE : 0;
+    if constexpr (with_squares) {
+        const square q = square_around(p, x, y);
+        const bool full = (pixel_of(q.l) == *px - 1) & (pixel_of(q.r) == *px + 1) &
+                          (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
+        flags |= in & full ? FULL : 0;
     }
+    return flags;
+}
+
+template <bool with_squares>
+void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, const panel_map &m,
+                 const area &p)
+{
+    for (int j = from; j < n; ++j)
+        c.flags[j] = point_flags<with_squares>(xs[j], ys[j], m, p, &c.px[j], &c.py[j]);
+}
+
+// The plain points of a panel: those well inside the plot area, whose pixels
+// can be had in single precision and, with squares, whose squares are the
+// full 3x3 block. A point is plain when lo <= sx <= hi on both axes and, with
+// squares, sx + 1 is exact in single precision; then:
+// - without squares: lo = max(0.5, left - 0.5) and hi = right + 0.5, so sx is
+//   inside (sx - 0.5 is exact in double for sx >= 0.5), and sx + 0.5 rounded
+//   to single precision has the same whole part as in double (sx >= 0.5);
+// - with squares: lo = max(2, left + 1.5) and hi = right - 1.5, so that
+//   sx - 1 (exact for sx >= 2) is not pulled to the left edge (sx - 1 >=
+//   left + 0.5) and the exact sx + 1 is not pulled to the right edge (sx + 1
+//   <= right - 0.5): the sides round to the pixels either side of sx's.
+// This holds when the four limits are themselves exact in single precision,
+// as they are for plot areas of whole pixels.
+struct plain_limits {
+    float x_lo, x_hi, y_lo, y_hi;
+    bool exact;
+};
+
+plain_limits limits_of(const area &p, bool with_squares)
+{
+    const double in = with_squares ? 1.5 : -0.5;
+    const double v[4] = {std::max(with_squares ? 2.0 : 0.5, double(p.left) + in),
+                         double(p.right) - in,
+                         std::max(with_squares ? 2.0 : 0.5, double(p.top) + in),
+                         double(p.bottom) - in};
+    plain_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
+    const float f[4] = {l.x_lo, l.x_hi, l.y_lo, l.y_hi};
+    for (int i = 0; i < 4; ++i)
+        l.exact = l.exact && double(f[i]) == v[i];
+    return l;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define QUICK_AVX 1
+// Eight positions in single precision from the map, formed in double as
+// point_flags forms them.
+[[gnu::target("avx")]] inline __m256 positions8(__m256 v, __m256d scale, __m256d offset)
+{
+    const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
+    const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
+    const __m128 flo = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(scale, lo), offset));
+    const __m128 fhi = _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(scale, hi), offset));
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(flo), fhi, 1);
+}
+
+// Eight points at a time on processors with 256-bit vectors: plain points
+// here, the others one by one with point_flags.
+template <bool with_squares>
+[[gnu::target("avx")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
+                                     const panel_map &m, const area &p, const plain_limits &lim)
+{
+    const __m256d a = _mm256_set1_pd(m.a), cc = _mm256_set1_pd(m.c);
+    const __m256d e = _mm256_set1_pd(m.e), f = _mm256_set1_pd(m.f);
+    const __m256 x_lo = _mm256_set1_ps(lim.x_lo), x_hi = _mm256_set1_ps(lim.x_hi);
+    const __m256 y_lo = _mm256_set1_ps(lim.y_lo), y_hi = _mm256_set1_ps(lim.y_hi);
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
+    const __m256i plain_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
+    int j = 0;
+    for (; j + 8 <= n; j += 8) {
+        const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
+        const __m256 sy = positions8(_mm256_loadu_ps(ys + j), e, f);
+        __m256 plain = _mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ), _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ)),
+            _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ), _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ)));
+        if constexpr (with_squares) {
+            // (s + 1) - s is exact for s >= 2: it is 1 when s + 1 is exact.
+            const __m256 dx = _mm256_sub_ps(_mm256_add_ps(sx, one), sx);
+            const __m256 dy = _mm256_sub_ps(_mm256_add_ps(sy, one), sy);
+            plain = _mm256_and_ps(plain, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
+                                                       _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.px + j),
+                            _mm256_cvttps_epi32(_mm256_add_ps(sx, half)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.py + j),
+                            _mm256_cvttps_epi32(_mm256_add_ps(sy, half)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), plain_flags);
+        const int mask = _mm256_movemask_ps(plain);
+        if (mask != 0xFF)
+            for (int k = 0; k < 8; ++k)
+                if (!(mask & (1 << k)))
+                    c.flags[j + k] = point_flags<with_squares>(xs[j + k], ys[j + k], m, p,
+                                                               &c.px[j + k], &c.py[j + k]);
+    }
+    fill_scalar<with_squares>(c, xs, ys, j, n, m, p);
+}
+#endif
+
+// The lines and squares of the points that are not in the common case (see
+// draw_trace_quick), with the pen rules of the primitives.
+struct trace_state {
+    int32_t pen_x, pen_y, repeat;
+    bool pen_up = true;
+    bool prev_full = false; // the pen's point has its full block
+    bool any = false;       // some point was inside
+    column_run spans{0}, blocks{1};
+};
+
+template <bool with_squares>
+void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, float fy,
+                const panel_map &m, const area &p)
+{
+    auto squares_lines = [&] {
+        float sx, sy;
+        to_screen(m, fx, fy, &sx, &sy);
+        gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
+        square_lines(t, p, sx, sy);
+        st.pen_x = t.x;
+        st.pen_y = t.y;
+        st.repeat = t.repeat;
+    };
+    if (st.pen_up) {
+        // A move; the point is painted by the line back to it or by its
+        // square.
+        st.pen_up = false;
+        st.any = true;
+        st.pen_x = x;
+        st.pen_y = y;
+        st.repeat = 0;
+        if constexpr (!with_squares) {
+            st.spans.add(x, y, y);
+            st.repeat = 1;
+        } else if (full) {
+            st.blocks.add(x, y - 1, y + 1);
+        } else {
+            squares_lines();
+        }
+        st.prev_full = full;
+        return;
+    }
+    const int dx = x - st.pen_x, dy = y - st.pen_y;
+    if (dx == 0 && dy == 0) {
+        st.repeat = 1; // a line to the pen's own pixel, painted already
+    } else if (!with_squares || !(st.prev_full && full) || !within_blocks(dx, dy)) {
+        if (dx == 0) {
+            st.spans.add(x, std::min(y, st.pen_y), std::max(y, st.pen_y));
+        } else if (!with_squares && std::abs(dx) <= 1 && std::abs(dy) <= 1) {
+            st.spans.add(x, y, y); // a single step: the new end pixel only
+        } else {
+            gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
+            line_to(t, x, y);
+            st.repeat = t.repeat;
+            if constexpr (!with_squares)
+                st.spans.add(x, y, y); // painted; keeps the pen's pixel in the span
+        }
+    } // else the line lies within the blocks of both points
+    st.pen_x = x;
+    st.pen_y = y;
+    if constexpr (!with_squares) {
+        st.repeat = 1; // the line back to the point is to the pen's pixel
+    } else if (full) {
+        if (!(dx == 0 && dy == 0 && st.prev_full))
+            st.blocks.add(x, y - 1, y + 1);
+    } else {
+        squares_lines();
+    }
+    st.prev_full = full;
 }
 
 // One trace, with the pen of the primitives; drew is set when any point was
-// inside (the pen then needs handing back).
+// inside (the pen then needs handing back to them).
+//
+// The common case of many epochs to a column is a point in the pen's column
+// right after it. Without squares the open span holds the pen's pixel, so the
+// line to the point only widens it. With squares, when both points have full
+// blocks three rows apart at most, the new block touches the open band of
+// blocks (which holds the pen's block) and covers the line: the band widens.
+// The inner loops do just that in registers; every other point goes through
+// draw_point.
+template <bool with_squares>
 void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
-                      bool with_squares, gr_pen_state &pen, bool &drew)
+                      gr_pen_state &pen, bool &drew)
 {
     static chunk c; // one at a time: drawing has a single thread
-    column_run spans{0}, blocks{1};
-    bool pen_up = true;
-    bool prev_full = false; // the pen's point has its full block
+#if QUICK_AVX
+    static const bool avx = __builtin_cpu_supports("avx");
+#endif
+    const plain_limits lim = limits_of(p, with_squares);
+    trace_state st;
+    st.pen_x = pen.x;
+    st.pen_y = pen.y;
+    st.repeat = pen.repeat;
     const int n = trace.n_points;
     for (int base = 0; base < n; base += CHUNK) {
         const int count = std::min(CHUNK, n - base);
-        fill_chunk(c, trace.x + base, trace.y + base, count, m, p, with_squares);
-        for (int j = 0; j < count; ++j) {
-            const uint8_t f = c.flags[j];
-            if (!(f & INSIDE)) {
-                pen_up = true;
-                continue;
-            }
-            const int32_t x = c.px[j], y = c.py[j];
-            const bool full = (f & FULL) != 0;
-            if (pen_up) {
-                // A move; the point is painted by the line back to it or by
-                // its square.
-                pen_up = false;
-                drew = true;
-                pen = {x, y, 0};
-                if (!with_squares) {
-                    spans.add(x, y, y);
-                    pen.repeat = 1;
-                } else if (full) {
-                    blocks.add(x, y - 1, y + 1);
-                } else {
-                    square_lines(pen, p, c.sx[j], c.sy[j]);
+        const float *xs = trace.x + base, *ys = trace.y + base;
+#if QUICK_AVX
+        if (avx && lim.exact)
+            fill_avx<with_squares>(c, xs, ys, count, m, p, lim);
+        else
+#endif
+            fill_scalar<with_squares>(c, xs, ys, 0, count, m, p);
+        int j = 0;
+        while (j < count) {
+            if constexpr (!with_squares) {
+                if (!st.pen_up) {
+                    const int32_t x = st.pen_x;
+                    int32_t y = st.pen_y, y0 = st.spans.y0, y1 = st.spans.y1;
+                    for (; j < count && c.flags[j] == INSIDE && c.px[j] == x; ++j) {
+                        y = c.py[j];
+                        y0 = std::min(y0, y);
+                        y1 = std::max(y1, y);
+                    }
+                    st.pen_y = y;
+                    st.spans.y0 = y0;
+                    st.spans.y1 = y1;
                 }
-                prev_full = full;
-                continue;
-            }
-            const int dx = x - pen.x, dy = y - pen.y;
-            if (dx == 0 && dy == 0) {
-                // A line to the pen's own pixel, painted already.
-                pen.repeat = 1;
-            } else if (!with_squares || !(prev_full && full) || !within_blocks(dx, dy)) {
-                if (dx == 0)
-                    spans.add(x, std::min(y, pen.y), std::max(y, pen.y));
-                else if (!with_squares && std::abs(dx) <= 1 && std::abs(dy) <= 1)
-                    spans.add(x, y, y); // a single step: the new end pixel only
-                else
-                    line_to(pen, x, y);
-                pen.x = x;
-                pen.y = y;
             } else {
-                pen.x = x; // within the blocks of both points
-                pen.y = y;
+                if (!st.pen_up && st.prev_full) {
+                    const int32_t x = st.pen_x;
+                    int32_t y = st.pen_y, y0 = st.blocks.y0, y1 = st.blocks.y1;
+                    int32_t repeat = st.repeat;
+                    for (; j < count && c.flags[j] == (INSIDE | FULL) && c.px[j] == x &&
+                           std::abs(c.py[j] - y) <= 3;
+                         ++j) {
+                        repeat |= c.py[j] == y;
+                        y = c.py[j];
+                        y0 = std::min(y0, y - 1);
+                        y1 = std::max(y1, y + 1);
+                    }
+                    st.pen_y = y;
+                    st.repeat = repeat;
+                    st.blocks.y0 = y0;
+                    st.blocks.y1 = y1;
+                }
             }
-            if (!with_squares) {
-                pen.repeat = 1; // the line back to the point is to the pen's pixel
-            } else if (full) {
-                if (!(dx == 0 && dy == 0 && prev_full))
-                    blocks.add(x, y - 1, y + 1);
-            } else {
-                square_lines(pen, p, c.sx[j], c.sy[j]);
-            }
-            prev_full = full;
+            if (j == count)
+                break;
+            const int32_t f = c.flags[j];
+            if (!(f & INSIDE))
+                st.pen_up = true;
+            else
+                draw_point<with_squares>(st, c.px[j], c.py[j], (f & FULL) != 0,
+                                         trace.x[base + j], trace.y[base + j], m, p);
+            ++j;
         }
     }
-    spans.flush();
-    blocks.flush();
+    st.spans.flush();
+    st.blocks.flush();
+    if (st.any) {
+        pen = {st.pen_x, st.pen_y, st.repeat};
+        drew = true;
+    }
 }
 
 // One event mark: a square around the point, a stem and the boxed character
@@ -428,17 +608,14 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
             text);
 }
 
-} // namespace
-
-namespace {
-
 void draw_traces(const plot_file *file, bool quick)
 {
     const int saved = gr_get_color();
     const panel_map m = map_of(file);
     const area p = area_of(file);
     const bool with_squares = plot_settings[squares] != 0;
-    quick = quick && quick_fits(p);
+    // The quick drawing leaves out the map's cross terms, which are always 0.
+    quick = quick && quick_fits(p) && m.b == 0 && m.d == 0;
     gr_pen_state pen = gr_get_pen();
     bool drew = false;
     colour_cycle colours;
@@ -447,8 +624,10 @@ void draw_traces(const plot_file *file, bool quick)
         const sv_trace &trace = file->traces[k];
         if (!trace.on)
             continue;
-        if (quick)
-            draw_trace_quick(trace, m, p, with_squares, pen, drew);
+        if (quick && with_squares)
+            draw_trace_quick<true>(trace, m, p, pen, drew);
+        else if (quick)
+            draw_trace_quick<false>(trace, m, p, pen, drew);
         else
             draw_trace(trace, m, p, with_squares);
         colours.next();

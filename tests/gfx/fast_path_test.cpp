@@ -43,14 +43,15 @@ float nudge(std::mt19937 &rng, float v)
     return v;
 }
 
+// Halves where rounding turns: around zero, and just below powers of two,
+// where adding or taking 1 is not exact in single precision, so that a
+// square's rounded side can land a pixel off.
+constexpr float TURNS[] = {-1.5f, -0.5f, 0.5f, 1.5f, 3.5f, 7.5f, 15.5f, 31.5f, 63.5f,
+                           127.5f, 255.5f, 511.5f};
+
 // Values near the half pixel where rounding turns, a few float steps apart.
-// Some are halves just below a power of two (and around zero), where adding
-// or taking 1 is not exact in single precision, so that a square's rounded
-// side can land a pixel off.
 float near_half(std::mt19937 &rng, float lo, float hi)
 {
-    static const float TURNS[] = {-1.5f, -0.5f, 0.5f, 1.5f, 3.5f, 7.5f, 15.5f, 31.5f, 63.5f,
-                                  127.5f, 255.5f, 511.5f};
     std::vector<float> turns;
     for (float t : TURNS)
         if (t >= lo - 1 && t <= hi + 1)
@@ -118,6 +119,24 @@ std::vector<std::pair<float, float>> make_points(std::mt19937 &rng, int kind, co
         const float flip = area.y_low + area.y_high;
         const float xl = std::min(area.x_low, area.x_high), xh = std::max(area.x_low, area.x_high);
         const float yl = std::min(area.y_low, area.y_high), yh = std::max(area.y_low, area.y_high);
+        // Every turn within reach, up to three float steps either side, on
+        // each axis in turn; each a lone point four pixels from the others,
+        // so that its pixel and square show alone.
+        const int w = std::max(1, static_cast<int>(xh - xl) / 4);
+        const int h = std::max(1, static_cast<int>(yh - yl) / 4);
+        int spot = 0;
+        for (float t : TURNS)
+            for (int k = -3; k <= 3; ++k, ++spot) {
+                float v = t;
+                for (int i = 0; i < std::abs(k); ++i)
+                    v = std::nextafter(v, k > 0 ? INF : -INF);
+                const float row = std::round(yl) + 2 + 4 * (spot % h);
+                const float col = std::round(xl) + 2 + 4 * (spot % w);
+                if (v >= xl - 1 && v <= xh + 1)
+                    pts.insert(pts.end(), {{v, flip - row}, {NaN, 0}});
+                if (v >= yl - 1 && v <= yh + 1)
+                    pts.insert(pts.end(), {{col, flip - v}, {NaN, 0}});
+            }
         float x = near_half(rng, xl, xh), y = near_half(rng, yl, yh);
         for (int i = 0; i < 1500; ++i) {
             const float r = uni(rng);
@@ -169,7 +188,9 @@ void make_scene(scene &s, std::mt19937 &rng, int index)
 {
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
     s.area = AREAS[index % (sizeof AREAS / sizeof AREAS[0])];
-    s.squares = (index / 2) % 2;
+    // Every plot area meets every kind of data (80 scenes), with squares and
+    // without (the next 80).
+    s.squares = (index / 80) % 2;
     s.mono = (index / 7) % 3 == 0;
     const int kind_mix = index % 5; // 4: every kind in one panel
     const bool pixel_data = kind_mix == 2;
@@ -281,13 +302,13 @@ void compare_scenes(int mode, int first, int count, int min_painted)
 
 TEST_F(QuickTraces, SamePictureAndPenAsThePlainDrawing)
 {
-    compare_scenes(18, 0, 140, 80);
+    compare_scenes(18, 0, 160, 90);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.
 TEST_F(QuickTraces, SamePictureOnASmallScreen)
 {
-    compare_scenes(19, 1000, 60, 20);
+    compare_scenes(19, 1000, 80, 20);
 }
 
 } // namespace
