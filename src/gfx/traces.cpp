@@ -255,9 +255,19 @@ bool quick_fits(const area &p)
 constexpr int CHUNK = 512;
 constexpr int32_t INSIDE = 1, FULL = 2;
 
+constexpr int GROUP = 8;
+
 struct chunk {
     int32_t px[CHUNK], py[CHUNK];
     int32_t flags[CHUNK];
+    // Groups of eight points in a row, all plain (see plain_limits) and in
+    // one column, each within three rows of the one before: their lowest and
+    // highest rows and whether two of them in a row share a pixel. grouped is
+    // the number of points the groups cover (a multiple of eight).
+    int grouped;
+    bool group_ok[CHUNK / GROUP];
+    bool group_repeat[CHUNK / GROUP];
+    int32_t group_lo[CHUNK / GROUP], group_hi[CHUNK / GROUP];
 };
 
 // One point as the vector loop below does it. With b = d = 0 the terms b*y
@@ -291,6 +301,8 @@ template <bool with_squares>
 void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, const panel_map &m,
                  const area &p)
 {
+    if (from == 0)
+        c.grouped = 0;
     for (int j = from; j < n; ++j)
         c.flags[j] = point_flags<with_squares>(xs[j], ys[j], m, p, &c.px[j], &c.py[j]);
 }
@@ -331,7 +343,7 @@ plain_limits limits_of(const area &p, bool with_squares)
 #define QUICK_AVX 1
 // Eight positions in single precision from the map, formed in double as
 // point_flags forms them.
-[[gnu::target("avx")]] inline __m256 positions8(__m256 v, __m256d scale, __m256d offset)
+[[gnu::target("avx2")]] inline __m256 positions8(__m256 v, __m256d scale, __m256d offset)
 {
     const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(v));
     const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(v, 1));
@@ -340,10 +352,24 @@ plain_limits limits_of(const area &p, bool with_squares)
     return _mm256_insertf128_ps(_mm256_castps128_ps256(flo), fhi, 1);
 }
 
+// The lowest (max false) or highest (max true) of eight rows.
+template <bool max>
+[[gnu::target("avx2")]] inline int32_t extreme8(__m256i v)
+{
+    __m256i w = v;
+    for (int step = 0; step < 3; ++step) {
+        const __m256i other = step == 0   ? _mm256_permute2x128_si256(w, w, 1)
+                              : step == 1 ? _mm256_shuffle_epi32(w, _MM_SHUFFLE(1, 0, 3, 2))
+                                          : _mm256_shuffle_epi32(w, _MM_SHUFFLE(2, 3, 0, 1));
+        w = max ? _mm256_max_epi32(w, other) : _mm256_min_epi32(w, other);
+    }
+    return _mm256_cvtsi256_si32(w);
+}
+
 // Eight points at a time on processors with 256-bit vectors: plain points
-// here, the others one by one with point_flags.
+// and their group here, the others one by one with point_flags.
 template <bool with_squares>
-[[gnu::target("avx")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
+[[gnu::target("avx2")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
                                      const panel_map &m, const area &p, const plain_limits &lim)
 {
     const __m256d a = _mm256_set1_pd(m.a), cc = _mm256_set1_pd(m.c);
@@ -352,6 +378,8 @@ template <bool with_squares>
     const __m256 y_lo = _mm256_set1_ps(lim.y_lo), y_hi = _mm256_set1_ps(lim.y_hi);
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
     const __m256i plain_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
+    const __m256i zero = _mm256_setzero_si256(), four = _mm256_set1_epi32(4);
+    const __m256i before = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6); // each lane's forerunner
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
@@ -366,18 +394,33 @@ template <bool with_squares>
             plain = _mm256_and_ps(plain, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
                                                        _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
         }
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.px + j),
-                            _mm256_cvttps_epi32(_mm256_add_ps(sx, half)));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.py + j),
-                            _mm256_cvttps_epi32(_mm256_add_ps(sy, half)));
+        const __m256i px = _mm256_cvttps_epi32(_mm256_add_ps(sx, half));
+        const __m256i py = _mm256_cvttps_epi32(_mm256_add_ps(sy, half));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.px + j), px);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.py + j), py);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), plain_flags);
         const int mask = _mm256_movemask_ps(plain);
-        if (mask != 0xFF)
+        const int g = j / GROUP;
+        if (mask != 0xFF) {
+            c.group_ok[g] = false;
             for (int k = 0; k < 8; ++k)
                 if (!(mask & (1 << k)))
                     c.flags[j + k] = point_flags<with_squares>(xs[j + k], ys[j + k], m, p,
                                                                &c.px[j + k], &c.py[j + k]);
+            continue;
+        }
+        // The group: one column, and with squares steps of three rows at most.
+        __m256i ok = _mm256_cmpeq_epi32(px, _mm256_permutevar8x32_epi32(px, zero));
+        __m256i step = _mm256_sub_epi32(py, _mm256_permutevar8x32_epi32(py, before));
+        if constexpr (with_squares)
+            ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(four, _mm256_abs_epi32(step)));
+        c.group_ok[g] = _mm256_movemask_ps(_mm256_castsi256_ps(ok)) == 0xFF;
+        c.group_repeat[g] =
+            (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(step, zero))) & 0xFE) != 0;
+        c.group_lo[g] = extreme8<false>(py);
+        c.group_hi[g] = extreme8<true>(py);
     }
+    c.grouped = j;
     fill_scalar<with_squares>(c, xs, ys, j, n, m, p);
 }
 #endif
@@ -453,23 +496,61 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
     st.prev_full = full;
 }
 
-// One trace, with the pen of the primitives; drew is set when any point was
-// inside (the pen then needs handing back to them).
-//
-// The common case of many epochs to a column is a point in the pen's column
+// The common case of many epochs to a column: points in the pen's column
 // right after it. Without squares the open span holds the pen's pixel, so the
-// line to the point only widens it. With squares, when both points have full
-// blocks three rows apart at most, the new block touches the open band of
-// blocks (which holds the pen's block) and covers the line: the band widens.
-// The inner loops do just that in registers; every other point goes through
-// draw_point.
+// line to such a point only widens it. With squares, when the pen's point and
+// the new one have full blocks three rows apart at most, the new block touches
+// the open band of blocks (which holds the pen's block) and covers the line:
+// the band widens. Takes points from j on, a group of eight at a time where it
+// can, while they are of this kind; returns the first point that is not.
+template <bool with_squares>
+int run_in_column(trace_state &st, const chunk &c, int j, int count)
+{
+    constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
+    constexpr int32_t pad = with_squares ? 1 : 0; // rows a block reaches past its point
+    const int32_t x = st.pen_x;
+    column_run &run = with_squares ? st.blocks : st.spans;
+    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
+    auto near = [&](int32_t v) { return !with_squares || std::abs(v - y) <= 3; };
+    for (;;) {
+        if (j % GROUP == 0 && j < c.grouped && c.group_ok[j / GROUP] && c.px[j] == x &&
+            near(c.py[j])) {
+            const int g = j / GROUP;
+            repeat |= c.group_repeat[g] || c.py[j] == y;
+            y0 = std::min(y0, c.group_lo[g] - pad);
+            y1 = std::max(y1, c.group_hi[g] + pad);
+            y = c.py[j + GROUP - 1];
+            j += GROUP;
+            continue;
+        }
+        if (j < count && c.flags[j] == plain && c.px[j] == x && near(c.py[j])) {
+            repeat |= c.py[j] == y;
+            y = c.py[j];
+            y0 = std::min(y0, y - pad);
+            y1 = std::max(y1, y + pad);
+            ++j;
+            continue;
+        }
+        break;
+    }
+    st.pen_y = y;
+    run.y0 = y0;
+    run.y1 = y1;
+    if constexpr (with_squares)
+        st.repeat = repeat; // without squares it is set already
+    return j;
+}
+
+// One trace, with the pen of the primitives; drew is set when any point was
+// inside (the pen then needs handing back to them). Runs in one column go
+// through run_in_column, every other point through draw_point.
 template <bool with_squares>
 void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
                       gr_pen_state &pen, bool &drew)
 {
     static chunk c; // one at a time: drawing has a single thread
 #if QUICK_AVX
-    static const bool avx = __builtin_cpu_supports("avx");
+    static const bool avx = __builtin_cpu_supports("avx2");
 #endif
     const plain_limits lim = limits_of(p, with_squares);
     trace_state st;
@@ -488,38 +569,8 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
             fill_scalar<with_squares>(c, xs, ys, 0, count, m, p);
         int j = 0;
         while (j < count) {
-            if constexpr (!with_squares) {
-                if (!st.pen_up) {
-                    const int32_t x = st.pen_x;
-                    int32_t y = st.pen_y, y0 = st.spans.y0, y1 = st.spans.y1;
-                    for (; j < count && c.flags[j] == INSIDE && c.px[j] == x; ++j) {
-                        y = c.py[j];
-                        y0 = std::min(y0, y);
-                        y1 = std::max(y1, y);
-                    }
-                    st.pen_y = y;
-                    st.spans.y0 = y0;
-                    st.spans.y1 = y1;
-                }
-            } else {
-                if (!st.pen_up && st.prev_full) {
-                    const int32_t x = st.pen_x;
-                    int32_t y = st.pen_y, y0 = st.blocks.y0, y1 = st.blocks.y1;
-                    int32_t repeat = st.repeat;
-                    for (; j < count && c.flags[j] == (INSIDE | FULL) && c.px[j] == x &&
-                           std::abs(c.py[j] - y) <= 3;
-                         ++j) {
-                        repeat |= c.py[j] == y;
-                        y = c.py[j];
-                        y0 = std::min(y0, y - 1);
-                        y1 = std::max(y1, y + 1);
-                    }
-                    st.pen_y = y;
-                    st.repeat = repeat;
-                    st.blocks.y0 = y0;
-                    st.blocks.y1 = y1;
-                }
-            }
+            if (!st.pen_up && (!with_squares || st.prev_full))
+                j = run_in_column<with_squares>(st, c, j, count);
             if (j == count)
                 break;
             const int32_t f = c.flags[j];
