@@ -42,13 +42,14 @@ struct day_shape {
     const char *name;
     int svs;
     double in_view_fraction; // 1: in view all day
+    int mark_gap;            // mean epochs from one mark to the next
 };
 
-// Marks go to a point now and then: about one an hour per SV.
-void add_marks(sv_trace *trace, std::mt19937 &rng)
+// Marks go to a point now and then.
+void add_marks(sv_trace *trace, int mean_gap, std::mt19937 &rng)
 {
     std::vector<sv_mark> marks;
-    std::uniform_int_distribution<int> gap(1800, 5400);
+    std::uniform_int_distribution<int> gap(mean_gap / 2, mean_gap * 3 / 2);
     static const char CHARS[] = "SCLMRX";
     for (int i = gap(rng); i < trace->n_points; i += gap(rng))
         marks.push_back({i, CHARS[marks.size() % 6]});
@@ -103,7 +104,7 @@ void make_trace(sv_trace *trace, int sv, const day_shape &shape, std::mt19937 &r
     trace->y = static_cast<float *>(safe_calloc(n + 1, sizeof(float), "bench y"));
     std::memcpy(trace->x, xs.data(), n * sizeof(float));
     std::memcpy(trace->y, ys.data(), n * sizeof(float));
-    add_marks(trace, rng);
+    add_marks(trace, shape.mark_gap, rng);
 }
 
 // Scales and axes as the loader prepares them.
@@ -245,6 +246,20 @@ void BM_Traces(benchmark::State &state, plot_list list)
     plot_settings[squares] = saved;
 }
 
+// plt_marks alone, every SV on.
+void BM_Marks(benchmark::State &state, plot_list list)
+{
+    every_on(list);
+    open_screen(list);
+    long marks = 0;
+    for (plot_list it = list; *it != nullptr; ++it)
+        for (int k = 0; k < (*it)->sv_count; ++k)
+            marks += (*it)->traces[k].n_marks;
+    for (auto _ : state)
+        plt_marks(list);
+    state.counters["marks"] = static_cast<double>(marks);
+}
+
 // The PostScript page of the finished screen (prolog included).
 void BM_DumpScreen(benchmark::State &state, plot_list list)
 {
@@ -276,17 +291,27 @@ void register_day(const std::string &name, plot_list list)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("BM_DumpScreen" + suffix).c_str(), BM_DumpScreen, list)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("BM_Marks" + suffix).c_str(), BM_Marks, list)
+        ->Unit(benchmark::kMillisecond);
 }
 
 // The days are made before main runs, so that benchmark names can follow
 // what is there.
 const int registered = [] {
+    // About one mark an hour per SV, as in receiver data.
     static const day_shape SHAPES[] = {
-        {"32sv_passes", 32, 12.0 / 32.0},
-        {"12sv_all_day", 12, 1.0},
+        {"32sv_passes", 32, 12.0 / 32.0, 3600},
+        {"12sv_all_day", 12, 1.0, 3600},
     };
     for (const day_shape &shape : SHAPES)
         register_day(shape.name, one_panel(make_day(shape)));
+    // A mark a minute: the marks themselves at scale.
+    static const day_shape DENSE = {"12sv_mark_a_minute", 12, 1.0, 60};
+    plot_list dense = one_panel(make_day(DENSE));
+    benchmark::RegisterBenchmark("BM_Marks/12sv_mark_a_minute", BM_Marks, dense)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_DrawAllEveryOn/12sv_mark_a_minute", BM_DrawAllEveryOn, dense)
+        ->Unit(benchmark::kMillisecond);
     if (const char *path = std::getenv("SVPLOT_BENCH_FILE"); path != nullptr && *path)
         if (plot_file *file = load_day(path))
             register_day("file", one_panel(file));
