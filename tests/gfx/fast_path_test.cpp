@@ -8,6 +8,7 @@
 #include "picture.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
 #include <sstream>
@@ -219,9 +220,8 @@ struct drawn {
     picture probe; // the screen after a line from the device's position
 };
 
-// Draws the scene on a screen whose pixels and pen are given, through one of
-// the two drawings.
-drawn draw(const scene &s, void (*traces)(const plot_file *), const std::vector<uint8_t> &under,
+// Draws on a screen whose pixels, pen and colour are given.
+drawn draw(const std::function<void()> &drawing, const std::vector<uint8_t> &under,
            gr_pen_state pen, int colour)
 {
     clear_screen();
@@ -234,9 +234,7 @@ drawn draw(const scene &s, void (*traces)(const plot_file *), const std::vector<
         }
     gr_set_pen(pen);
     gr_set_color(colour);
-    plot_settings[squares] = s.squares;
-    plot_settings[mono] = s.mono;
-    traces(&s.panel.file);
+    drawing();
     drawn d;
     d.screen = screen_now();
     d.pen = gr_get_pen();
@@ -258,43 +256,52 @@ std::string describe(const scene &s, int index)
     return o.str();
 }
 
+// Both drawings from the same screen, pen and colour; true when the screen
+// changed.
+bool same_both_ways(const std::function<void()> &plain_drawing,
+                    const std::function<void()> &quick_drawing, std::mt19937 &rng, int index)
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    // What lies under the drawing: blank, or a scatter of colours so that a
+    // pixel painted in error shows on most of them.
+    std::vector<uint8_t> under(size_t(vc.numxpixels) * vc.numypixels, 0);
+    if (index % 3 == 1)
+        for (uint8_t &v : under)
+            v = static_cast<uint8_t>(rng() % 16 == 0 ? rng() % 16 : 0);
+    const gr_pen_state pen = {static_cast<int32_t>(rng() % 700) - 30,
+                              static_cast<int32_t>(rng() % 500) - 10,
+                              static_cast<int32_t>(rng() % 2)};
+    const int colour = static_cast<int>(rng() % 16);
+
+    const drawn plain = draw(plain_drawing, under, pen, colour);
+    const drawn quick = draw(quick_drawing, under, pen, colour);
+    EXPECT_TRUE(same_picture(quick.screen, plain.screen));
+    EXPECT_EQ(quick.pen.x, plain.pen.x);
+    EXPECT_EQ(quick.pen.y, plain.pen.y);
+    EXPECT_EQ(quick.pen.repeat, plain.pen.repeat);
+    EXPECT_EQ(quick.colour, plain.colour);
+    EXPECT_EQ(quick.device_colour, plain.device_colour);
+    EXPECT_TRUE(same_picture(quick.probe, plain.probe)) << "the device position differs";
+    return plain.screen.px != under;
+}
+
 void compare_scenes(int mode, int first, int count, int min_painted)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
     ASSERT_NE(dev_set_video_mode(mode), 0);
-    dev_videoconfig vc{};
-    dev_get_videoconfig(&vc);
-    const size_t size = size_t(vc.numxpixels) * vc.numypixels;
     for (int index = first; index < first + count; ++index) {
         std::mt19937 rng(7919u * index + 1);
         scene s;
         make_scene(s, rng, index);
         SCOPED_TRACE(describe(s, index));
-
-        // What lies under the traces: blank, or a scatter of colours so that
-        // a pixel painted in error shows on most of them.
-        std::vector<uint8_t> under(size, 0);
-        if (index % 3 == 1)
-            for (uint8_t &v : under)
-                v = static_cast<uint8_t>(rng() % 16 == 0 ? rng() % 16 : 0);
-        const gr_pen_state pen = {static_cast<int32_t>(rng() % 700) - 30,
-                                  static_cast<int32_t>(rng() % 500) - 10,
-                                  static_cast<int32_t>(rng() % 2)};
-        const int colour = static_cast<int>(rng() % 16);
-
-        const drawn plain = draw(s, plt_traces_plain, under, pen, colour);
-        const drawn quick = draw(s, plt_traces, under, pen, colour);
-        ASSERT_TRUE(same_picture(quick.screen, plain.screen));
-        EXPECT_EQ(quick.pen.x, plain.pen.x);
-        EXPECT_EQ(quick.pen.y, plain.pen.y);
-        EXPECT_EQ(quick.pen.repeat, plain.pen.repeat);
-        EXPECT_EQ(quick.colour, plain.colour);
-        EXPECT_EQ(quick.device_colour, plain.device_colour);
-        EXPECT_TRUE(same_picture(quick.probe, plain.probe)) << "the device position differs";
+        plot_settings[squares] = s.squares;
+        plot_settings[mono] = s.mono;
+        painted += same_both_ways([&] { plt_traces_plain(&s.panel.file); },
+                                  [&] { plt_traces(&s.panel.file); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
-        painted += plain.screen.px != under;
     }
     // A generator gone blank would test nothing.
     EXPECT_GE(painted, min_painted);
