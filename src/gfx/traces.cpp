@@ -149,9 +149,10 @@ area area_of(const plot_file *file)
 //   they are painted, and so are the 3x3 blocks of neighbouring squares in one
 //   column (blocks whose rows touch or overlap make one rectangle).
 // - A square whose rounded sides are those of the 3x3 block around its point
-//   is that block: its eight lines are the block's outline and two diagonals
-//   through the point, none of them to the pen's own pixel, so they leave the
-//   pen on the point with its repeat flag as it was. Other squares (cut by an
+//   is that block: its eight lines, with the line out from the point and the
+//   one back to it, run along the block's outline and across it through the
+//   point, none of them to the pen's own pixel, so they leave the pen on the
+//   point with its repeat flag as it was. Other squares (cut by an
 //   edge, or pulled out of shape by the rounding) are drawn line by line.
 // - A line paints only pixels between its ends, so a line between two points
 //   whose full blocks cover all of those adds nothing. A line of a single step
