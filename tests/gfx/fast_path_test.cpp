@@ -13,27 +13,49 @@
 #include <random>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-class QuickTraces : public ::testing::Test {
+class QuickTraces : public ::testing::Test
+{
   protected:
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
     settings_guard settings;
 };
 
 // Plot areas: ordinary panels, an area of one row, inverted areas (the
 // layout with too many files), areas across or beyond the screen's edges,
-// fractional edges and a tiny area.
+// fractional edges (one whose inner limits are not single-precision numbers,
+// so that every point is taken one by one), a tiny area and areas beyond
+// 16-bit device coordinates.
 const plot_box AREAS[] = {
-    {629, 60, 436, 16},   {629, 60, 202, 16},   {629, 60, 16, 16},    {629, 60, 12, 16},
-    {629, 60, 15, 16},    {700, -50, 520, -30}, {639, 0, 479, 0},     {100.3f, 90.7f, 60.5f, 50.5f},
-    {5, 10, 5, 10},       {2, 1, 478, 470},     {900, 630, 300, 100}, {300, 100, -2, -40},
-    {60.5f, 60.5f, 30, 20}, {1.5f, -1.5f, 1.5f, -1.5f}, {70000, 65600, 300, 100},
+    {629, 60, 436, 16},
+    {629, 60, 202, 16},
+    {629, 60, 16, 16},
+    {629, 60, 12, 16},
+    {629, 60, 15, 16},
+    {700, -50, 520, -30},
+    {639, 0, 479, 0},
+    {100.3f, 90.7f, 60.5f, 50.5f},
+    {5, 10, 5, 10},
+    {2, 1, 478, 470},
+    {900, 630, 300, 100},
+    {300, 100, -2, -40},
+    {60.5f, 60.5f, 30, 20},
+    {1.5f, -1.5f, 1.5f, -1.5f},
+    {70000, 65600, 300, 100},
     {33000, 32500, 200, 100},
+    {301.3f, 0.7f, 0.7f, -30.3f},
 };
+constexpr int N_AREAS = sizeof AREAS / sizeof AREAS[0];
+constexpr int N_KINDS = 5;                 // of data in a scene, see make_scene
+constexpr int N_PAIRS = N_AREAS * N_KINDS; // every area with every kind
 
 // A value moved by a few float steps.
 float nudge(std::mt19937 &rng, float v)
@@ -47,8 +69,8 @@ float nudge(std::mt19937 &rng, float v)
 // Halves where rounding turns: around zero, and just below powers of two,
 // where adding or taking 1 is not exact in single precision, so that a
 // square's rounded side can land a pixel off.
-constexpr float TURNS[] = {-1.5f, -0.5f, 0.5f, 1.5f, 3.5f, 7.5f, 15.5f, 31.5f, 63.5f,
-                           127.5f, 255.5f, 511.5f};
+constexpr float TURNS[] = {-1.5f, -0.5f, 0.5f,  1.5f,   3.5f,   7.5f,
+                           15.5f, 31.5f, 63.5f, 127.5f, 255.5f, 511.5f};
 
 // Values near the half pixel where rounding turns, a few float steps apart.
 float near_half(std::mt19937 &rng, float lo, float hi)
@@ -188,12 +210,11 @@ std::vector<std::pair<float, float>> make_points(std::mt19937 &rng, int kind, co
 void make_scene(scene &s, std::mt19937 &rng, int index)
 {
     std::uniform_real_distribution<float> uni(0.0f, 1.0f);
-    s.area = AREAS[index % (sizeof AREAS / sizeof AREAS[0])];
-    // Every plot area meets every kind of data (80 scenes), with squares and
-    // without (the next 80).
-    s.squares = (index / 80) % 2;
+    s.area = AREAS[index % N_AREAS];
+    // Every plot area meets every kind of data, without squares and then with.
+    s.squares = (index / N_PAIRS) % 2;
     s.mono = (index / 7) % 3 == 0;
-    const int kind_mix = index % 5; // 4: every kind in one panel
+    const int kind_mix = index % N_KINDS; // 4: every kind in one panel
     const bool pixel_data = kind_mix == 2;
     if (pixel_data) {
         s.data = s.area;
@@ -251,8 +272,8 @@ std::string describe(const scene &s, int index)
     std::ostringstream o;
     o << "scene " << index << ": area {" << s.area.x_high << ", " << s.area.x_low << ", "
       << s.area.y_high << ", " << s.area.y_low << "} data {" << s.data.x_high << ", "
-      << s.data.x_low << ", " << s.data.y_high << ", " << s.data.y_low << "} squares "
-      << s.squares << " mono " << s.mono << " traces " << s.panel.file.sv_count;
+      << s.data.x_low << ", " << s.data.y_high << ", " << s.data.y_low << "} squares " << s.squares
+      << " mono " << s.mono << " traces " << s.panel.file.sv_count;
     return o.str();
 }
 
@@ -309,7 +330,7 @@ void compare_scenes(int mode, int first, int count, int min_painted)
 
 TEST_F(QuickTraces, SamePictureAndPenAsThePlainDrawing)
 {
-    compare_scenes(18, 0, 160, 90);
+    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.
