@@ -385,9 +385,11 @@ template <bool with_squares>
     for (; j + 8 <= n; j += 8) {
         const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
         const __m256 sy = positions8(_mm256_loadu_ps(ys + j), e, f);
-        __m256 plain = _mm256_and_ps(
-            _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ), _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ)),
-            _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ), _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ)));
+        const __m256 plain_x = _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ),
+                                             _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ));
+        const __m256 plain_y = _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ),
+                                             _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ));
+        __m256 plain = _mm256_and_ps(plain_x, plain_y);
         if constexpr (with_squares) {
             // (s + 1) - s is exact for s >= 2: it is 1 when s + 1 is exact.
             const __m256 dx = _mm256_sub_ps(_mm256_add_ps(sx, one), sx);
