@@ -49,6 +49,19 @@ void gr_lineto(float x, float y)
     pen_y = py;
 }
 
+gr_pen_state gr_get_pen()
+{
+    return {pen_x, pen_y, pen_repeat};
+}
+
+void gr_set_pen(const gr_pen_state &pen)
+{
+    pen_x = pen.x;
+    pen_y = pen.y;
+    pen_repeat = pen.repeat;
+    dev_moveto(dev16(pen_x), dev16(pen_y));
+}
+
 void gr_box(const gr_rect *rect, int colour)
 {
     const int previous = dev_get_color();

@@ -25,3 +25,17 @@ int gr_text_height();
 
 // A float coordinate as a pixel: add 0.5 and truncate toward zero.
 int32_t gr_round(float v);
+
+// The shared pen, for drawing code that does the pen's work itself for many
+// points at a time (the traces): the pixel last moved or drawn to and whether
+// a line to that pixel has been drawn since the last move.
+struct gr_pen_state {
+    int32_t x;
+    int32_t y;
+    int32_t repeat;
+};
+
+gr_pen_state gr_get_pen();
+// Sets the pen and moves the device's current position to it, as a move or
+// line to that pixel leaves them.
+void gr_set_pen(const gr_pen_state &pen);

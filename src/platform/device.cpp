@@ -391,6 +391,28 @@ void dev_fill_polygon(int n, const dev_point *points)
     }
 }
 
+void dev_fill_rect(int x0, int y0, int x1, int y1)
+{
+    if (!dev.mode)
+        return;
+    const uint8_t c = static_cast<uint8_t>(dev.colour);
+    const int xa = std::max(std::min(x0, x1), 0);
+    const int xb = std::min(std::max(x0, x1), dev.width - 1);
+    const int ya = std::max(std::min(y0, y1), 0);
+    const int yb = std::min(std::max(y0, y1), dev.height - 1);
+    if (xa > xb || ya > yb)
+        return;
+    const size_t n = static_cast<size_t>(xb - xa + 1);
+    uint8_t *row = &dev.pixels[static_cast<size_t>(ya) * dev.width + xa];
+    for (int y = ya; y <= yb; ++y, row += dev.width) {
+        if (n <= 8) // narrow columns, as of trace points: no call per row
+            for (size_t i = 0; i < n; ++i)
+                row[i] = c;
+        else
+            std::memset(row, c, n);
+    }
+}
+
 void dev_outtext(const char *text)
 {
     const size_t len = std::strlen(text);

@@ -64,6 +64,10 @@ uint32_t dev_set_bkcolor(uint32_t colour);
 void dev_moveto(int16_t x, int16_t y);
 void dev_lineto(int16_t x, int16_t y);
 void dev_fill_polygon(int n, const dev_point *points);
+// Fills the columns x0 to x1 and the rows y0 to y1 (either order, both ends
+// included) in the current colour, clipped to the screen: the pixels of lines
+// along each of those rows. The current position is unchanged.
+void dev_fill_rect(int x0, int y0, int x1, int y1);
 void dev_outtext(const char *text);
 int dev_text_extent(const char *text);
 int dev_font_height();

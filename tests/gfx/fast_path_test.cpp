@@ -1,0 +1,342 @@
+// The quick trace drawing against the plain one, point by point through the
+// primitives: on generated panels and data (noise, clusters of equal points,
+// points on and past the edges of the plot area, non-numbers, panels across
+// the screen's edges and inverted plot areas) both must leave the same
+// framebuffer, bit for bit, the same pen and the same colours.
+#include "gfx/traces.h"
+
+#include "picture.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+
+namespace
+{
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float INF = std::numeric_limits<float>::infinity();
+
+class QuickTraces : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
+    settings_guard settings;
+};
+
+// Plot areas: ordinary panels, an area of one row, inverted areas (the
+// layout with too many files), areas across or beyond the screen's edges,
+// fractional edges (one whose inner limits are not single-precision numbers,
+// so that every point is taken one by one), a tiny area and areas beyond
+// 16-bit device coordinates.
+const plot_box AREAS[] = {
+    {629, 60, 436, 16},
+    {629, 60, 202, 16},
+    {629, 60, 16, 16},
+    {629, 60, 12, 16},
+    {629, 60, 15, 16},
+    {700, -50, 520, -30},
+    {639, 0, 479, 0},
+    {100.3f, 90.7f, 60.5f, 50.5f},
+    {5, 10, 5, 10},
+    {2, 1, 478, 470},
+    {900, 630, 300, 100},
+    {300, 100, -2, -40},
+    {60.5f, 60.5f, 30, 20},
+    {1.5f, -1.5f, 1.5f, -1.5f},
+    {70000, 65600, 300, 100},
+    {33000, 32500, 200, 100},
+    {301.3f, 0.7f, 0.7f, -30.3f},
+};
+constexpr int N_AREAS = sizeof AREAS / sizeof AREAS[0];
+constexpr int N_KINDS = 5;                 // of data in a scene, see make_scene
+constexpr int N_PAIRS = N_AREAS * N_KINDS; // every area with every kind
+
+// A value moved by a few float steps.
+float nudge(std::mt19937 &rng, float v)
+{
+    std::uniform_int_distribution<int> steps(-3, 3);
+    for (int s = steps(rng); s != 0; s += s > 0 ? -1 : 1)
+        v = std::nextafter(v, s > 0 ? INF : -INF);
+    return v;
+}
+
+// Halves where rounding turns: around zero, and just below powers of two,
+// where adding or taking 1 is not exact in single precision, so that a
+// square's rounded side can land a pixel off.
+constexpr float TURNS[] = {-1.5f, -0.5f, 0.5f,  1.5f,   3.5f,   7.5f,
+                           15.5f, 31.5f, 63.5f, 127.5f, 255.5f, 511.5f};
+
+// Values near the half pixel where rounding turns, a few float steps apart.
+float near_half(std::mt19937 &rng, float lo, float hi)
+{
+    std::vector<float> turns;
+    for (float t : TURNS)
+        if (t >= lo - 1 && t <= hi + 1)
+            turns.push_back(t);
+    if (!turns.empty() && rng() % 3 == 0)
+        return nudge(rng, turns[rng() % turns.size()]);
+    std::uniform_int_distribution<int> whole(static_cast<int>(std::floor(lo)) - 1,
+                                             static_cast<int>(std::ceil(hi)) + 1);
+    return nudge(rng, static_cast<float>(whole(rng)) + 0.5f);
+}
+
+struct scene {
+    plot_box area;
+    plot_box data;
+    int squares;
+    int mono;
+    test_panel panel{{}, {}};
+};
+
+// Points of one trace in data units. kind 0: a noisy day, many points to a
+// column; 1: coarse random points over and past the plot area; 2: positions
+// on the pixel grid and on the half pixels (data box equal to the area, so
+// data units are pixels); 3: clusters of equal points and runs in one pixel.
+std::vector<std::pair<float, float>> make_points(std::mt19937 &rng, int kind, const plot_box &area,
+                                                 const plot_box &data)
+{
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<std::pair<float, float>> pts;
+    const float xw = data.x_high - data.x_low, yw = data.y_high - data.y_low;
+    auto odd = [&](std::pair<float, float> &pt) {
+        const float r = uni(rng);
+        if (r < 0.004f)
+            pt.second = NaN;
+        else if (r < 0.006f)
+            pt.first = NaN;
+        else if (r < 0.007f)
+            pt.second = r < 0.0065f ? INF : -INF;
+    };
+    switch (kind) {
+    case 0: {
+        const int n = 2000 + static_cast<int>(uni(rng) * 8000);
+        float y = data.y_low + yw * uni(rng), drift = 0;
+        const float noise = yw * (uni(rng) < 0.5f ? 0.002f : 0.02f);
+        for (int i = 0; i < n; ++i) {
+            drift = 0.99f * drift + gauss(rng) * yw * 0.001f;
+            y += drift;
+            std::pair<float, float> pt{data.x_low - 0.05f * xw + 1.1f * xw * i / n,
+                                       y + gauss(rng) * noise};
+            odd(pt);
+            pts.push_back(pt);
+        }
+        break;
+    }
+    case 1:
+        for (int i = 0; i < 300; ++i) {
+            std::pair<float, float> pt{data.x_low + xw * (1.4f * uni(rng) - 0.2f),
+                                       data.y_low + yw * (1.4f * uni(rng) - 0.2f)};
+            odd(pt);
+            pts.push_back(pt);
+        }
+        break;
+    case 2: {
+        // Data box = plot area: column = x, row = y_low + y_high - y.
+        const float flip = area.y_low + area.y_high;
+        const float xl = std::min(area.x_low, area.x_high), xh = std::max(area.x_low, area.x_high);
+        const float yl = std::min(area.y_low, area.y_high), yh = std::max(area.y_low, area.y_high);
+        // Every turn within reach, up to three float steps either side, on
+        // each axis in turn; each a lone point four pixels from the others,
+        // so that its pixel and square show alone.
+        const int w = std::max(1, static_cast<int>(xh - xl) / 4);
+        const int h = std::max(1, static_cast<int>(yh - yl) / 4);
+        int spot = 0;
+        for (float t : TURNS)
+            for (int k = -3; k <= 3; ++k, ++spot) {
+                float v = t;
+                for (int i = 0; i < std::abs(k); ++i)
+                    v = std::nextafter(v, k > 0 ? INF : -INF);
+                const float row = std::round(yl) + 2 + 4 * (spot % h);
+                const float col = std::round(xl) + 2 + 4 * (spot % w);
+                if (v >= xl - 1 && v <= xh + 1)
+                    pts.insert(pts.end(), {{v, flip - row}, {NaN, 0}});
+                if (v >= yl - 1 && v <= yh + 1)
+                    pts.insert(pts.end(), {{col, flip - v}, {NaN, 0}});
+            }
+        float x = near_half(rng, xl, xh), y = near_half(rng, yl, yh);
+        for (int i = 0; i < 1500; ++i) {
+            const float r = uni(rng);
+            if (r < 0.2f)
+                x = near_half(rng, xl, xh);
+            else if (r < 0.4f)
+                y = near_half(rng, yl, yh);
+            else if (r < 0.55f)
+                (r < 0.475f ? x : y) = nudge(rng, r < 0.475f ? x : y); // mostly the same pixel
+            else if (r < 0.65f) {
+                // An edge of the area, or half a pixel or a little more past it.
+                const float edges[4] = {area.x_low, area.x_high, area.y_low, area.y_high};
+                const float offs[5] = {0.0f, 0.5f, -0.5f, 0.6f, -0.6f};
+                const int e = static_cast<int>(uni(rng) * 4) & 3;
+                const float v = edges[e] + offs[static_cast<int>(uni(rng) * 5) % 5];
+                (e < 2 ? x : y) = v;
+            } else {
+                x += std::round(gauss(rng) * 1.5f);
+                y += std::round(gauss(rng) * 1.5f);
+            }
+            std::pair<float, float> pt{x, flip - y};
+            odd(pt);
+            pts.push_back(pt);
+        }
+        break;
+    }
+    default: {
+        std::pair<float, float> pt{data.x_low + xw * uni(rng), data.y_low + yw * uni(rng)};
+        for (int i = 0; i < 2000; ++i) {
+            const float r = uni(rng);
+            if (r < 0.05f)
+                pt = {data.x_low + xw * uni(rng), data.y_low + yw * uni(rng)};
+            else if (r < 0.5f)
+                pt.second += yw * 0.001f * gauss(rng); // mostly the same pixel
+            else if (r < 0.55f)
+                pt.first += xw * 0.004f;
+            // otherwise: the very same point again
+            std::pair<float, float> q = pt;
+            odd(q);
+            pts.push_back(q);
+        }
+        break;
+    }
+    }
+    return pts;
+}
+
+void make_scene(scene &s, std::mt19937 &rng, int index)
+{
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    s.area = AREAS[index % N_AREAS];
+    // Every plot area meets every kind of data, without squares and then with.
+    s.squares = (index / N_PAIRS) % 2;
+    s.mono = (index / 7) % 3 == 0;
+    const int kind_mix = index % N_KINDS; // 4: every kind in one panel
+    const bool pixel_data = kind_mix == 2;
+    if (pixel_data) {
+        s.data = s.area;
+    } else {
+        const float x0 = uni(rng) < 0.3f ? 0.0f : 86400.0f * uni(rng);
+        const float xw = uni(rng) < 0.1f ? 0.0f : 100.0f + 86400.0f * uni(rng);
+        const float y0 = -5.0f + 10.0f * uni(rng);
+        const float yw = uni(rng) < 0.1f ? 0.0f : 0.01f + 20.0f * uni(rng);
+        s.data = {x0 + xw, x0, y0 + yw, y0};
+    }
+    s.panel = test_panel(s.area, s.data);
+    const int n_traces = 1 + static_cast<int>(uni(rng) * 5);
+    for (int k = 0; k < n_traces; ++k) {
+        const int kind = kind_mix == 4 ? k % 4 : (pixel_data ? 2 : kind_mix);
+        s.panel.add(k + 1, uni(rng) < 0.85f, make_points(rng, kind, s.area, s.data));
+    }
+}
+
+struct drawn {
+    picture screen;
+    gr_pen_state pen;
+    int colour;
+    int device_colour;
+    picture probe; // the screen after a line from the device's position
+};
+
+// Draws on a screen whose pixels, pen and colour are given.
+drawn draw(const std::function<void()> &drawing, const std::vector<uint8_t> &under,
+           gr_pen_state pen, int colour)
+{
+    clear_screen();
+    const picture blank = screen_now();
+    for (size_t i = 0; i < under.size(); ++i)
+        if (under[i] != 0) {
+            const int x = static_cast<int>(i % blank.w), y = static_cast<int>(i / blank.w);
+            dev_set_color(under[i]);
+            dev_fill_rect(x, y, x, y);
+        }
+    gr_set_pen(pen);
+    gr_set_color(colour);
+    drawing();
+    drawn d;
+    d.screen = screen_now();
+    d.pen = gr_get_pen();
+    d.colour = gr_get_color();
+    d.device_colour = dev_get_color();
+    dev_set_color(13);
+    dev_lineto(321, 17);
+    d.probe = screen_now();
+    return d;
+}
+
+std::string describe(const scene &s, int index)
+{
+    std::ostringstream o;
+    o << "scene " << index << ": area {" << s.area.x_high << ", " << s.area.x_low << ", "
+      << s.area.y_high << ", " << s.area.y_low << "} data {" << s.data.x_high << ", "
+      << s.data.x_low << ", " << s.data.y_high << ", " << s.data.y_low << "} squares " << s.squares
+      << " mono " << s.mono << " traces " << s.panel.file.sv_count;
+    return o.str();
+}
+
+// Both drawings from the same screen, pen and colour; true when the screen
+// changed.
+bool same_both_ways(const std::function<void()> &plain_drawing,
+                    const std::function<void()> &quick_drawing, std::mt19937 &rng, int index)
+{
+    dev_videoconfig vc{};
+    dev_get_videoconfig(&vc);
+    // What lies under the drawing: blank, or a scatter of colours so that a
+    // pixel painted in error shows on most of them.
+    std::vector<uint8_t> under(size_t(vc.numxpixels) * vc.numypixels, 0);
+    if (index % 3 == 1)
+        for (uint8_t &v : under)
+            v = static_cast<uint8_t>(rng() % 16 == 0 ? rng() % 16 : 0);
+    const gr_pen_state pen = {static_cast<int32_t>(rng() % 700) - 30,
+                              static_cast<int32_t>(rng() % 500) - 10,
+                              static_cast<int32_t>(rng() % 2)};
+    const int colour = static_cast<int>(rng() % 16);
+
+    const drawn plain = draw(plain_drawing, under, pen, colour);
+    const drawn quick = draw(quick_drawing, under, pen, colour);
+    EXPECT_TRUE(same_picture(quick.screen, plain.screen));
+    EXPECT_EQ(quick.pen.x, plain.pen.x);
+    EXPECT_EQ(quick.pen.y, plain.pen.y);
+    EXPECT_EQ(quick.pen.repeat, plain.pen.repeat);
+    EXPECT_EQ(quick.colour, plain.colour);
+    EXPECT_EQ(quick.device_colour, plain.device_colour);
+    EXPECT_TRUE(same_picture(quick.probe, plain.probe)) << "the device position differs";
+    return plain.screen.px != under;
+}
+
+void compare_scenes(int mode, int first, int count, int min_painted)
+{
+    int painted = 0; // scenes whose traces changed the screen
+    dev_use_window(0);
+    ASSERT_NE(dev_set_video_mode(mode), 0);
+    for (int index = first; index < first + count; ++index) {
+        std::mt19937 rng(7919u * index + 1);
+        scene s;
+        make_scene(s, rng, index);
+        SCOPED_TRACE(describe(s, index));
+        plot_settings[squares] = s.squares;
+        plot_settings[mono] = s.mono;
+        painted += same_both_ways([&] { plt_traces_plain(&s.panel.file); },
+                                  [&] { plt_traces(&s.panel.file); }, rng, index);
+        if (::testing::Test::HasFailure())
+            return;
+    }
+    // A generator gone blank would test nothing.
+    EXPECT_GE(painted, min_painted);
+}
+
+TEST_F(QuickTraces, SamePictureAndPenAsThePlainDrawing)
+{
+    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS);
+}
+
+// A small screen: many of the panels run off its right and bottom edges.
+TEST_F(QuickTraces, SamePictureOnASmallScreen)
+{
+    compare_scenes(19, 1000, 80, 20);
+}
+
+} // namespace
