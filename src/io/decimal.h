@@ -89,18 +89,12 @@ inline uint64_t io_digits_value(const char *q, int k)
     return io_digits_combine(u, k);
 }
 
-// A token of a value line that holds only digits, '-' and '.', at most 15
-// characters long and ended by a blank or a NUL, of the form [-]digits[.digits]
-// with at most 8 digits on either side of the point: its value as
-// io_decimal_value gives it, and its length. 0 for any other token. Reads 32
-// bytes from text, so the buffer must reach IO_READ_PAD bytes past its text.
-// Unlike a character loop, the work does not depend on the token's length,
-// so tokens of varying lengths cost no mispredicted branches.
-inline int io_decimal_plain(const char *text, float *value)
+// io_decimal_plain for tokens of up to 8 digits on either side of the point
+// (and no more than 15 characters).
+inline int io_decimal_plain_wide(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-    // Blank and NUL are the only bytes below '-' in such a line.
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
     if (ends == 0)
         return 0;
@@ -108,38 +102,103 @@ inline int io_decimal_plain(const char *text, float *value)
     const unsigned inside = (1u << length) - 1;
     const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
     const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
-    if ((minus >> 1) != 0 || (dots & (dots - 1)) != 0)
-        return 0;
     const int negative = static_cast<int>(minus & 1);
     const int point = dots != 0 ? __builtin_ctz(dots) : length;
     const int whole = point - negative;
     const int decimals = dots != 0 ? length - point - 1 : 0;
-    if (whole + decimals == 0 || whole > 8 || decimals > 8)
+    const int digits = whole + decimals;
+    if (((minus >> 1) | (dots & (dots - 1))) != 0 || digits == 0 || whole > 8 || decimals > 8)
         return 0;
     static constexpr uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    static constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-    static constexpr double double_powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     uint64_t mantissa;
-    if (length - negative <= 8) {
-        // Digits and point in one word: the point is taken out and the
-        // digits after it move up.
-        uint64_t u;
-        std::memcpy(&u, text + negative, sizeof u);
-        if (dots != 0) {
-            const uint64_t before = (uint64_t{1} << (8 * (point - negative))) - 1;
-            u = (u & before) | ((u >> 8) & ~before);
-        }
-        mantissa = io_digits_combine(u, whole + decimals);
+    if (digits <= 8) {
+        // The digits before the point from one word, those after it from the
+        // word one byte further on, so that the point drops out.
+        uint64_t lo, hi;
+        std::memcpy(&lo, text + negative, sizeof lo);
+        std::memcpy(&hi, text + negative + 1, sizeof hi);
+        const uint64_t before = whole >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * whole)) - 1;
+        mantissa = io_digits_combine((lo & before) | (hi & ~before), digits);
     } else {
         mantissa = io_digits_value(text + negative, whole) * scale[decimals] +
                    io_digits_value(text + point + 1, decimals);
     }
-    float v;
-    if (mantissa < (uint64_t{1} << 24))
-        v = static_cast<float>(mantissa) / float_powers[decimals];
-    else
-        v = static_cast<float>(static_cast<double>(mantissa) / double_powers[decimals]);
-    *value = negative ? -v : v;
+    // Below 10^16, so exact as a double; one correctly rounded division gives
+    // the nearest double, as a full conversion would.
+    const float v = static_cast<float>(static_cast<double>(mantissa) / powers[decimals]);
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= static_cast<uint32_t>(negative) << 31;
+    std::memcpy(value, &bits, sizeof bits);
+    return length;
+#else
+    (void)text;
+    (void)value;
+    return 0;
+#endif
+}
+
+// Bytes that may be read before the start of a text by io_decimal_plain: the
+// buffers that hold value lines begin this much earlier.
+constexpr int IO_READ_PAD_BEFORE = 16;
+
+// A token of a value line that holds only digits, '-' and '.', at most 15
+// characters long and ended by a byte below '-' (a blank, a line feed or a
+// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
+// of the point: its value as io_decimal_value gives it, and its length. 0 for
+// any other token. Reads 32 bytes from text and 8 before it, so the buffer
+// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
+// Unlike a character loop, the work does not depend on the token's length or
+// sign, so tokens of varying lengths and signs cost no mispredicted branches.
+inline int io_decimal_plain(const char *text, float *value)
+{
+#if defined(__SSE2__)
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    if (ends == 0)
+        return 0;
+    const int length = __builtin_ctz(ends);
+    const unsigned inside = (1u << length) - 1;
+    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
+    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
+    const int negative = static_cast<int>(minus & 1);
+    const int has_point = dots != 0;
+    const int point = __builtin_ctz(dots | (inside + 1)); // length when there is no point
+    const int span = length - negative;                   // digits and point
+    const int digits = span - has_point;
+    const int decimals = length - point - has_point;
+    if (((minus >> 1) | (dots & (dots - 1))) != 0 || span > 8 || digits == 0)
+        return io_decimal_plain_wide(text, value);
+    // The last eight bytes of the token, so that its last digit is the top
+    // byte; the digits before the point move up one byte over it, and the
+    // bytes before the first digit are cleared.
+    struct masks {
+        uint64_t after_point[9]; // by decimals, or 8 without a point: the bytes kept in place
+        uint64_t digits[9];      // by number of digits: the bytes that hold them, as values
+        constexpr masks() : after_point{}, digits{}
+        {
+            for (int k = 0; k <= 8; ++k) {
+                after_point[k] = k == 0 ? 0 : ~uint64_t{0} << (64 - 8 * k);
+                digits[k] = k == 0 ? 0 : (~uint64_t{0} << (64 - 8 * k)) & 0x0F0F0F0F0F0F0F0FULL;
+            }
+        }
+    };
+    static constexpr masks m;
+    static constexpr double powers[2][9] = {{1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8},
+                                            {-1e0, -1e1, -1e2, -1e3, -1e4, -1e5, -1e6, -1e7, -1e8}};
+    uint64_t w;
+    std::memcpy(&w, text + length - 8, sizeof w);
+    const uint64_t kept = m.after_point[decimals + 8 * (1 - has_point)];
+    uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & m.digits[digits];
+    u = u * 10 + (u >> 8);
+    u = (((u & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
+         (((u >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
+        32;
+    // Below 10^8, so exact as a double; one correctly rounded division (by a
+    // power of ten of the number's sign) gives the nearest double, as a full
+    // conversion would.
+    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) / powers[negative][decimals]);
     return length;
 #else
     (void)text;

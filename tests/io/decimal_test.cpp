@@ -40,13 +40,15 @@ bool expect_as_strtod(const std::string &text)
     // Tokens of plain value lines: digits, '-' and '.' only, ended by a blank
     // or a NUL, in a buffer with room to read past the token.
     if (text.size() <= 15 && text.find_first_not_of("0123456789-.") == std::string::npos) {
-        for (char stop : {' ', '\0'}) {
-            char padded[64];
+        for (char stop : {' ', '\0', '\n'}) {
+            // Room to read before and past the token, filled with digits.
+            char padded[IO_READ_PAD_BEFORE + 64];
             std::memset(padded, '7', sizeof padded);
-            std::memcpy(padded, text.data(), text.size());
-            padded[text.size()] = stop;
+            char *at = padded + IO_READ_PAD_BEFORE;
+            std::memcpy(at, text.data(), text.size());
+            at[text.size()] = stop;
             float plain = 0;
-            const int length = io_decimal_plain(padded, &plain);
+            const int length = io_decimal_plain(at, &plain);
             if (length > 0) {
                 ++plain_taken;
                 EXPECT_EQ(bits(plain), bits(want)) << text << ": plain " << plain << " vs " << want;
