@@ -191,13 +191,20 @@ int token_starts(const char *line, int n, uint16_t *starts)
 }
 
 // Value of a token of a line that holds only digits, '-', '.' and blanks.
-float plain_value(const char *token)
+[[gnu::noinline]] float plain_value_slowly(const char *token)
 {
     float value = 0.0f;
-    if (io_decimal_plain(token, &value) == 0 &&
-        io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
+    if (io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
         value = io_decimal_value(token, IO_TOKEN_MAX - 1);
     return value;
+}
+
+inline float plain_value(const char *token)
+{
+    float value = 0.0f;
+    if (io_decimal_plain(token, &value) != 0)
+        return value;
+    return plain_value_slowly(token);
 }
 
 // The point of SV trace s that receives its next value at epoch, with the

@@ -103,6 +103,32 @@ TEST(Decimal, GeneratedNumbersMatchStrtod)
     EXPECT_GT(plain_taken, total / 3);
 }
 
+TEST(Decimal, PlainTokensAtTiesOfTwoFloats)
+{
+    // Above 2^24 every odd integer lies halfway between two floats; beside
+    // them, numbers with every number of decimals, up to eight digits in all.
+    const int before = plain_taken;
+    for (long v = 16777200; v < 16800000; ++v)
+        expect_as_strtod(std::to_string(v));
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const long v = static_cast<long>(rng() % 100000000);
+        std::string t = std::to_string(v);
+        const int decimals = static_cast<int>(rng() % 9);
+        if (decimals > 0) {
+            while (static_cast<int>(t.size()) < decimals)
+                t.insert(0, 1, '0');
+            t.insert(t.size() - static_cast<size_t>(decimals), 1, '.');
+        }
+        if (rng() % 2)
+            t.insert(0, 1, '-');
+        expect_as_strtod(t);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(plain_taken - before, 2 * 200000);
+}
+
 TEST(Decimal, RoundingEdgesMatchStrtod)
 {
     // Halfway points between neighbouring floats, and just beside them, in
