@@ -161,7 +161,7 @@ constexpr start_table start_positions;
 // that holds no NUL: the starts are found sixteen characters at a time and
 // written out eight characters at a time without a branch per token. starts
 // needs room for IO_LINE_MAX / 2 + 8 entries. Returns the number of tokens.
-int token_starts(const char *line, int n, uint16_t *starts)
+[[gnu::always_inline]] inline int token_starts(const char *line, int n, uint16_t *starts)
 {
     int found = 0;
 #if defined(__SSE2__)
@@ -199,7 +199,7 @@ int token_starts(const char *line, int n, uint16_t *starts)
     return value;
 }
 
-inline float plain_value(const char *token)
+[[gnu::always_inline]] inline float plain_value(const char *token)
 {
     float value = 0.0f;
     if (io_decimal_plain(token, &value) != 0)
@@ -251,37 +251,45 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
 }
 
 // The same for a line of n characters that holds only digits, '-', '.' and
-// blanks (the common case): all tokens are found first, so that their
-// conversions do not wait on one another, and a token the line lacks gives 0.
+// blanks (the common case). All tokens are found and converted first, so
+// that their conversions do not wait on one another; a token the line lacks
+// gives 0. Single: N = 1.
 template <bool Single>
-void store_plain_line(const char *line, int n, int rec_count, work_arrays *w, plot_file *file,
-                      int smooth, float recip, float epoch)
+[[gnu::always_inline]] inline void store_plain_line(const char *line, int n, int rec_count,
+                                                    work_arrays *w, plot_file *file, int smooth,
+                                                    float recip, float epoch)
 {
     uint16_t starts[IO_LINE_MAX / 2 + 8];
+    float values[IO_LINE_MAX];
     const int found = token_starts(line, n, starts);
+    const int have = found < rec_count ? found : rec_count;
+    for (int j = 0; j < have; ++j)
+        values[j] = plain_value(line + starts[j]);
+    for (int j = have; j < rec_count; ++j)
+        values[j] = 0.0f;
+    const int *rec_index = w->rec_index;
+    const int *alloc_count = w->alloc_count;
+    sv_trace *traces = file->traces;
     for (int j = 0; j < rec_count; ++j) {
-        const int s = w->rec_index[j];
+        const int s = rec_index[j];
         if (s < 0)
             continue;
-        sv_trace *trace = &file->traces[s];
-        float value = 0.0f;
-        if (j < found)
-            value = plain_value(line + starts[j]);
+        sv_trace *trace = &traces[s];
         if constexpr (Single) {
             (void)smooth;
             (void)recip;
             const int p = trace->n_points;
-            if (p >= w->alloc_count[s])
+            if (p >= alloc_count[s])
                 continue;
             trace->n_points = p + 1;
             trace->x[p] = epoch;
-            trace->y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
+            trace->y[p] = 0.0f + values[j]; // a point's y starts at 0; the weight is 1
         } else {
             float weight = 1.0f;
-            const int p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s],
-                                        &w->last_epoch[s], smooth, recip, epoch, &weight);
+            const int p = io_store_step(trace, alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
+                                        smooth, recip, epoch, &weight);
             if (p >= 0)
-                io_add_value(trace, p, value, weight);
+                io_add_value(trace, p, values[j], weight);
         }
     }
 }
@@ -390,7 +398,7 @@ namespace {
 // '.'; the plain reading never says so, so that it takes every token apart
 // the general way.
 template <bool Quick, bool WantPlain>
-const char *next_line(io_stream *in, char *buf, int *length, bool *plain)
+[[gnu::always_inline]] inline const char *next_line(io_stream *in, char *buf, int *length, bool *plain)
 {
     if constexpr (Quick) {
         if (const char *line = io_read_line_quick<WantPlain>(in, length, plain))
@@ -426,7 +434,7 @@ struct read_state {
 
 // Counting pass, from the first record line (line, of length characters).
 template <bool Quick>
-void counting_pass(read_state *r, const char *line, int length, float first_epoch)
+[[gnu::noinline]] void counting_pass(read_state *r, const char *line, int length, float first_epoch)
 {
     work_arrays *w = &r->w;
     int decim_count = 1;
@@ -474,7 +482,7 @@ void counting_pass(read_state *r, const char *line, int length, float first_epoc
 // Storing pass, from the first record line, which the stream is at. Returns
 // 1, or -1 after an empty value line.
 template <bool Quick>
-int storing_pass(read_state *r, float first_epoch)
+[[gnu::noinline]] int storing_pass(read_state *r, float first_epoch)
 {
     work_arrays *w = &r->w;
     int length = 0;

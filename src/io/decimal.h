@@ -105,47 +105,70 @@ constexpr int IO_READ_PAD_BEFORE = 16;
 // must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
 // Unlike a character loop, the work does not depend on the token's length or
 // sign, so tokens of varying lengths and signs cost no mispredicted branches.
-inline int io_decimal_plain(const char *text, float *value)
+// How plain tokens of each shape are converted, by sign, length and position
+// of the point (the length when there is none): the bytes of the token's
+// last eight that stay in place (the decimals; the others move up one byte
+// over the point), the bytes that then hold the digits, as digit values (0:
+// no quick conversion), and the nearest double of +-10^-decimals.
+struct io_plain_shapes {
+    static constexpr int SIZE = 2 * 16 * 16;
+    uint64_t kept[SIZE];
+    uint64_t digits[SIZE];
+    double scale[SIZE];
+    static constexpr int index(int negative, int length, int point) { return (negative << 8) | (length << 4) | point; }
+    constexpr io_plain_shapes() : kept{}, digits{}, scale{}
+    {
+        constexpr double reciprocals[9] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+        for (int negative = 0; negative < 2; ++negative) {
+            for (int length = 1; length < 16; ++length) {
+                for (int point = negative; point <= length; ++point) {
+                    const int has_point = point < length;
+                    const int span = length - negative; // digits and point
+                    const int n = span - has_point;
+                    const int decimals = has_point ? length - point - 1 : 0;
+                    if (span > 8 || n == 0)
+                        continue;
+                    const int i = index(negative, length, point);
+                    const int stay = has_point ? decimals : 8;
+                    kept[i] = stay == 0 ? 0 : ~uint64_t{0} << (64 - 8 * stay);
+                    digits[i] = (~uint64_t{0} << (64 - 8 * n)) & 0x0F0F0F0F0F0F0F0FULL;
+                    scale[i] = negative ? -reciprocals[decimals] : reciprocals[decimals];
+                }
+            }
+        }
+    }
+};
+inline constexpr io_plain_shapes io_plain_shape_table{};
+
+[[gnu::always_inline]] inline int io_decimal_plain(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
     if (ends == 0)
         return 0;
-    const int length = __builtin_ctz(ends);
-    const unsigned inside = (1u << length) - 1;
-    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
-    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
-    const int negative = static_cast<int>(minus & 1);
-    const int has_point = dots != 0;
-    const int point = __builtin_ctz(dots | (inside + 1)); // length when there is no point
-    const int span = length - negative;                   // digits and point
-    const int digits = span - has_point;
-    const int decimals = length - point - has_point;
-    if (((minus >> 1) | (dots & (dots - 1))) != 0 || span > 8 || digits == 0)
-        return io_decimal_plain_wide(text, value);
+    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-'))));
+    const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
+    const unsigned point = static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
+    const unsigned upto = ends ^ (ends - 1); // the token and the byte that ends it
+    // A '-' after the first character, or a second point.
+    const unsigned odd = ((minus & upto) >> 1) | (dots & (dots - 1) & upto);
+    const unsigned shape = ((minus & 1) << 8) | (length << 4) | point;
+    const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
+    if (odd != 0 || digit_bytes == 0) {
+        float wide = 0.0f;
+        const int n = io_decimal_plain_wide(text, &wide);
+        *value = wide;
+        return n;
+    }
     // The last eight bytes of the token, so that its last digit is the top
     // byte; the digits before the point move up one byte over it, and the
     // bytes before the first digit are cleared.
-    struct masks {
-        uint64_t after_point[9]; // by decimals, or 8 without a point: the bytes kept in place
-        uint64_t digits[9];      // by number of digits: the bytes that hold them, as values
-        constexpr masks() : after_point{}, digits{}
-        {
-            for (int k = 0; k <= 8; ++k) {
-                after_point[k] = k == 0 ? 0 : ~uint64_t{0} << (64 - 8 * k);
-                digits[k] = k == 0 ? 0 : (~uint64_t{0} << (64 - 8 * k)) & 0x0F0F0F0F0F0F0F0FULL;
-            }
-        }
-    };
-    static constexpr masks m;
-    static constexpr double reciprocals[2][9] = {
-        {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8},
-        {-1e0, -1e-1, -1e-2, -1e-3, -1e-4, -1e-5, -1e-6, -1e-7, -1e-8}};
     uint64_t w;
     std::memcpy(&w, text + length - 8, sizeof w);
-    const uint64_t kept = m.after_point[decimals + 8 * (1 - has_point)];
-    uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & m.digits[digits];
+    const uint64_t kept = io_plain_shape_table.kept[shape];
+    uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
     u = u * 10 + (u >> 8);
     u = (((u & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
          (((u >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
@@ -157,9 +180,8 @@ inline int io_decimal_plain(const char *text, float *value)
     // close. Without a point the product is exact; with one there are at
     // most seven digits, and no such quotient comes within 600 units of a
     // tie (checked for every mantissa and number of decimals).
-    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) *
-                                reciprocals[negative][decimals]);
-    return length;
+    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) * io_plain_shape_table.scale[shape]);
+    return static_cast<int>(length);
 #else
     (void)text;
     (void)value;

@@ -92,7 +92,7 @@ bool io_plain_numbers(const char *text, int n);
 // found in the same scan. The block must be readable 16 bytes past its
 // capacity.
 template <bool WantPlain>
-inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
+[[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
 {
     constexpr int room = IO_LINE_MAX - 1;
     char *p = s->block + s->pos;
