@@ -294,6 +294,77 @@ template <bool Single>
     }
 }
 
+// Without smoothing, where the values of the SVs of the current list go, one
+// slot per position of the list: the arrays of the SV's trace, its next point
+// and the number of points counted for it (0 for a position outside the SV
+// line, so that its value is dropped). While slots are in use the traces'
+// n_points lag behind; slots_flush brings them up to date.
+struct point_slot {
+    float *x;
+    float *y;
+    int next;
+    int room;
+    sv_trace *trace;
+};
+
+struct slot_list {
+    static constexpr int NONE = -1;     // not set up for the current list
+    static constexpr int UNUSABLE = -2; // an SV stands twice in the current list
+    int count = NONE;
+    point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
+};
+
+void slots_flush(slot_list *l)
+{
+    for (int j = 0; j < l->count; ++j)
+        if (l->slot[j].trace != nullptr)
+            l->slot[j].trace->n_points = l->slot[j].next;
+    l->count = slot_list::NONE;
+}
+
+// Sets up the slots for the current list; false when an SV stands twice in
+// it, as its values would then have to share a slot.
+bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *file)
+{
+    uint64_t seen[(IO_LINE_MAX + 63) / 64] = {};
+    for (int j = 0; j < rec_count; ++j) {
+        const int s = w->rec_index[j];
+        point_slot &slot = l->slot[j];
+        if (s < 0) {
+            slot = point_slot{nullptr, nullptr, 0, 0, nullptr};
+            continue;
+        }
+        if ((seen[s >> 6] >> (s & 63)) & 1) {
+            l->count = slot_list::UNUSABLE;
+            return false;
+        }
+        seen[s >> 6] |= uint64_t{1} << (s & 63);
+        sv_trace *trace = &file->traces[s];
+        slot = point_slot{trace->x, trace->y, trace->n_points, w->alloc_count[s], trace};
+    }
+    l->count = rec_count;
+    return true;
+}
+
+// store_plain_line without smoothing, through the slots of the list.
+void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
+{
+    uint16_t starts[IO_LINE_MAX / 2 + 8];
+    const int found = token_starts(line, n, starts);
+    point_slot *slot = l->slot;
+    const int count = l->count;
+    for (int j = 0; j < count; ++j) {
+        const float value = j < found ? plain_value(line + starts[j]) : 0.0f;
+        point_slot &sl = slot[j];
+        const int p = sl.next;
+        if (p < sl.room) {
+            sl.x[p] = epoch;
+            sl.y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
+            sl.next = p + 1;
+        }
+    }
+}
+
 // Counting for N = 1: every used value is a point of its own, so a run of
 // used records that list the same SVs adds its length to their counts at
 // once, when the list changes and at the end of the pass.
@@ -493,25 +564,40 @@ template <bool Quick>
     int rec_count = 0;
     const int smooth = r->smooth;
     const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
+    const bool by_slots = Quick && smooth == 1;
+    slot_list slots;
     while (length > 0 && !is_end_line(line, length)) {
         const char *record = io_skip_blanks(line);
-        if (!Quick || !keeps_list(record))
+        if (!Quick || !keeps_list(record)) {
+            if (slots.count >= 0)
+                slots_flush(&slots);
+            slots.count = slot_list::NONE;
             io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
+        }
         const bool used = io_record_used(&decim_count, r->every, rec_count);
         if (used) {
             int n = 0;
             bool plain = false;
             const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
             if (n == 0) {
+                if (slots.count >= 0)
+                    slots_flush(&slots);
                 std::printf("Empty data line found!\n");
                 return -1;
             }
-            if (plain && smooth == 1)
-                store_plain_line<true>(values, n, rec_count, w, r->file, smooth, recip, epoch);
-            else if (plain)
-                store_plain_line<false>(values, n, rec_count, w, r->file, smooth, recip, epoch);
-            else
-                store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
+            if (plain && by_slots &&
+                (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
+                store_plain_slots(values, n, &slots, epoch);
+            } else {
+                if (slots.count >= 0)
+                    slots_flush(&slots); // the traces are stored to directly
+                if (plain && smooth == 1)
+                    store_plain_line<true>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                else if (plain)
+                    store_plain_line<false>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                else
+                    store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
+            }
         } else if (rec_count > 0) {
             int n = 0;
             next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
@@ -519,6 +605,8 @@ template <bool Quick>
         line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
         epoch = epoch + 1.0f;
     }
+    if (slots.count >= 0)
+        slots_flush(&slots);
     for (int i = 0; i < r->file->sv_count; ++i)
         io_close_group(&r->file->traces[i], w->group_fill[i], recip);
     std::printf("Finished reading data\n");
