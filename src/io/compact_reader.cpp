@@ -486,6 +486,19 @@ template <bool Quick, bool WantPlain>
     }
 }
 
+// The next record line: "-1" at once when it stands so in the block.
+template <bool Quick>
+[[gnu::always_inline]] inline const char *next_record_line(io_stream *in, char *buf, int *length)
+{
+    if constexpr (Quick) {
+        if (io_read_repeat_line(in)) {
+            *length = 2;
+            return "-1";
+        }
+    }
+    return next_line<Quick, false>(in, buf, length, nullptr);
+}
+
 // A record line that begins with '-' and a digit other than 0 has a negative
 // count: it keeps the list of the record before.
 bool keeps_list(const char *record)
@@ -514,7 +527,7 @@ template <bool Quick>
     int run = 0; // used records of the current list not yet counted (N = 1)
     const bool by_runs = Quick && r->smooth == 1;
     while (length > 0 && !is_end_line(line, length)) {
-        const char *record = io_skip_blanks(line);
+        const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
             if (run > 0 && io_field_int(record, nullptr) >= 0)
                 add_run(&run, rec_count, w); // the list is about to change
@@ -544,7 +557,7 @@ template <bool Quick>
                 next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
             }
         }
-        line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
+        line = next_record_line<Quick>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
     }
     add_run(&run, rec_count, w);
@@ -567,7 +580,7 @@ template <bool Quick>
     const bool by_slots = Quick && smooth == 1;
     slot_list slots;
     while (length > 0 && !is_end_line(line, length)) {
-        const char *record = io_skip_blanks(line);
+        const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
             if (slots.count >= 0)
                 slots_flush(&slots);
@@ -602,7 +615,7 @@ template <bool Quick>
             int n = 0;
             next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
         }
-        line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
+        line = next_record_line<Quick>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
     }
     if (slots.count >= 0)

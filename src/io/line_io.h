@@ -89,8 +89,20 @@ bool io_plain_numbers(const char *text, int n);
 // returned with its length; for any other line nothing is read and null is
 // returned, so that io_read_line reads it. With WantPlain, *plain tells
 // whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
-// found in the same scan. The block must be readable 16 bytes past its
+// found in the same scan. The block must be readable 32 bytes past its
 // capacity.
+#if defined(__SSE2__)
+// One bit for each of the sixteen characters that is a blank, a digit, '-'
+// or '.' (a blank, or '-' to '9' except '/').
+inline unsigned io_plain_mask(__m128i c)
+{
+    const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
+    const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
+    const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), in_span);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))));
+}
+#endif
+
 template <bool WantPlain>
 [[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
 {
@@ -101,21 +113,18 @@ template <bool WantPlain>
     int k = -1;
     [[maybe_unused]] bool clean = true;
 #if defined(__SSE2__)
+    // Thirty-two characters a step.
     const __m128i lf = _mm_set1_epi8('\n');
-    for (int i = 0; i < scan; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf)));
-        if (scan - i < 16)
+    for (int i = 0; i < scan; i += 32) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, lf))) |
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c1, lf))) << 16;
+        if (scan - i < 32)
             ends &= (1u << (scan - i)) - 1;
         unsigned bad = 0;
-        if constexpr (WantPlain) {
-            // Blank, or '-' to '9' except '/'.
-            const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
-            const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
-            const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), in_span);
-            const __m128i good = _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
-            bad = ~static_cast<unsigned>(_mm_movemask_epi8(good)) & 0xffff;
-        }
+        if constexpr (WantPlain)
+            bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
             k = i + static_cast<int>(at);
@@ -160,4 +169,20 @@ template <bool WantPlain>
 #endif
     }
     return p;
+}
+
+// The line "-1" (a record that lists the SVs of the one before, the commonest
+// record line) at once when it stands next in the block as "-1" and a line
+// feed: it is read as io_read_line would read it and true is returned; for
+// anything else nothing is read.
+inline bool io_read_repeat_line(io_stream *s)
+{
+    if (s->ctrl_z || s->len - s->pos < 3)
+        return false;
+    const char *p = s->block + s->pos;
+    if (p[0] != '-' || p[1] != '1' || p[2] != '\n')
+        return false;
+    s->line_at = s->offset + s->pos;
+    s->pos += 3;
+    return true;
 }

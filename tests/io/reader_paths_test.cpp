@@ -214,6 +214,11 @@ TEST(ReaderPaths, QuickReadingMatchesPlainReading)
             text += "\x1a";
         else if (ending == 3 && !text.empty())
             text.pop_back(); // no line feed after the last line
+        if (trial % 5 == 4) {
+            // Stray carriage returns, which the reading drops wherever they stand.
+            for (int k = 0; k < 3; ++k)
+                text.insert(static_cast<size_t>(m.pick(static_cast<int>(text.size()))), 1, '\r');
+        }
         expect_same_reads(text, "trial " + std::to_string(trial));
         if (HasFatalFailure())
             return;
