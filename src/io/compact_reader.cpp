@@ -349,12 +349,15 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
 // store_plain_line without smoothing, through the slots of the list.
 void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
 {
-    uint16_t starts[IO_LINE_MAX / 2 + 8];
-    const int found = token_starts(line, n, starts);
-    point_slot *slot = l->slot;
+    uint16_t starts[IO_LINE_MAX + 8];
     const int count = l->count;
+    // A token the line lacks is read at the line's end, where it is empty and
+    // gives 0.
+    for (int j = token_starts(line, n, starts); j < count; ++j)
+        starts[j] = static_cast<uint16_t>(n);
+    point_slot *slot = l->slot;
     for (int j = 0; j < count; ++j) {
-        const float value = j < found ? plain_value(line + starts[j]) : 0.0f;
+        const float value = plain_value(line + starts[j]);
         point_slot &sl = slot[j];
         const int p = sl.next;
         if (p < sl.room) {

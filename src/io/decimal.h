@@ -144,7 +144,11 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    __m128i below = _mm_set1_epi8('-');
+    // Kept as it is: the compiler would otherwise turn the comparison into
+    // two, the other way round.
+    __asm__("" : "+x"(below));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(below, c)));
     if (ends == 0)
         return 0;
     const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
@@ -181,6 +185,8 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     // most seven digits, and no such quotient comes within 600 units of a
     // tie (checked for every mantissa and number of decimals).
     *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) * io_plain_shape_table.scale[shape]);
+    if (length == 0)
+        __builtin_unreachable(); // a shape with digits has some length
     return static_cast<int>(length);
 #else
     (void)text;
