@@ -294,59 +294,62 @@ template <bool Single>
     }
 }
 
-// Without smoothing, where the values of the SVs of the current list go, one
-// slot per position of the list: the arrays of the SV's trace, its next point
-// and the number of points counted for it (0 for a position outside the SV
-// line, so that its value is dropped). While slots are in use the traces'
-// n_points lag behind; slots_flush brings them up to date.
+// Without smoothing, where the values of the SVs of the current list go: one
+// slot per position of the list, with the arrays of the SV's trace from its
+// next point on. Every value line of the list gives each slot one point, so
+// one count of the lines stored serves all slots, for as many lines as the
+// fullest trace has room. Lists that name an SV twice or a position outside
+// the SV line, or a trace without room, take the general way. While slots
+// are in use the traces' n_points lag behind; slots_flush brings them up to
+// date.
 struct point_slot {
     float *x;
     float *y;
-    int next;
-    int room;
     sv_trace *trace;
 };
 
 struct slot_list {
     static constexpr int NONE = -1;     // not set up for the current list
-    static constexpr int UNUSABLE = -2; // an SV stands twice in the current list
+    static constexpr int UNUSABLE = -2; // the current list takes the general way
     int count = NONE;
+    int stored = 0; // value lines stored through the slots
+    int room = 0;   // value lines the slots have room for
     point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
 };
 
 void slots_flush(slot_list *l)
 {
     for (int j = 0; j < l->count; ++j)
-        if (l->slot[j].trace != nullptr)
-            l->slot[j].trace->n_points = l->slot[j].next;
+        l->slot[j].trace->n_points += l->stored;
     l->count = slot_list::NONE;
 }
 
-// Sets up the slots for the current list; false when an SV stands twice in
-// it, as its values would then have to share a slot.
+// Sets up the slots for the current list; false when it takes the general way.
 bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *file)
 {
     uint64_t seen[(IO_LINE_MAX + 63) / 64] = {};
+    int room = INT_MAX;
+    l->count = slot_list::UNUSABLE;
     for (int j = 0; j < rec_count; ++j) {
         const int s = w->rec_index[j];
-        point_slot &slot = l->slot[j];
-        if (s < 0) {
-            slot = point_slot{nullptr, nullptr, 0, 0, nullptr};
-            continue;
-        }
-        if ((seen[s >> 6] >> (s & 63)) & 1) {
-            l->count = slot_list::UNUSABLE;
+        if (s < 0 || ((seen[s >> 6] >> (s & 63)) & 1) != 0)
             return false;
-        }
         seen[s >> 6] |= uint64_t{1} << (s & 63);
         sv_trace *trace = &file->traces[s];
-        slot = point_slot{trace->x, trace->y, trace->n_points, w->alloc_count[s], trace};
+        const int left = w->alloc_count[s] - trace->n_points;
+        room = left < room ? left : room;
+        l->slot[j] = point_slot{trace->x + trace->n_points, trace->y + trace->n_points, trace};
     }
+    if (room <= 0)
+        return false;
     l->count = rec_count;
+    l->stored = 0;
+    l->room = room;
     return true;
 }
 
-// store_plain_line without smoothing, through the slots of the list.
+// store_plain_line without smoothing, through the slots of the list, which
+// have room for the line.
 void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
 {
     uint16_t starts[IO_LINE_MAX + 8];
@@ -355,17 +358,14 @@ void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
     // gives 0.
     for (int j = token_starts(line, n, starts); j < count; ++j)
         starts[j] = static_cast<uint16_t>(n);
-    point_slot *slot = l->slot;
+    const point_slot *slot = l->slot;
+    const int p = l->stored;
     for (int j = 0; j < count; ++j) {
         const float value = plain_value(line + starts[j]);
-        point_slot &sl = slot[j];
-        const int p = sl.next;
-        if (p < sl.room) {
-            sl.x[p] = epoch;
-            sl.y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
-            sl.next = p + 1;
-        }
+        slot[j].x[p] = epoch;
+        slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
+    l->stored = p + 1;
 }
 
 // Counting for N = 1: every used value is a point of its own, so a run of
@@ -601,6 +601,8 @@ template <bool Quick>
                 std::printf("Empty data line found!\n");
                 return -1;
             }
+            if (slots.count >= 0 && slots.stored == slots.room)
+                slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
             if (plain && by_slots &&
                 (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
                 store_plain_slots(values, n, &slots, epoch);
