@@ -152,20 +152,11 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     if (ends == 0)
         return 0;
     const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
-    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-'))));
     const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
     const unsigned point = static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
-    const unsigned upto = ends ^ (ends - 1); // the token and the byte that ends it
-    // A '-' after the first character, or a second point.
-    const unsigned odd = ((minus & upto) >> 1) | (dots & (dots - 1) & upto);
-    const unsigned shape = ((minus & 1) << 8) | (length << 4) | point;
+    const unsigned negative = text[0] == '-';
+    const unsigned shape = (negative << 8) | (length << 4) | point;
     const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
-    if (odd != 0 || digit_bytes == 0) {
-        float wide = 0.0f;
-        const int n = io_decimal_plain_wide(text, &wide);
-        *value = wide;
-        return n;
-    }
     // The last eight bytes of the token, so that its last digit is the top
     // byte; the digits before the point move up one byte over it, and the
     // bytes before the first digit are cleared.
@@ -173,10 +164,18 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     std::memcpy(&w, text + length - 8, sizeof w);
     const uint64_t kept = io_plain_shape_table.kept[shape];
     uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
-    u = u * 10 + (u >> 8);
-    u = (((u & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32))) +
-         (((u >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32)))) >>
-        32;
+    // A shape without quick conversion, or a '-' or a second point among the
+    // digits (their low four bits are above 9).
+    if (digit_bytes == 0 || ((u + 0x7676767676767676ULL) & 0x8080808080808080ULL) != 0) {
+        float wide = 0.0f;
+        const int n = io_decimal_plain_wide(text, &wide);
+        *value = wide;
+        return n;
+    }
+    // Pairs, fours, then all eight digits combined.
+    u = ((u * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFULL;
+    u = ((u * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFULL;
+    u = (u * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
     // Below 10^8, so exact as a double. Its product with the nearest double
     // of the power's reciprocal lies within two units in the last place of
     // the nearest double of the quotient (what a full conversion gives), so
