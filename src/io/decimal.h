@@ -97,14 +97,6 @@ int io_decimal_plain_wide(const char *text, float *value);
 // buffers that hold value lines begin this much earlier.
 constexpr int IO_READ_PAD_BEFORE = 16;
 
-// A token of a value line that holds only digits, '-' and '.', at most 15
-// characters long and ended by a byte below '-' (a blank, a line feed or a
-// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
-// of the point: its value as io_decimal_value gives it, and its length. 0 for
-// any other token. Reads 32 bytes from text and 8 before it, so the buffer
-// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
-// Unlike a character loop, the work does not depend on the token's length or
-// sign, so tokens of varying lengths and signs cost no mispredicted branches.
 // How plain tokens of each shape are converted, by sign, length and position
 // of the point (the length when there is none): the bytes of the token's
 // last eight that stay in place (the decimals; the others move up one byte
@@ -115,7 +107,10 @@ struct io_plain_shapes {
     uint64_t kept[SIZE];
     uint64_t digits[SIZE];
     double scale[SIZE];
-    static constexpr int index(int negative, int length, int point) { return (negative << 8) | (length << 4) | point; }
+    static constexpr int index(int negative, int length, int point)
+    {
+        return (negative << 8) | (length << 4) | point;
+    }
     constexpr io_plain_shapes() : kept{}, digits{}, scale{}
     {
         constexpr double reciprocals[9] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
@@ -140,6 +135,14 @@ struct io_plain_shapes {
 };
 inline constexpr io_plain_shapes io_plain_shape_table{};
 
+// A token of a value line that holds only digits, '-' and '.', at most 15
+// characters long and ended by a byte below '-' (a blank, a line feed or a
+// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
+// of the point: its value as io_decimal_value gives it, and its length. 0 for
+// any other token. Reads 32 bytes from text and 8 before it, so the buffer
+// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
+// Unlike a character loop, the work does not depend on the token's length or
+// sign, so tokens of varying lengths and signs cost no mispredicted branches.
 [[gnu::always_inline]] inline int io_decimal_plain(const char *text, float *value)
 {
 #if defined(__SSE2__)
@@ -155,7 +158,7 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
     const unsigned point = static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
     const unsigned negative = text[0] == '-';
-    const unsigned shape = (negative << 8) | (length << 4) | point;
+    const unsigned shape = (negative << 8) | (length << 4) | point; // io_plain_shapes::index
     const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
     // The last eight bytes of the token, so that its last digit is the top
     // byte; the digits before the point move up one byte over it, and the

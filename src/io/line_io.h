@@ -82,15 +82,6 @@ int io_field_int(const char *pos, const char **end);
 // with no marks and no '*'.
 bool io_plain_numbers(const char *text, int n);
 
-// The commonest line at once: a line that lies whole in the block, ends with
-// a line feed within IO_LINE_MAX - 1 characters (a carriage return right
-// before it is dropped) and holds no other carriage return and no Ctrl-Z. It
-// is read as io_read_line would read it, NUL-terminated in the block, and
-// returned with its length; for any other line nothing is read and null is
-// returned, so that io_read_line reads it. With WantPlain, *plain tells
-// whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
-// found in the same scan. The block must be readable 32 bytes past its
-// capacity.
 #if defined(__SSE2__)
 // One bit for each of the sixteen characters that is a blank, a digit, '-'
 // or '.' (a blank, or '-' to '9' except '/').
@@ -103,6 +94,15 @@ inline unsigned io_plain_mask(__m128i c)
 }
 #endif
 
+// The commonest line at once: a line that lies whole in the block, ends with
+// a line feed within IO_LINE_MAX - 1 characters (a carriage return right
+// before it is dropped) and holds no other carriage return and no Ctrl-Z. It
+// is read as io_read_line would read it, NUL-terminated in the block, and
+// returned with its length; for any other line nothing is read and null is
+// returned, so that io_read_line reads it. With WantPlain, *plain tells
+// whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
+// found in the same scan. The block must be readable 32 bytes past its
+// capacity.
 template <bool WantPlain>
 [[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
 {
