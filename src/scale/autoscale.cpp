@@ -35,10 +35,56 @@ struct extent {
     }
 };
 
+#if defined(__SSE2__)
+// Greatest and least of v[0..n) when all are finite (true), by plain
+// comparisons; false when a value is not a number or infinite.
+bool all_finite_extremes(const float *v, int n, float *high, float *low)
+{
+    const __m128 minus_inf = _mm_set1_ps(-INFINITY);
+    const __m128 inf = _mm_set1_ps(INFINITY);
+    __m128 hi0 = minus_inf, hi1 = minus_inf, lo0 = inf, lo1 = inf;
+    __m128 unordered = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_loadu_ps(v + i);
+        const __m128 b = _mm_loadu_ps(v + i + 4);
+        hi0 = _mm_max_ps(hi0, a);
+        hi1 = _mm_max_ps(hi1, b);
+        lo0 = _mm_min_ps(lo0, a);
+        lo1 = _mm_min_ps(lo1, b);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(a, b));
+    }
+    float lanes[8];
+    _mm_storeu_ps(lanes, _mm_max_ps(hi0, hi1));
+    _mm_storeu_ps(lanes + 4, _mm_min_ps(lo0, lo1));
+    bool ordered = _mm_movemask_ps(unordered) == 0;
+    float hi = -INFINITY;
+    float lo = INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        hi = lanes[k] > hi ? lanes[k] : hi;
+        lo = lanes[4 + k] < lo ? lanes[4 + k] : lo;
+    }
+    for (; i < n; ++i) {
+        ordered = ordered && v[i] == v[i];
+        hi = v[i] > hi ? v[i] : hi;
+        lo = v[i] < lo ? v[i] : lo;
+    }
+    *high = hi;
+    *low = lo;
+    return ordered && (n == 0 || (std::isfinite(hi) && std::isfinite(lo)));
+}
+#endif
+
 // Greatest and least finite values of v[0..n): -infinity and +infinity when
 // there is none. Which of two equal zeros comes out is not fixed.
 void finite_extremes(const float *v, int n, float *high, float *low)
 {
+#if defined(__SSE2__)
+    // Most traces hold only finite values; the others are read again with
+    // the values that are not finite left out.
+    if (all_finite_extremes(v, n, high, low))
+        return;
+#endif
     int i = 0;
     float hi = -INFINITY;
     float lo = INFINITY;

@@ -156,17 +156,21 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
 {
     std::mt19937 rng(31);
     const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
+    const float finite[] = {0.0f, -0.0f, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
     for (int trial = 0; trial < 3000; ++trial) {
         const int n_traces = static_cast<int>(rng() % 5);
         std::vector<test_trace> list(static_cast<size_t>(n_traces));
-        const int kind = static_cast<int>(rng() % 4);
+        const int kind = static_cast<int>(rng() % 5);
         for (test_trace &t : list) {
             const int n = static_cast<int>(rng() % 40);
             for (int i = 0; i < n; ++i) {
                 float v[2];
                 for (float &f : v) {
                     const unsigned pick = static_cast<unsigned>(rng() % 10);
-                    if (kind == 0 || pick < 3)
+                    if (kind == 4) // finite values only
+                        f = pick < 3 ? finite[rng() % (sizeof finite / sizeof *finite)]
+                                     : static_cast<float>(static_cast<int>(rng() % 41) - 20) / 4.0f;
+                    else if (kind == 0 || pick < 3)
                         f = specials[rng() % (sizeof specials / sizeof *specials)];
                     else if (kind == 1)
                         f = static_cast<float>(static_cast<int>(rng() % 5) - 4); // zero is the greatest
