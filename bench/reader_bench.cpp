@@ -99,9 +99,14 @@ std::string generate_file()
     return path;
 }
 
+// The file named by SVPLOT_BENCH_FILE (a generated 1-second day), else one
+// made here.
 const std::string &day_file()
 {
-    static const std::string path = generate_file();
+    static const std::string path = [] {
+        const char *given = std::getenv("SVPLOT_BENCH_FILE");
+        return given != nullptr && given[0] != '\0' ? std::string(given) : generate_file();
+    }();
     return path;
 }
 

@@ -119,6 +119,7 @@ void add_mark(sv_trace *trace, int capacity, int point, char c)
 
 // Storing pass over one token with marks: leading marks left to right, then
 // trailing marks right to left, then the number part's value.
+template <bool Quick>
 float take_token(const char *token, int length, sv_trace *trace, int mark_capacity, int point)
 {
     int i = 0;
@@ -130,88 +131,241 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     if (j < i)
         return 0.0f; // no number part
     float value = 0.0f;
-    if (io_decimal_quick(token + i, token + j + 1, &value) == 0)
+    if (!Quick || io_decimal_quick(token + i, token + j + 1, &value) == 0)
         value = io_decimal_value(token + i, j - i + 1);
     return value;
 }
 
-// Start positions of the first max blank-separated tokens of a line of n
-// characters, found sixteen characters at a time; returns how many there are.
-int token_starts(const char *line, int n, int *starts, int max)
+// Positions of the set bits of each byte value (at most four are used: token
+// starts are never next to each other).
+struct start_table {
+    uint16_t pos[256][4];
+    uint8_t count[256];
+    constexpr start_table() : pos{}, count{}
+    {
+        for (int b = 0; b < 256; ++b) {
+            int n = 0;
+            for (int i = 0; i < 8; ++i)
+                if ((b >> i) & 1) {
+                    if (n < 4)
+                        pos[b][n] = static_cast<uint16_t>(i);
+                    ++n;
+                }
+            count[b] = static_cast<uint8_t>(n);
+        }
+    }
+};
+constexpr start_table start_positions;
+
+// Start positions of the blank-separated tokens of a line of n characters
+// that holds no NUL: the starts are found sixteen characters at a time and
+// written out eight characters at a time without a branch per token. starts
+// needs room for IO_LINE_MAX / 2 + 8 entries. Returns the number of tokens.
+[[gnu::always_inline]] inline int token_starts(const char *line, int n, uint16_t *starts)
 {
     int found = 0;
 #if defined(__SSE2__)
     unsigned before = 0; // 1 when the character before the chunk is no blank
-    for (int i = 0; i < n && found < max; i += 16) {
+    for (int i = 0; i < n; i += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
         unsigned filled = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
         if (n - i < 16)
             filled &= (1u << (n - i)) - 1;
-        unsigned first = filled & ~((filled << 1) | before);
+        const unsigned first = filled & ~((filled << 1) | before);
         before = (filled >> 15) & 1;
-        for (; first != 0 && found < max; first &= first - 1)
-            starts[found++] = i + __builtin_ctz(first);
+        for (int half = 0; half < 2; ++half) {
+            const unsigned byte = (first >> (8 * half)) & 0xff;
+            uint64_t four;
+            std::memcpy(&four, start_positions.pos[byte], sizeof four);
+            four += static_cast<uint64_t>(i + 8 * half) * 0x0001000100010001ULL;
+            std::memcpy(starts + found, &four, sizeof four);
+            found += start_positions.count[byte];
+        }
     }
 #else
-    for (int i = 0; i < n && found < max; ++i)
+    for (int i = 0; i < n; ++i)
         if (line[i] != ' ' && (i == 0 || line[i - 1] == ' '))
-            starts[found++] = i;
+            starts[found++] = static_cast<uint16_t>(i);
 #endif
     return found;
 }
 
 // Value of a token of a line that holds only digits, '-', '.' and blanks.
-float plain_value(const char *token)
+[[gnu::noinline]] float plain_value_slowly(const char *token)
 {
     float value = 0.0f;
-    if (io_decimal_plain(token, &value) == 0 &&
-        io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
+    if (io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
         value = io_decimal_value(token, IO_TOKEN_MAX - 1);
     return value;
 }
 
-// Storing pass over a value line of a used record.
-void store_value_line(const char *line, int n, int rec_count, work_arrays *w, plot_file *file,
-                      int smooth, float recip, float epoch)
+[[gnu::always_inline]] inline float plain_value(const char *token)
 {
-    // Plain numbers (the common case): all tokens are found first, so that
-    // their conversions do not wait on one another.
-    int starts[IO_LINE_MAX / 2 + 1];
-    const bool plain = io_plain_numbers(line, n);
-    const int found = plain ? token_starts(line, n, starts, rec_count) : 0;
+    float value = 0.0f;
+    if (io_decimal_plain(token, &value) != 0)
+        return value;
+    return plain_value_slowly(token);
+}
+
+// The point of SV trace s that receives its next value at epoch, with the
+// value's weight; -1 when the value is dropped.
+int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float recip, float epoch,
+                    float *weight)
+{
+    *weight = 1.0f;
+    if (smooth == 1) {
+        // Without smoothing every value is a point of its own, and no group is
+        // ever open.
+        if (trace->n_points >= w->alloc_count[s])
+            return -1;
+        const int p = trace->n_points++;
+        trace->x[p] = epoch;
+        trace->y[p] = 0.0f;
+        return p;
+    }
+    return io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s], smooth,
+                         recip, epoch, weight);
+}
+
+// Storing pass over a value line of a used record, token by token.
+template <bool Quick>
+void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file *file, int smooth,
+                      float recip, float epoch)
+{
     const char *pos = line;
     for (int j = 0; j < rec_count; ++j) {
-        const int s = w->rec_index[j];
         const char *token = nullptr;
         int length = 0;
-        if (!plain)
-            pos = next_value_token(pos, &token, &length);
+        pos = next_value_token(pos, &token, &length);
+        const int s = w->rec_index[j];
         if (s < 0)
             continue;
         sv_trace *trace = &file->traces[s];
         float weight = 1.0f;
-        int p;
-        if (smooth == 1) {
-            // Without smoothing every value is a point of its own, and no
-            // group is ever open.
-            p = trace->n_points < w->alloc_count[s] ? trace->n_points++ : -1;
-            if (p >= 0) {
-                trace->x[p] = epoch;
-                trace->y[p] = 0.0f;
-            }
-        } else {
-            p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
-                              smooth, recip, epoch, &weight);
-        }
+        const int p = receiving_point(trace, s, w, smooth, recip, epoch, &weight);
         if (p < 0)
             continue;
-        float value = 0.0f;
-        if (plain)
-            value = j < found ? plain_value(line + starts[j]) : 0.0f;
-        else
-            value = take_token(token, length, trace, w->mark_count[s], p);
+        const float value = take_token<Quick>(token, length, trace, w->mark_count[s], p);
         io_add_value(trace, p, value, weight);
     }
+}
+
+// The same for a line of n characters that holds only digits, '-', '.' and
+// blanks (the common case). All tokens are found and converted first, so
+// that their conversions do not wait on one another; a token the line lacks
+// gives 0. Single: N = 1.
+template <bool Single>
+[[gnu::always_inline]] inline void store_plain_line(const char *line, int n, int rec_count,
+                                                    work_arrays *w, plot_file *file, int smooth,
+                                                    float recip, float epoch)
+{
+    uint16_t starts[IO_LINE_MAX / 2 + 8];
+    float values[IO_LINE_MAX];
+    const int found = token_starts(line, n, starts);
+    const int have = found < rec_count ? found : rec_count;
+    for (int j = 0; j < have; ++j)
+        values[j] = plain_value(line + starts[j]);
+    for (int j = have; j < rec_count; ++j)
+        values[j] = 0.0f;
+    const int *rec_index = w->rec_index;
+    const int *alloc_count = w->alloc_count;
+    sv_trace *traces = file->traces;
+    for (int j = 0; j < rec_count; ++j) {
+        const int s = rec_index[j];
+        if (s < 0)
+            continue;
+        sv_trace *trace = &traces[s];
+        if constexpr (Single) {
+            (void)smooth;
+            (void)recip;
+            const int p = trace->n_points;
+            if (p >= alloc_count[s])
+                continue;
+            trace->n_points = p + 1;
+            trace->x[p] = epoch;
+            trace->y[p] = 0.0f + values[j]; // a point's y starts at 0; the weight is 1
+        } else {
+            float weight = 1.0f;
+            const int p = io_store_step(trace, alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
+                                        smooth, recip, epoch, &weight);
+            if (p >= 0)
+                io_add_value(trace, p, values[j], weight);
+        }
+    }
+}
+
+// Without smoothing, where the values of the SVs of the current list go: one
+// slot per position of the list, with the arrays of the SV's trace from its
+// next point on. Every value line of the list gives each slot one point, so
+// one count of the lines stored serves all slots, for as many lines as the
+// fullest trace has room. Lists that name an SV twice or a position outside
+// the SV line, or a trace without room, take the general way. While slots
+// are in use the traces' n_points lag behind; slots_flush brings them up to
+// date.
+struct point_slot {
+    float *x;
+    float *y;
+    sv_trace *trace;
+};
+
+struct slot_list {
+    static constexpr int NONE = -1;     // not set up for the current list
+    static constexpr int UNUSABLE = -2; // the current list takes the general way
+    int count = NONE;
+    int stored = 0; // value lines stored through the slots
+    int room = 0;   // value lines the slots have room for
+    point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
+};
+
+void slots_flush(slot_list *l)
+{
+    for (int j = 0; j < l->count; ++j)
+        l->slot[j].trace->n_points += l->stored;
+    l->count = slot_list::NONE;
+}
+
+// Sets up the slots for the current list; false when it takes the general way.
+bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *file)
+{
+    uint64_t seen[(IO_LINE_MAX + 63) / 64] = {};
+    int room = INT_MAX;
+    l->count = slot_list::UNUSABLE;
+    for (int j = 0; j < rec_count; ++j) {
+        const int s = w->rec_index[j];
+        if (s < 0 || ((seen[s >> 6] >> (s & 63)) & 1) != 0)
+            return false;
+        seen[s >> 6] |= uint64_t{1} << (s & 63);
+        sv_trace *trace = &file->traces[s];
+        const int left = w->alloc_count[s] - trace->n_points;
+        room = left < room ? left : room;
+        l->slot[j] = point_slot{trace->x + trace->n_points, trace->y + trace->n_points, trace};
+    }
+    if (room <= 0)
+        return false;
+    l->count = rec_count;
+    l->stored = 0;
+    l->room = room;
+    return true;
+}
+
+// store_plain_line without smoothing, through the slots of the list, which
+// have room for the line.
+void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
+{
+    uint16_t starts[IO_LINE_MAX + 8];
+    const int count = l->count;
+    // A token the line lacks is read at the line's end, where it is empty and
+    // gives 0.
+    for (int j = token_starts(line, n, starts); j < count; ++j)
+        starts[j] = static_cast<uint16_t>(n);
+    const point_slot *slot = l->slot;
+    const int p = l->stored;
+    for (int j = 0; j < count; ++j) {
+        const float value = plain_value(line + starts[j]);
+        slot[j].x[p] = epoch;
+        slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
+    }
+    l->stored = p + 1;
 }
 
 // Counting for N = 1: every used value is a point of its own, so a run of
@@ -310,19 +464,192 @@ void io_free_traces(plot_file *file)
     file->traces = nullptr;
 }
 
-int io_rdfl(const char *path, FILE *stream, plot_file *file)
-{
-    const int smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
-    const int every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
+namespace {
 
-    // Both buffers reach IO_READ_PAD bytes past any text they hold.
-    char block[IO_BLOCK_SIZE + 1 + IO_READ_PAD] = {};
+// The next line. The quick reading takes a common line at once and leaves
+// the others to the block reader; the plain reading copies every line. With
+// WantPlain, *plain tells whether the line holds only blanks, digits, '-' and
+// '.'; the plain reading never says so, so that it takes every token apart
+// the general way.
+template <bool Quick, bool WantPlain>
+[[gnu::always_inline]] inline const char *next_line(io_stream *in, char *buf, int *length, bool *plain)
+{
+    if constexpr (Quick) {
+        if (const char *line = io_read_line_quick<WantPlain>(in, length, plain))
+            return line;
+        const char *line = io_read_line(in, buf, IO_LINE_MAX, length);
+        if constexpr (WantPlain)
+            *plain = io_plain_numbers(line, *length);
+        return line;
+    } else {
+        *length = io_get_line(in, buf, IO_LINE_MAX);
+        if constexpr (WantPlain)
+            *plain = false;
+        return buf;
+    }
+}
+
+// The next record line: "-1" at once when it stands so in the block.
+template <bool Quick>
+[[gnu::always_inline]] inline const char *next_record_line(io_stream *in, char *buf, int *length)
+{
+    if constexpr (Quick) {
+        if (io_read_repeat_line(in)) {
+            *length = 2;
+            return "-1";
+        }
+    }
+    return next_line<Quick, false>(in, buf, length, nullptr);
+}
+
+// A record line that begins with '-' and a digit other than 0 has a negative
+// count: it keeps the list of the record before.
+bool keeps_list(const char *record)
+{
+    return record[0] == '-' && record[1] >= '1' && record[1] <= '9';
+}
+
+// What both passes work on.
+struct read_state {
     io_stream in;
-    io_stream_init(&in, stream, block, IO_BLOCK_SIZE);
-    char buf[IO_LINE_MAX + IO_READ_PAD] = {};
+    char *buf; // line buffer, IO_READ_PAD_BEFORE and IO_READ_PAD bytes wider
+    plot_file *file;
+    work_arrays w;
+    int smooth; // N
+    int every;  // D
+};
+
+// Counting pass, from the first record line (line, of length characters).
+template <bool Quick>
+[[gnu::noinline]] void counting_pass(read_state *r, const char *line, int length, float first_epoch)
+{
+    work_arrays *w = &r->w;
+    int decim_count = 1;
+    int rec_count = 0;
+    float epoch = first_epoch;
+    int run = 0; // used records of the current list not yet counted (N = 1)
+    const bool by_runs = Quick && r->smooth == 1;
+    while (length > 0 && !is_end_line(line, length)) {
+        const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
+        if (!Quick || !keeps_list(record)) {
+            if (run > 0 && io_field_int(record, nullptr) >= 0)
+                add_run(&run, rec_count, w); // the list is about to change
+            io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
+        }
+        const bool used = io_record_used(&decim_count, r->every, rec_count);
+        if (used && by_runs) {
+            ++run;
+        } else if (used) {
+            for (int j = 0; j < rec_count; ++j) {
+                const int s = w->rec_index[j];
+                if (s < 0)
+                    continue;
+                bump(&w->used_count[s]);
+                if (io_count_step(&w->group_fill[s], &w->last_epoch[s], r->smooth, epoch))
+                    bump(&w->alloc_count[s]);
+            }
+        }
+        if (rec_count > 0) {
+            int n = 0;
+            bool plain = false;
+            if (used) {
+                const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+                if (!plain)
+                    count_value_line(values, rec_count, w);
+            } else {
+                next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+            }
+        }
+        line = next_record_line<Quick>(&r->in, r->buf, &length);
+        epoch = epoch + 1.0f;
+    }
+    add_run(&run, rec_count, w);
+}
+
+// Storing pass, from the first record line, which the stream is at. Returns
+// 1, or -1 after an empty value line.
+template <bool Quick>
+[[gnu::noinline]] int storing_pass(read_state *r, float first_epoch)
+{
+    work_arrays *w = &r->w;
+    int length = 0;
+    const char *line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
+    float epoch = first_epoch;
+    std::printf("Will now read data points into memory\n");
+    int decim_count = 1;
+    int rec_count = 0;
+    const int smooth = r->smooth;
+    const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
+    const bool by_slots = Quick && smooth == 1;
+    slot_list slots;
+    while (length > 0 && !is_end_line(line, length)) {
+        const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
+        if (!Quick || !keeps_list(record)) {
+            if (slots.count >= 0)
+                slots_flush(&slots);
+            slots.count = slot_list::NONE;
+            io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
+        }
+        const bool used = io_record_used(&decim_count, r->every, rec_count);
+        if (used) {
+            int n = 0;
+            bool plain = false;
+            const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            if (n == 0) {
+                if (slots.count >= 0)
+                    slots_flush(&slots);
+                std::printf("Empty data line found!\n");
+                return -1;
+            }
+            if (slots.count >= 0 && slots.stored == slots.room)
+                slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
+            if (plain && by_slots &&
+                (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
+                store_plain_slots(values, n, &slots, epoch);
+            } else {
+                if (slots.count >= 0)
+                    slots_flush(&slots); // the traces are stored to directly
+                if (plain && smooth == 1)
+                    store_plain_line<true>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                else if (plain)
+                    store_plain_line<false>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                else
+                    store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
+            }
+        } else if (rec_count > 0) {
+            int n = 0;
+            next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+        }
+        line = next_record_line<Quick>(&r->in, r->buf, &length);
+        epoch = epoch + 1.0f;
+    }
+    if (slots.count >= 0)
+        slots_flush(&slots);
+    for (int i = 0; i < r->file->sv_count; ++i)
+        io_close_group(&r->file->traces[i], w->group_fill[i], recip);
+    std::printf("Finished reading data\n");
+    return 1;
+}
+
+// Header, then the per-SV counts and the arrays sized by the counting pass.
+template <bool Quick>
+int read_compact(const char *path, FILE *stream, plot_file *file)
+{
+    read_state r{};
+    r.file = file;
+    r.smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
+    r.every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
+
+    // Both buffers reach IO_READ_PAD bytes past any text they hold and
+    // IO_READ_PAD_BEFORE bytes before it.
+    char block_space[IO_READ_PAD_BEFORE + IO_BLOCK_SIZE + 1 + IO_READ_PAD] = {};
+    io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    char buf_space[IO_READ_PAD_BEFORE + IO_LINE_MAX + IO_READ_PAD] = {};
+    char *buf = buf_space + IO_READ_PAD_BEFORE;
+    r.buf = buf;
 
     // Header: the COMPACT line, header lines, the SV line.
-    const int first_length = io_get_line(&in, buf, IO_LINE_MAX);
+    const int first_length = io_get_line(&r.in, buf, IO_LINE_MAX);
     if (first_length == 0) {
         std::printf("First line of data file is empty!\nFile: %s\n", path);
         return -1;
@@ -332,8 +659,8 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
         return -1;
     }
     while (std::strncmp(buf, "EPOCH", 5) != 0 && std::strncmp(buf, "SVS", 3) != 0) {
-        io_get_line(&in, buf, IO_LINE_MAX);
-        if (in.at_end) {
+        io_get_line(&r.in, buf, IO_LINE_MAX);
+        if (r.in.at_end) {
             std::printf("No EPOCH or SVS line\nFile: %s\n", path);
             return -1;
         }
@@ -346,7 +673,7 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     std::printf("%d SV's found\n", sv_count);
 
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
-    work_arrays w{};
+    work_arrays &w = r.w;
     alloc_work(&w, sv_count);
     file->sv_count = sv_count;
     read_sv_numbers(buf, file);
@@ -356,14 +683,14 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     const char *line = nullptr;
     int length = 0;
     do {
-        line = io_read_line(&in, buf, IO_LINE_MAX, &length);
-        if (in.at_end) {
+        line = next_line<Quick, false>(&r.in, buf, &length, nullptr);
+        if (r.in.at_end) {
             std::printf("No data lines found\nFile: %s\n", path);
             free_work(&w);
             return -1;
         }
     } while (is_letter(line[0]));
-    const long long first_record = in.line_at;
+    const long long first_record = r.in.line_at;
     const float first_epoch = static_cast<float>(leading_int(line));
 
     for (int i = 0; i < sv_count; ++i) {
@@ -375,39 +702,7 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     set_file_name(file, path);
     std::printf("Will now count data points in file\n");
 
-    // Counting pass.
-    int decim_count = 1;
-    int rec_count = 0;
-    float epoch = first_epoch;
-    int run = 0;
-    while (length > 0 && !is_end_line(line, length)) {
-        const char *record = io_skip_blanks(line);
-        if (run > 0 && io_field_int(record, nullptr) >= 0)
-            add_run(&run, rec_count, &w); // the list is about to change
-        io_read_epoch_svs(file, record, &rec_count, w.rec_index);
-        const bool used = io_record_used(&decim_count, every, rec_count);
-        if (used && smooth == 1) {
-            ++run;
-        } else if (used) {
-            for (int j = 0; j < rec_count; ++j) {
-                const int s = w.rec_index[j];
-                if (s < 0)
-                    continue;
-                bump(&w.used_count[s]);
-                if (io_count_step(&w.group_fill[s], &w.last_epoch[s], smooth, epoch))
-                    bump(&w.alloc_count[s]);
-            }
-        }
-        if (rec_count > 0) {
-            int n = 0;
-            const char *values = io_read_line(&in, buf, IO_LINE_MAX, &n);
-            if (used && !io_plain_numbers(values, n))
-                count_value_line(values, rec_count, &w);
-        }
-        line = io_read_line(&in, buf, IO_LINE_MAX, &length);
-        epoch = epoch + 1.0f;
-    }
-    add_run(&run, rec_count, &w);
+    counting_pass<Quick>(&r, line, length, first_epoch);
 
     // Sizing.
     long long total_used = 0, total_alloc = 0, total_marks = 0;
@@ -426,42 +721,24 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file)
     std::printf("\n%lld points (%lld allocated) and %lld flags\n", total_used, total_alloc, total_marks);
 
     // Storing pass, from the same first record line.
-    int result = 1;
-    if (!io_stream_seek(&in, first_record)) {
+    if (!io_stream_seek(&r.in, first_record)) {
         std::printf("Could not rewind file\nFile: %s\n", path);
         free_work(&w);
         return -1;
     }
-    line = io_read_line(&in, buf, IO_LINE_MAX, &length);
-    epoch = first_epoch;
-    std::printf("Will now read data points into memory\n");
-    decim_count = 1;
-    rec_count = 0;
-    const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
-    while (length > 0 && !is_end_line(line, length)) {
-        io_read_epoch_svs(file, io_skip_blanks(line), &rec_count, w.rec_index);
-        const bool used = io_record_used(&decim_count, every, rec_count);
-        if (used) {
-            int n = 0;
-            const char *values = io_read_line(&in, buf, IO_LINE_MAX, &n);
-            if (n == 0) {
-                std::printf("Empty data line found!\n");
-                result = -1;
-                break;
-            }
-            store_value_line(values, n, rec_count, &w, file, smooth, recip, epoch);
-        } else if (rec_count > 0) {
-            int n = 0;
-            io_read_line(&in, buf, IO_LINE_MAX, &n);
-        }
-        line = io_read_line(&in, buf, IO_LINE_MAX, &length);
-        epoch = epoch + 1.0f;
-    }
-    if (result == 1) {
-        for (int i = 0; i < sv_count; ++i)
-            io_close_group(&file->traces[i], w.group_fill[i], recip);
-        std::printf("Finished reading data\n");
-    }
+    const int result = storing_pass<Quick>(&r, first_epoch);
     free_work(&w);
     return result;
+}
+
+} // namespace
+
+int io_rdfl(const char *path, FILE *stream, plot_file *file)
+{
+    return read_compact<true>(path, stream, file);
+}
+
+int io_rdfl_plain(const char *path, FILE *stream, plot_file *file)
+{
+    return read_compact<false>(path, stream, file);
 }

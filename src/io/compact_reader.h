@@ -10,6 +10,11 @@
 // zero-filled file record. Returns 1 on success, -1 after printing why the
 // file was rejected. The stream stays open and the caller's.
 int io_rdfl(const char *path, FILE *stream, plot_file *file);
+// The same read the straightforward way: every line copied out of the
+// stream, every token taken apart character by character and converted by
+// io_decimal_value. io_rdfl gives the same messages and the same file
+// record; the tests compare the two.
+int io_rdfl_plain(const char *path, FILE *stream, plot_file *file);
 
 // Fills rec_count and rec_index (room for file->sv_count entries) from a record
 // line whose leading blanks are removed. A negative count keeps the previous

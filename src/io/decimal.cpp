@@ -97,3 +97,51 @@ float io_decimal_value(const char *text, int n, int *used)
     copy[length] = '\0';
     return static_cast<float>(std::strtod(copy, nullptr));
 }
+
+int io_decimal_plain_wide(const char *text, float *value)
+{
+#if defined(__SSE2__)
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    if (ends == 0)
+        return 0;
+    const int length = __builtin_ctz(ends);
+    const unsigned inside = (1u << length) - 1;
+    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
+    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
+    const int negative = static_cast<int>(minus & 1);
+    const int point = dots != 0 ? __builtin_ctz(dots) : length;
+    const int whole = point - negative;
+    const int decimals = dots != 0 ? length - point - 1 : 0;
+    const int digits = whole + decimals;
+    if (((minus >> 1) | (dots & (dots - 1))) != 0 || digits == 0 || whole > 8 || decimals > 8)
+        return 0;
+    static constexpr uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+    uint64_t mantissa;
+    if (digits <= 8) {
+        // The digits before the point from one word, those after it from the
+        // word one byte further on, so that the point drops out.
+        uint64_t lo, hi;
+        std::memcpy(&lo, text + negative, sizeof lo);
+        std::memcpy(&hi, text + negative + 1, sizeof hi);
+        const uint64_t before = whole >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * whole)) - 1;
+        mantissa = io_digits_combine((lo & before) | (hi & ~before), digits);
+    } else {
+        mantissa = io_digits_value(text + negative, whole) * scale[decimals] +
+                   io_digits_value(text + point + 1, decimals);
+    }
+    // Below 10^16, so exact as a double; one correctly rounded division gives
+    // the nearest double, as a full conversion would.
+    const float v = static_cast<float>(static_cast<double>(mantissa) / powers[decimals]);
+    uint32_t bits;
+    std::memcpy(&bits, &v, sizeof bits);
+    bits ^= static_cast<uint32_t>(negative) << 31;
+    std::memcpy(value, &bits, sizeof bits);
+    return length;
+#else
+    (void)text;
+    (void)value;
+    return 0;
+#endif
+}

@@ -89,58 +89,107 @@ inline uint64_t io_digits_value(const char *q, int k)
     return io_digits_combine(u, k);
 }
 
+// io_decimal_plain for tokens of up to 8 digits on either side of the point
+// (and no more than 15 characters).
+int io_decimal_plain_wide(const char *text, float *value);
+
+// Bytes that may be read before the start of a text by io_decimal_plain: the
+// buffers that hold value lines begin this much earlier.
+constexpr int IO_READ_PAD_BEFORE = 16;
+
+// How plain tokens of each shape are converted, by sign, length and position
+// of the point (the length when there is none): the bytes of the token's
+// last eight that stay in place (the decimals; the others move up one byte
+// over the point), the bytes that then hold the digits, as digit values (0:
+// no quick conversion), and the nearest double of +-10^-decimals.
+struct io_plain_shapes {
+    static constexpr int SIZE = 2 * 16 * 16;
+    uint64_t kept[SIZE];
+    uint64_t digits[SIZE];
+    double scale[SIZE];
+    static constexpr int index(int negative, int length, int point)
+    {
+        return (negative << 8) | (length << 4) | point;
+    }
+    constexpr io_plain_shapes() : kept{}, digits{}, scale{}
+    {
+        constexpr double reciprocals[9] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
+        for (int negative = 0; negative < 2; ++negative) {
+            for (int length = 1; length < 16; ++length) {
+                for (int point = negative; point <= length; ++point) {
+                    const int has_point = point < length;
+                    const int span = length - negative; // digits and point
+                    const int n = span - has_point;
+                    const int decimals = has_point ? length - point - 1 : 0;
+                    if (span > 8 || n == 0)
+                        continue;
+                    const int i = index(negative, length, point);
+                    const int stay = has_point ? decimals : 8;
+                    kept[i] = stay == 0 ? 0 : ~uint64_t{0} << (64 - 8 * stay);
+                    digits[i] = (~uint64_t{0} << (64 - 8 * n)) & 0x0F0F0F0F0F0F0F0FULL;
+                    scale[i] = negative ? -reciprocals[decimals] : reciprocals[decimals];
+                }
+            }
+        }
+    }
+};
+inline constexpr io_plain_shapes io_plain_shape_table{};
+
 // A token of a value line that holds only digits, '-' and '.', at most 15
-// characters long and ended by a blank or a NUL, of the form [-]digits[.digits]
-// with at most 8 digits on either side of the point: its value as
-// io_decimal_value gives it, and its length. 0 for any other token. Reads 32
-// bytes from text, so the buffer must reach IO_READ_PAD bytes past its text.
-// Unlike a character loop, the work does not depend on the token's length,
-// so tokens of varying lengths cost no mispredicted branches.
-inline int io_decimal_plain(const char *text, float *value)
+// characters long and ended by a byte below '-' (a blank, a line feed or a
+// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
+// of the point: its value as io_decimal_value gives it, and its length. 0 for
+// any other token. Reads 32 bytes from text and 8 before it, so the buffer
+// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
+// Unlike a character loop, the work does not depend on the token's length or
+// sign, so tokens of varying lengths and signs cost no mispredicted branches.
+[[gnu::always_inline]] inline int io_decimal_plain(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-    // Blank and NUL are the only bytes below '-' in such a line.
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    __m128i below = _mm_set1_epi8('-');
+    // Kept as it is: the compiler would otherwise turn the comparison into
+    // two, the other way round.
+    __asm__("" : "+x"(below));
+    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(below, c)));
     if (ends == 0)
         return 0;
-    const int length = __builtin_ctz(ends);
-    const unsigned inside = (1u << length) - 1;
-    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
-    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
-    if ((minus >> 1) != 0 || (dots & (dots - 1)) != 0)
-        return 0;
-    const int negative = static_cast<int>(minus & 1);
-    const int point = dots != 0 ? __builtin_ctz(dots) : length;
-    const int whole = point - negative;
-    const int decimals = dots != 0 ? length - point - 1 : 0;
-    if (whole + decimals == 0 || whole > 8 || decimals > 8)
-        return 0;
-    static constexpr uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
-    static constexpr float float_powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f};
-    static constexpr double double_powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
-    uint64_t mantissa;
-    if (length - negative <= 8) {
-        // Digits and point in one word: the point is taken out and the
-        // digits after it move up.
-        uint64_t u;
-        std::memcpy(&u, text + negative, sizeof u);
-        if (dots != 0) {
-            const uint64_t before = (uint64_t{1} << (8 * (point - negative))) - 1;
-            u = (u & before) | ((u >> 8) & ~before);
-        }
-        mantissa = io_digits_combine(u, whole + decimals);
-    } else {
-        mantissa = io_digits_value(text + negative, whole) * scale[decimals] +
-                   io_digits_value(text + point + 1, decimals);
+    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+    const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
+    const unsigned point = static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
+    const unsigned negative = text[0] == '-';
+    const unsigned shape = (negative << 8) | (length << 4) | point; // io_plain_shapes::index
+    const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
+    // The last eight bytes of the token, so that its last digit is the top
+    // byte; the digits before the point move up one byte over it, and the
+    // bytes before the first digit are cleared.
+    uint64_t w;
+    std::memcpy(&w, text + length - 8, sizeof w);
+    const uint64_t kept = io_plain_shape_table.kept[shape];
+    uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
+    // A shape without quick conversion, or a '-' or a second point among the
+    // digits (their low four bits are above 9).
+    if (digit_bytes == 0 || ((u + 0x7676767676767676ULL) & 0x8080808080808080ULL) != 0) {
+        float wide = 0.0f;
+        const int n = io_decimal_plain_wide(text, &wide);
+        *value = wide;
+        return n;
     }
-    float v;
-    if (mantissa < (uint64_t{1} << 24))
-        v = static_cast<float>(mantissa) / float_powers[decimals];
-    else
-        v = static_cast<float>(static_cast<double>(mantissa) / double_powers[decimals]);
-    *value = negative ? -v : v;
-    return length;
+    // Pairs, fours, then all eight digits combined.
+    u = ((u * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFULL;
+    u = ((u * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFULL;
+    u = (u * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+    // Below 10^8, so exact as a double. Its product with the nearest double
+    // of the power's reciprocal lies within two units in the last place of
+    // the nearest double of the quotient (what a full conversion gives), so
+    // both round to the same float unless a tie of two floats lies that
+    // close. Without a point the product is exact; with one there are at
+    // most seven digits, and no such quotient comes within 600 units of a
+    // tie (checked for every mantissa and number of decimals).
+    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) * io_plain_shape_table.scale[shape]);
+    if (length == 0)
+        __builtin_unreachable(); // a shape with digits has some length
+    return static_cast<int>(length);
 #else
     (void)text;
     (void)value;

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr char CTRL_Z = 0x1a;
-
 // Moves the unread bytes to the front of the block and appends what the file
 // gives. False when nothing new could be added.
 bool refill(io_stream *s)
@@ -36,18 +34,6 @@ bool refill(io_stream *s)
     }
     s->len += static_cast<int>(got);
     return true;
-}
-
-// Position in the block of the next byte c at or after pos (len when none).
-// The answer is kept until that byte has been passed or the block changes, so
-// a file without carriage returns or Ctrl-Z is searched once per block.
-int next_at(io_stream *s, int *cache, char c)
-{
-    if (*cache < s->pos) {
-        const void *q = std::memchr(s->block + s->pos, c, static_cast<size_t>(s->len - s->pos));
-        *cache = q != nullptr ? static_cast<int>(static_cast<const char *>(q) - s->block) : s->len;
-    }
-    return *cache;
 }
 
 int next_byte(io_stream *s)
@@ -94,7 +80,7 @@ int read_line_slowly(io_stream *s, char *buf, int room)
             break;
         if (c == '\r')
             continue;
-        if (c == CTRL_Z) {
+        if (c == IO_CTRL_Z) {
             s->ctrl_z = true;
             s->at_end = true;
             break;
@@ -111,6 +97,16 @@ bool is_digit(char c)
 }
 
 } // namespace
+
+// A file without carriage returns or Ctrl-Z is searched once per block.
+int io_stream_find(io_stream *s, int *cache, char c)
+{
+    if (*cache < s->pos) {
+        const void *q = std::memchr(s->block + s->pos, c, static_cast<size_t>(s->len - s->pos));
+        *cache = q != nullptr ? static_cast<int>(static_cast<const char *>(q) - s->block) : s->len;
+    }
+    return *cache;
+}
 
 void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity)
 {
@@ -156,8 +152,8 @@ const char *io_read_line(io_stream *s, char *buf, int size, int *length)
         if (lf != nullptr) {
             const int k = static_cast<int>(lf - p);
             const int lf_at = s->pos + k;
-            if (next_at(s, &s->eof_at, CTRL_Z) > lf_at) {
-                const int cr = next_at(s, &s->cr_at, '\r');
+            if (io_stream_find(s, &s->eof_at, IO_CTRL_Z) > lf_at) {
+                const int cr = io_stream_find(s, &s->cr_at, '\r');
                 int n = -1;
                 if (cr > lf_at)
                     n = k;

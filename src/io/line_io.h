@@ -8,10 +8,16 @@
 #pragma once
 
 #include <cstdio>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 constexpr int IO_LINE_MAX = 1000; // a line holds at most 999 characters
 constexpr int IO_TOKEN_MAX = 120; // a token holds at most 119 characters
 constexpr int IO_BLOCK_SIZE = 1 << 16;
+constexpr char IO_CTRL_Z = 0x1a;
 
 struct io_stream {
     FILE *file;
@@ -47,6 +53,12 @@ const char *io_read_line(io_stream *stream, char *buf, int size, int *length);
 // The same, always copying the line into buf; returns its length.
 int io_get_line(io_stream *stream, char *buf, int size);
 
+// Position in the block of the next byte c at or after the read position
+// (the block's length when there is none), kept in *cache until that byte
+// has been passed or the block changes.
+int io_stream_find(io_stream *stream, int *cache, char c);
+
+
 // Number of ':' after the first word of an SV line (works on a copy).
 int io_count_svs(const char *line);
 // Removes the leading blanks of text, in place.
@@ -69,3 +81,108 @@ int io_field_int(const char *pos, const char **end);
 // True when text[0..n) holds only blanks, digits, '-' and '.': a value line
 // with no marks and no '*'.
 bool io_plain_numbers(const char *text, int n);
+
+#if defined(__SSE2__)
+// One bit for each of the sixteen characters that is a blank, a digit, '-'
+// or '.' (a blank, or '-' to '9' except '/').
+inline unsigned io_plain_mask(__m128i c)
+{
+    const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
+    const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
+    const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), in_span);
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))));
+}
+#endif
+
+// The commonest line at once: a line that lies whole in the block, ends with
+// a line feed within IO_LINE_MAX - 1 characters (a carriage return right
+// before it is dropped) and holds no other carriage return and no Ctrl-Z. It
+// is read as io_read_line would read it, NUL-terminated in the block, and
+// returned with its length; for any other line nothing is read and null is
+// returned, so that io_read_line reads it. With WantPlain, *plain tells
+// whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
+// found in the same scan. The block must be readable 32 bytes past its
+// capacity.
+template <bool WantPlain>
+[[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
+{
+    constexpr int room = IO_LINE_MAX - 1;
+    char *p = s->block + s->pos;
+    const int avail = s->len - s->pos;
+    const int scan = avail < room + 2 ? avail : room + 2;
+    int k = -1;
+    [[maybe_unused]] bool clean = true;
+#if defined(__SSE2__)
+    // Thirty-two characters a step.
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (int i = 0; i < scan; i += 32) {
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
+        unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, lf))) |
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c1, lf))) << 16;
+        if (scan - i < 32)
+            ends &= (1u << (scan - i)) - 1;
+        unsigned bad = 0;
+        if constexpr (WantPlain)
+            bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
+        if (ends != 0) {
+            const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
+            k = i + static_cast<int>(at);
+            if constexpr (WantPlain)
+                clean = clean && (bad & ((1u << at) - 1)) == 0;
+            break;
+        }
+        if constexpr (WantPlain)
+            clean = clean && bad == 0;
+    }
+#else
+    const void *q = std::memchr(p, '\n', static_cast<size_t>(scan));
+    if (q != nullptr)
+        k = static_cast<int>(static_cast<const char *>(q) - p);
+#endif
+    if (k < 0)
+        return nullptr;
+    const int lf_at = s->pos + k;
+    const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
+    if (eof_at <= lf_at)
+        return nullptr;
+    const int cr_at = s->cr_at >= s->pos ? s->cr_at : io_stream_find(s, &s->cr_at, '\r');
+    int n = k;
+    [[maybe_unused]] bool crlf = false;
+    if (cr_at <= lf_at) {
+        if (cr_at != lf_at - 1)
+            return nullptr;
+        n = k - 1; // the only carriage return stands before the line feed
+        crlf = true;
+    }
+    if (n > room)
+        return nullptr;
+    s->line_at = s->offset + s->pos;
+    p[n] = '\0';
+    s->pos = lf_at + 1;
+    *length = n;
+    if constexpr (WantPlain) {
+#if defined(__SSE2__)
+        *plain = crlf ? io_plain_numbers(p, n) : clean;
+#else
+        *plain = io_plain_numbers(p, n);
+#endif
+    }
+    return p;
+}
+
+// The line "-1" (a record that lists the SVs of the one before, the commonest
+// record line) at once when it stands next in the block as "-1" and a line
+// feed: it is read as io_read_line would read it and true is returned; for
+// anything else nothing is read.
+inline bool io_read_repeat_line(io_stream *s)
+{
+    if (s->ctrl_z || s->len - s->pos < 3)
+        return false;
+    const char *p = s->block + s->pos;
+    if (p[0] != '-' || p[1] != '1' || p[2] != '\n')
+        return false;
+    s->line_at = s->offset + s->pos;
+    s->pos += 3;
+    return true;
+}

@@ -1,7 +1,118 @@
 #include "io/plot_data.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+
+// Large blocks (the x and y arrays of the traces of a long file) come from
+// chunks of address space that the kernel may back with huge pages: the
+// storing pass then faults a few 2 MiB pages instead of thousands of 4 KiB
+// ones. A chunk is returned to the system when its last block is released;
+// a block released before that gives its pages back at once. Address
+// sanitizer builds leave everything to calloc, so that its checks see every
+// block.
+#if !defined(__SANITIZE_ADDRESS__) && defined(MADV_HUGEPAGE)
+#define SVPLOT_BLOCK_CHUNKS 1
+#endif
+
+#if SVPLOT_BLOCK_CHUNKS
+namespace {
+
+constexpr size_t CHUNK_ALIGN = size_t{2} << 20;    // huge page size
+constexpr size_t CHUNK_SIZE = size_t{64} << 20;    // address space per chunk
+constexpr size_t CHUNK_MIN_BLOCK = size_t{64} << 10; // smaller blocks: calloc
+constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
+constexpr size_t BLOCK_HEADER = 64; // holds the block's size; keeps blocks 64-byte aligned
+constexpr int MAX_CHUNKS = 64;
+
+struct chunk {
+    char *base;
+    size_t size;
+    size_t used;
+    long live; // blocks not yet released
+};
+
+chunk chunks[MAX_CHUNKS];
+int n_chunks = 0;
+
+size_t round_up(size_t n, size_t to)
+{
+    return (n + to - 1) / to * to;
+}
+
+// A new chunk of at least bytes, aligned to the huge page size; null when the
+// system gives no such space.
+chunk *new_chunk(size_t bytes)
+{
+    if (n_chunks == MAX_CHUNKS)
+        return nullptr;
+    const size_t size = bytes > CHUNK_SIZE ? round_up(bytes, CHUNK_ALIGN) : CHUNK_SIZE;
+    void *mapped = mmap(nullptr, size + CHUNK_ALIGN, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapped == MAP_FAILED)
+        return nullptr;
+    char *start = static_cast<char *>(mapped);
+    char *base = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(start), CHUNK_ALIGN));
+    if (base > start)
+        munmap(start, static_cast<size_t>(base - start));
+    const size_t tail = static_cast<size_t>(start + size + CHUNK_ALIGN - (base + size));
+    if (tail > 0)
+        munmap(base + size, tail);
+    madvise(base, size, MADV_HUGEPAGE); // only a hint; 4 KiB pages do as well
+    chunks[n_chunks] = chunk{base, size, 0, 0};
+    return &chunks[n_chunks++];
+}
+
+// A zero-filled block from the newest chunk, or from a new one; null when
+// none can be had (the caller then asks calloc).
+void *chunk_alloc(size_t bytes)
+{
+    if (bytes < CHUNK_MIN_BLOCK || bytes > CHUNK_MAX_BLOCK)
+        return nullptr;
+    const size_t need = BLOCK_HEADER + round_up(bytes, BLOCK_HEADER);
+    chunk *c = n_chunks > 0 ? &chunks[n_chunks - 1] : nullptr;
+    if (c == nullptr || c->size - c->used < need)
+        c = new_chunk(need);
+    if (c == nullptr)
+        return nullptr;
+    char *header = c->base + c->used;
+    c->used += need;
+    ++c->live;
+    *reinterpret_cast<size_t *>(header) = need;
+    return header + BLOCK_HEADER;
+}
+
+// Releases a block that lies in a chunk; false for any other block.
+bool chunk_free(void *block)
+{
+    char *p = static_cast<char *>(block);
+    for (int i = 0; i < n_chunks; ++i) {
+        chunk *c = &chunks[i];
+        if (p < c->base || p >= c->base + c->size)
+            continue;
+        if (--c->live == 0) {
+            munmap(c->base, c->size);
+            chunks[i] = chunks[--n_chunks];
+            return true;
+        }
+        // Its pages go back now; its address space stays unused until the
+        // chunk goes.
+        char *header = p - BLOCK_HEADER;
+        const size_t need = *reinterpret_cast<size_t *>(header);
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        char *from = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(header), page));
+        char *to = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(header) + need) / page * page);
+        if (to > from)
+            madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+#endif
 
 void *safe_calloc(int count, int size, const char *tag)
 {
@@ -10,8 +121,13 @@ void *safe_calloc(int count, int size, const char *tag)
     // that cannot be met rather than as a huge unsigned size.
     if (count >= 0 && size >= 0) {
         // calloc(0, n) may legally return null; a zero-length block is still a block.
-        block = std::calloc(count > 0 ? static_cast<size_t>(count) : 1,
-                            size > 0 ? static_cast<size_t>(size) : 1);
+        const size_t n = count > 0 ? static_cast<size_t>(count) : 1;
+        const size_t each = size > 0 ? static_cast<size_t>(size) : 1;
+#if SVPLOT_BLOCK_CHUNKS
+        block = chunk_alloc(n * each);
+#endif
+        if (block == nullptr)
+            block = std::calloc(n, each);
     }
     if (block == nullptr) {
         std::fprintf(stderr, "calloc failed!\n%s\n", tag);
@@ -22,6 +138,10 @@ void *safe_calloc(int count, int size, const char *tag)
 
 void safe_free(void *block)
 {
+#if SVPLOT_BLOCK_CHUNKS
+    if (block != nullptr && chunk_free(block))
+        return;
+#endif
     std::free(block);
 }
 

@@ -5,6 +5,10 @@
 #include <cfloat>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Running extremes of one axis; the first value seen sets both ends.
@@ -30,6 +34,125 @@ struct extent {
         }
     }
 };
+
+#if defined(__SSE2__)
+// Greatest and least of v[0..n) when all are finite (true), by plain
+// comparisons; false when a value is not a number or infinite.
+bool all_finite_extremes(const float *v, int n, float *high, float *low)
+{
+    const __m128 minus_inf = _mm_set1_ps(-INFINITY);
+    const __m128 inf = _mm_set1_ps(INFINITY);
+    __m128 hi0 = minus_inf, hi1 = minus_inf, lo0 = inf, lo1 = inf;
+    __m128 unordered = _mm_setzero_ps();
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_loadu_ps(v + i);
+        const __m128 b = _mm_loadu_ps(v + i + 4);
+        hi0 = _mm_max_ps(hi0, a);
+        hi1 = _mm_max_ps(hi1, b);
+        lo0 = _mm_min_ps(lo0, a);
+        lo1 = _mm_min_ps(lo1, b);
+        unordered = _mm_or_ps(unordered, _mm_cmpunord_ps(a, b));
+    }
+    float lanes[8];
+    _mm_storeu_ps(lanes, _mm_max_ps(hi0, hi1));
+    _mm_storeu_ps(lanes + 4, _mm_min_ps(lo0, lo1));
+    bool ordered = _mm_movemask_ps(unordered) == 0;
+    float hi = -INFINITY;
+    float lo = INFINITY;
+    for (int k = 0; k < 4; ++k) {
+        hi = lanes[k] > hi ? lanes[k] : hi;
+        lo = lanes[4 + k] < lo ? lanes[4 + k] : lo;
+    }
+    for (; i < n; ++i) {
+        ordered = ordered && v[i] == v[i];
+        hi = v[i] > hi ? v[i] : hi;
+        lo = v[i] < lo ? v[i] : lo;
+    }
+    *high = hi;
+    *low = lo;
+    return ordered && (n == 0 || (std::isfinite(hi) && std::isfinite(lo)));
+}
+#endif
+
+// Greatest and least finite values of v[0..n): -infinity and +infinity when
+// there is none. Which of two equal zeros comes out is not fixed.
+void finite_extremes(const float *v, int n, float *high, float *low)
+{
+#if defined(__SSE2__)
+    // Most traces hold only finite values; the others are read again with
+    // the values that are not finite left out.
+    if (all_finite_extremes(v, n, high, low))
+        return;
+#endif
+    int i = 0;
+    float hi = -INFINITY;
+    float lo = INFINITY;
+#if defined(__SSE2__)
+    const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff));
+    const __m128 inf = _mm_set1_ps(INFINITY);
+    const __m128 minus_inf = _mm_set1_ps(-INFINITY);
+    __m128 hi0 = minus_inf, hi1 = minus_inf, lo0 = inf, lo1 = inf;
+    for (; i + 8 <= n; i += 8) {
+        const __m128 a = _mm_loadu_ps(v + i);
+        const __m128 b = _mm_loadu_ps(v + i + 4);
+        // False for the infinities and for what is not a number.
+        const __m128 fa = _mm_cmplt_ps(_mm_and_ps(a, magnitude), inf);
+        const __m128 fb = _mm_cmplt_ps(_mm_and_ps(b, magnitude), inf);
+        hi0 = _mm_max_ps(hi0, _mm_or_ps(_mm_and_ps(fa, a), _mm_andnot_ps(fa, minus_inf)));
+        hi1 = _mm_max_ps(hi1, _mm_or_ps(_mm_and_ps(fb, b), _mm_andnot_ps(fb, minus_inf)));
+        lo0 = _mm_min_ps(lo0, _mm_or_ps(_mm_and_ps(fa, a), _mm_andnot_ps(fa, inf)));
+        lo1 = _mm_min_ps(lo1, _mm_or_ps(_mm_and_ps(fb, b), _mm_andnot_ps(fb, inf)));
+    }
+    float lanes[8];
+    _mm_storeu_ps(lanes, _mm_max_ps(hi0, hi1));
+    _mm_storeu_ps(lanes + 4, _mm_min_ps(lo0, lo1));
+    for (int k = 0; k < 4; ++k) {
+        hi = lanes[k] > hi ? lanes[k] : hi;
+        lo = lanes[4 + k] < lo ? lanes[4 + k] : lo;
+    }
+#endif
+    for (; i < n; ++i) {
+        if (std::isfinite(v[i])) {
+            hi = v[i] > hi ? v[i] : hi;
+            lo = v[i] < lo ? v[i] : lo;
+        }
+    }
+    *high = hi;
+    *low = lo;
+}
+
+// First zero of v[0..n), with its sign; the caller knows there is one.
+float first_zero(const float *v, int n)
+{
+    for (int i = 0; i < n; ++i)
+        if (v[i] == 0.0f)
+            return v[i];
+    return 0.0f;
+}
+
+// The same as take() on v[0], v[1], ... in turn. Once the extremes of the
+// block are known, the value that take() keeps is the first one equal to a
+// new extreme: that is the extreme itself, as equal floats have equal bits,
+// except for a zero, whose sign is that of the first zero of the block.
+void take_all(extent *e, const float *v, int n)
+{
+    int i = 0;
+    if (!e->seen) {
+        while (i < n && !std::isfinite(v[i]))
+            ++i;
+        if (i == n)
+            return;
+        e->take(v[i++]);
+    }
+    float high = 0.0f;
+    float low = 0.0f;
+    finite_extremes(v + i, n - i, &high, &low);
+    if (high > e->high)
+        e->high = high == 0.0f ? first_zero(v + i, n - i) : high;
+    if (low < e->low)
+        e->low = low == 0.0f ? first_zero(v + i, n - i) : low;
+}
 
 // Gives an empty range (high not above low) a width of one unit centred on the
 // old high. Values of 2^23 and more can absorb the half unit in single
@@ -58,7 +181,9 @@ void widen(float *high, float *low)
 
 } // namespace
 
-void plt_autoscale(plot_file *file, int type)
+// The points visited one at a time, as the ranges are defined; plt_autoscale
+// gives the same boxes faster. Kept for comparison in the tests.
+void plt_autoscale_plain(plot_file *file, int type)
 {
     extent x;
     extent y;
@@ -92,6 +217,38 @@ void plt_autoscale(plot_file *file, int type)
     widen(&x.high, &x.low);
     widen(&y.high, &y.low);
 
+    file->data_box.x_high = x.high;
+    file->data_box.x_low = x.low;
+    file->data_box.y_high = y.high;
+    file->data_box.y_low = y.low;
+}
+
+void plt_autoscale(plot_file *file, int type)
+{
+    const bool all = plot_settings[autoscale_all] == 1;
+    if (!all) {
+        plt_autoscale_plain(file, type);
+        return;
+    }
+    extent x;
+    extent y;
+    const int n_traces = file->traces != nullptr ? file->sv_count : 0;
+    if (type == 1 || type == 3) {
+        for (int t = 0; t < n_traces; ++t)
+            take_all(&x, file->traces[t].x, file->traces[t].n_points);
+    } else {
+        x.high = file->data_box.x_high;
+        x.low = file->data_box.x_low;
+    }
+    if (type == 2 || type == 3) {
+        for (int t = 0; t < n_traces; ++t)
+            take_all(&y, file->traces[t].y, file->traces[t].n_points);
+    } else {
+        y.high = file->data_box.y_high;
+        y.low = file->data_box.y_low;
+    }
+    widen(&x.high, &x.low);
+    widen(&y.high, &y.low);
     file->data_box.x_high = x.high;
     file->data_box.x_low = x.low;
     file->data_box.y_high = y.high;

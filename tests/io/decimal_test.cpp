@@ -40,13 +40,15 @@ bool expect_as_strtod(const std::string &text)
     // Tokens of plain value lines: digits, '-' and '.' only, ended by a blank
     // or a NUL, in a buffer with room to read past the token.
     if (text.size() <= 15 && text.find_first_not_of("0123456789-.") == std::string::npos) {
-        for (char stop : {' ', '\0'}) {
-            char padded[64];
+        for (char stop : {' ', '\0', '\n'}) {
+            // Room to read before and past the token, filled with digits.
+            char padded[IO_READ_PAD_BEFORE + 64];
             std::memset(padded, '7', sizeof padded);
-            std::memcpy(padded, text.data(), text.size());
-            padded[text.size()] = stop;
+            char *at = padded + IO_READ_PAD_BEFORE;
+            std::memcpy(at, text.data(), text.size());
+            at[text.size()] = stop;
             float plain = 0;
-            const int length = io_decimal_plain(padded, &plain);
+            const int length = io_decimal_plain(at, &plain);
             if (length > 0) {
                 ++plain_taken;
                 EXPECT_EQ(bits(plain), bits(want)) << text << ": plain " << plain << " vs " << want;
@@ -99,6 +101,32 @@ TEST(Decimal, GeneratedNumbersMatchStrtod)
     }
     EXPECT_GT(quick, total / 3); // the quick conversions are tested too
     EXPECT_GT(plain_taken, total / 3);
+}
+
+TEST(Decimal, PlainTokensAtTiesOfTwoFloats)
+{
+    // Above 2^24 every odd integer lies halfway between two floats; beside
+    // them, numbers with every number of decimals, up to eight digits in all.
+    const int before = plain_taken;
+    for (long v = 16777200; v < 16800000; ++v)
+        expect_as_strtod(std::to_string(v));
+    std::mt19937_64 rng(5);
+    for (int i = 0; i < 200000; ++i) {
+        const long v = static_cast<long>(rng() % 100000000);
+        std::string t = std::to_string(v);
+        const int decimals = static_cast<int>(rng() % 9);
+        if (decimals > 0) {
+            while (static_cast<int>(t.size()) < decimals)
+                t.insert(0, 1, '0');
+            t.insert(t.size() - static_cast<size_t>(decimals), 1, '.');
+        }
+        if (rng() % 2)
+            t.insert(0, 1, '-');
+        expect_as_strtod(t);
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(plain_taken - before, 2 * 200000);
 }
 
 TEST(Decimal, RoundingEdgesMatchStrtod)

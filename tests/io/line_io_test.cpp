@@ -73,19 +73,34 @@ FILE *file_with(const std::string &data)
     return f;
 }
 
-std::vector<line_read> block_lines(FILE *f, int capacity, int size, bool copy)
+enum class reading { in_place, copying, quick };
+
+// The lines of f through a block reader of the given capacity. The quick
+// reading (only for lines of up to IO_LINE_MAX - 1 characters) takes what
+// io_read_repeat_line and io_read_line_quick take and leaves the rest to
+// io_read_line.
+std::vector<line_read> block_lines(FILE *f, int capacity, int size, reading how)
 {
-    std::vector<char> block(static_cast<size_t>(capacity) + 1);
+    std::vector<char> block(static_cast<size_t>(capacity) + 1 + 32); // 32: the quick reading looks ahead
     io_stream s;
     io_stream_init(&s, f, block.data(), capacity);
     std::vector<line_read> lines;
     std::vector<char> buf(static_cast<size_t>(size));
+    int turn = 0;
     while (!s.at_end && lines.size() < 100000) {
         int n = 0;
         const char *text = nullptr;
-        if (copy) {
+        bool plain = false;
+        if (how == reading::copying) {
             n = io_get_line(&s, buf.data(), size);
             text = buf.data();
+        } else if (how == reading::quick && io_read_repeat_line(&s)) {
+            text = "-1";
+            n = 2;
+        } else if (how == reading::quick && ++turn % 2 == 0 &&
+                   (text = io_read_line_quick<true>(&s, &n, &plain)) != nullptr) {
+            EXPECT_EQ(plain, io_plain_numbers(text, n)) << text;
+        } else if (how == reading::quick && (text = io_read_line_quick<false>(&s, &n, nullptr)) != nullptr) {
         } else {
             text = io_read_line(&s, buf.data(), size, &n);
         }
@@ -98,7 +113,7 @@ std::vector<line_read> block_lines(FILE *f, int capacity, int size, bool copy)
 TEST(LineIo, BlockReaderReadsLikeTextStream)
 {
     std::mt19937 rng(12345);
-    const char alphabet[] = {'a', '1', ' ', '\n', '\n', '\r', 'z'};
+    const char alphabet[] = {'a', '1', ' ', '\n', '\n', '\r', 'z', '-', '.', '1', '\n'};
     const int capacities[] = {1, 2, 3, 7, 64, 999, 1000, 1001, 1002, 4096};
     for (int trial = 0; trial < 200; ++trial) {
         std::string data;
@@ -110,12 +125,14 @@ TEST(LineIo, BlockReaderReadsLikeTextStream)
                 const int run = 995 + static_cast<int>(rng() % 10) + (kind == 1 ? 500 : 0);
                 data += std::string(static_cast<size_t>(run), 'x');
                 data += rng() % 2 ? "\r\n" : "\n";
+            } else if (kind < 4) {
+                data += rng() % 2 ? "-1\n" : "-1\r\n";
             } else {
                 const int n = static_cast<int>(rng() % 40);
                 for (int i = 0; i < n; ++i) {
                     // Ctrl-Z rare, so most files are read far.
                     const unsigned pick = rng() % 100;
-                    data += pick < 2 ? '\x1a' : alphabet[pick % 7];
+                    data += pick < 2 ? '\x1a' : alphabet[pick % sizeof alphabet];
                 }
             }
         }
@@ -123,12 +140,14 @@ TEST(LineIo, BlockReaderReadsLikeTextStream)
         for (int size : sizes) {
             const std::vector<line_read> want = reference_lines(data, size);
             for (int capacity : capacities) {
-                for (bool copy : {false, true}) {
+                for (reading how : {reading::in_place, reading::copying, reading::quick}) {
+                    if (how == reading::quick && size != IO_LINE_MAX)
+                        continue;
                     FILE *f = file_with(data);
-                    const std::vector<line_read> got = block_lines(f, capacity, size, copy);
+                    const std::vector<line_read> got = block_lines(f, capacity, size, how);
                     std::fclose(f);
                     ASSERT_EQ(got, want) << "trial " << trial << " size " << size << " block "
-                                         << capacity << (copy ? " copying" : "");
+                                         << capacity << " reading " << static_cast<int>(how);
                 }
             }
         }
@@ -155,13 +174,15 @@ TEST(LineIo, LongLinesAndLineEnds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        FILE *f = file_with(c.data);
-        const std::vector<line_read> got = block_lines(f, IO_BLOCK_SIZE, IO_LINE_MAX, true);
-        std::fclose(f);
-        std::vector<std::string> texts;
-        for (const auto &l : got)
-            texts.push_back(l.text);
-        EXPECT_EQ(texts, c.lines);
+        for (reading how : {reading::copying, reading::quick}) {
+            FILE *f = file_with(c.data);
+            const std::vector<line_read> got = block_lines(f, IO_BLOCK_SIZE, IO_LINE_MAX, how);
+            std::fclose(f);
+            std::vector<std::string> texts;
+            for (const auto &l : got)
+                texts.push_back(l.text);
+            EXPECT_EQ(texts, c.lines);
+        }
     }
 }
 

@@ -187,6 +187,53 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     expect_sound(r);
 }
 
+// Reads the changing stream c with reader.
+void read_changing(read_outcome *r, changing c, reader_fn reader)
+{
+    c.now = &c.first;
+    c.at = 0;
+    cookie_io_functions_t io{changing_read, nullptr, changing_seek, nullptr};
+    FILE *f = fopencookie(&c, "r", io);
+    ASSERT_NE(f, nullptr);
+    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    testing::internal::CaptureStdout();
+    r->result = reader("changing", f, r->file);
+    r->out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
+}
+
+TEST(OutOfFormat, MorePlainValuesThanCountedAreDropped)
+{
+    // The storing pass meets more records of plain numbers than were counted,
+    // for one SV more than for the other: each trace keeps what was counted
+    // for it, the first values, as the plain reading keeps them.
+    const std::string head = "COMPACT\nSVS 1: 2:\n";
+    std::string more = "2 1 2\n";
+    for (int i = 0; i < 40; ++i) {
+        more += std::to_string(i) + ".5 -" + std::to_string(i) + ".25\n";
+        if (i == 20)
+            more += "1 1\n7\n2 1 2\n"; // SV 1 alone, then both again
+        else if (i < 39)
+            more += "-1\n";
+    }
+    changing c{head + "2 1 2\n1 2\n-1\n3 4\n1 2\n5\n2 1 2\n6 7\n", head + more, nullptr, 0};
+    read_outcome quick, plain;
+    read_changing(&quick, c, io_rdfl);
+    read_changing(&plain, c, io_rdfl_plain);
+    ASSERT_EQ(quick.result, 1);
+    ASSERT_EQ(quick.out, plain.out);
+    // Counted: 3 points for SV 1, 4 for SV 2.
+    EXPECT_EQ(quick.xs(0), (std::vector<float>{2, 3, 4}));
+    EXPECT_EQ(quick.ys(0), (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    EXPECT_EQ(quick.xs(1), (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(quick.ys(1), (std::vector<float>{-0.25f, -1.25f, -2.25f, -3.25f}));
+    for (int t = 0; t < 2; ++t) {
+        EXPECT_EQ(quick.xs(t), plain.xs(t));
+        EXPECT_EQ(quick.ys(t), plain.ys(t));
+    }
+    expect_sound(quick);
+}
+
 TEST(OutOfFormat, RandomTextStaysInsideArrays)
 {
     std::mt19937 rng(77);

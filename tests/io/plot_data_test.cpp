@@ -1,7 +1,9 @@
 // The list of loaded files and the allocation routines.
 #include "io/plot_data.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -42,6 +44,37 @@ TEST(SafeCalloc, ZeroFilledAndNeverNull)
     EXPECT_NE(empty, nullptr);
     safe_free(empty);
     safe_free(nullptr);
+}
+
+TEST(SafeCalloc, LargeBlocksAreZeroFilledAndApart)
+{
+    // Blocks of the sizes of long traces, released in a mixed order and
+    // requested again: every block given out is zero-filled and overlaps no
+    // block still held.
+    std::vector<unsigned char *> held;
+    std::vector<size_t> sizes;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 40; ++i) {
+            const int count = 1000 + (i * 7919 + round * 104729) % 400000;
+            auto *b = static_cast<unsigned char *>(safe_calloc(count, 4, "trace x values"));
+            const size_t n = static_cast<size_t>(count) * 4;
+            for (size_t k = 0; k < n; k += 509)
+                ASSERT_EQ(b[k], 0) << "block " << i << " byte " << k;
+            ASSERT_EQ(b[n - 1], 0);
+            for (size_t j = 0; j < held.size(); ++j)
+                ASSERT_TRUE(b + n <= held[j] || held[j] + sizes[j] <= b) << "block " << i;
+            std::memset(b, 0xA5, n);
+            held.push_back(b);
+            sizes.push_back(n);
+        }
+        for (size_t j = round; j < held.size(); j += 2) {
+            safe_free(held[j]);
+            held.erase(held.begin() + static_cast<long>(j));
+            sizes.erase(sizes.begin() + static_cast<long>(j));
+        }
+    }
+    for (unsigned char *b : held)
+        safe_free(b);
 }
 
 struct child_result {

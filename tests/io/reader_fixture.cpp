@@ -41,7 +41,7 @@ std::string read_outcome::marks(int i) const
 }
 
 void read_text(read_outcome *r, const std::string &text, int smooth, int every,
-               const std::string &path)
+               const std::string &path, reader_fn reader)
 {
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -54,7 +54,7 @@ void read_text(read_outcome *r, const std::string &text, int smooth, int every,
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r->result = io_rdfl(path.c_str(), f, r->file);
+    r->result = (reader != nullptr ? reader : io_rdfl)(path.c_str(), f, r->file);
     r->out = testing::internal::GetCapturedStdout();
     r->err = testing::internal::GetCapturedStderr();
     plot_settings[smooth_n] = saved_smooth;

@@ -4,6 +4,7 @@
 
 #include "io/plot_data.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,12 @@ struct read_outcome {
     std::string marks(int i) const;
 };
 
-// Writes text to a temporary file, reads it with -S smooth and -D every.
+using reader_fn = int (*)(const char *path, FILE *stream, plot_file *file);
+
+// Writes text to a temporary file, reads it with -S smooth and -D every
+// through reader (io_rdfl unless given).
 void read_text(read_outcome *r, const std::string &text, int smooth = 1, int every = 1,
-               const std::string &path = "test.cmp");
+               const std::string &path = "test.cmp", reader_fn reader = nullptr);
 
 // Bits of a float, for exact comparisons.
 unsigned float_bits(float f);

@@ -9,6 +9,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
+#include <vector>
+
+// The point-by-point visit that plt_autoscale must agree with.
+void plt_autoscale_plain(plot_file *file, int type);
 
 namespace {
 
@@ -134,6 +139,62 @@ TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
     test_file all_bad({{{{NAN, NAN}}, 1}});
     plt_autoscale(&all_bad.file, 3);
     expect_box(all_bad.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+}
+
+unsigned box_bits(const plot_box &b, int k)
+{
+    const float f[] = {b.x_high, b.x_low, b.y_high, b.y_low};
+    unsigned u = 0;
+    std::memcpy(&u, &f[k], sizeof u);
+    return u;
+}
+
+// Generated traces of every length around the block sizes, with zeros of
+// both signs, equal extremes in several traces, infinities and values that
+// are not numbers: the boxes agree with the point-by-point visit to the bit.
+TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
+{
+    std::mt19937 rng(31);
+    const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
+    const float finite[] = {0.0f, -0.0f, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int n_traces = static_cast<int>(rng() % 5);
+        std::vector<test_trace> list(static_cast<size_t>(n_traces));
+        const int kind = static_cast<int>(rng() % 5);
+        for (test_trace &t : list) {
+            const int n = static_cast<int>(rng() % 40);
+            for (int i = 0; i < n; ++i) {
+                float v[2];
+                for (float &f : v) {
+                    const unsigned pick = static_cast<unsigned>(rng() % 10);
+                    if (kind == 4) // finite values only
+                        f = pick < 3 ? finite[rng() % (sizeof finite / sizeof *finite)]
+                                     : static_cast<float>(static_cast<int>(rng() % 41) - 20) / 4.0f;
+                    else if (kind == 0 || pick < 3)
+                        f = specials[rng() % (sizeof specials / sizeof *specials)];
+                    else if (kind == 1)
+                        f = static_cast<float>(static_cast<int>(rng() % 5) - 4); // zero is the greatest
+                    else if (kind == 2)
+                        f = static_cast<float>(rng() % 5); // zero is the least
+                    else
+                        f = static_cast<float>(static_cast<int>(rng() % 2001) - 1000) / 8.0f;
+                }
+                t.points.push_back({v[0], v[1]});
+            }
+            t.on = static_cast<int>(rng() % 2);
+        }
+        for (int type = 0; type <= 3; ++type) {
+            test_file fast(list);
+            test_file plain(list);
+            fast.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
+            plain.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
+            plt_autoscale(&fast.file, type);
+            plt_autoscale_plain(&plain.file, type);
+            for (int k = 0; k < 4; ++k)
+                ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+                    << "trial " << trial << " type " << type << " field " << k;
+        }
+    }
 }
 
 TEST(AxisUnits, Descriptors)

@@ -1,0 +1,254 @@
+// The quick reading (lines taken straight from the block, plain value lines
+// converted without loops, SV lists counted per run) against the plain
+// reading of io_rdfl_plain (every line copied, every token taken apart
+// character by character): the same messages and the same loaded data, to
+// the bit, on generated files.
+#include "reader_fixture.h"
+
+#include "io/compact_reader.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The first difference between two reads, or "" when they agree.
+std::string difference(const read_outcome &a, const read_outcome &b)
+{
+    if (a.result != b.result)
+        return "result " + std::to_string(a.result) + " vs " + std::to_string(b.result);
+    if (a.out != b.out)
+        return "standard output:\n" + a.out + "\nvs\n" + b.out;
+    if (a.err != b.err)
+        return "standard error:\n" + a.err + "\nvs\n" + b.err;
+    const plot_file &f = *a.file, &g = *b.file;
+    if (std::strcmp(f.file_name, g.file_name) != 0 || f.sv_count != g.sv_count ||
+        f.smooth_count != g.smooth_count || (f.traces == nullptr) != (g.traces == nullptr))
+        return "file record";
+    if (f.traces == nullptr)
+        return "";
+    for (int i = 0; i < f.sv_count; ++i) {
+        const sv_trace &s = f.traces[i], &t = g.traces[i];
+        const std::string at = "trace " + std::to_string(i) + ": ";
+        if (s.n_points != t.n_points || s.sv_number != t.sv_number || s.on != t.on ||
+            s.n_marks != t.n_marks)
+            return at + "counts";
+        for (int p = 0; p < s.n_points; ++p) {
+            if (float_bits(s.x[p]) != float_bits(t.x[p]) || float_bits(s.y[p]) != float_bits(t.y[p]))
+                return at + "point " + std::to_string(p) + " (" + std::to_string(s.x[p]) + ", " +
+                       std::to_string(s.y[p]) + ") vs (" + std::to_string(t.x[p]) + ", " +
+                       std::to_string(t.y[p]) + ")";
+        }
+        for (int k = 0; k < s.n_marks; ++k)
+            if (s.marks[k].point_index != t.marks[k].point_index ||
+                s.marks[k].mark_char != t.marks[k].mark_char)
+                return at + "mark " + std::to_string(k);
+    }
+    return "";
+}
+
+struct text_maker {
+    std::mt19937 rng;
+    int svs;
+
+    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+
+    std::string digits(int n)
+    {
+        std::string d;
+        for (int i = 0; i < n; ++i)
+            d += static_cast<char>('0' + pick(10));
+        return d;
+    }
+
+    // Mostly numbers as data files hold them, now and then anything a token
+    // may be.
+    std::string token()
+    {
+        const int kind = pick(100);
+        std::string t;
+        if (pick(3) == 0)
+            t += '-';
+        if (kind < 70) {
+            t += digits(1 + pick(3));
+            t += '.';
+            t += digits(3);
+        } else if (kind < 80) {
+            t += digits(pick(9));
+            if (pick(4) != 0)
+                t += '.';
+            t += digits(pick(9));
+        } else if (kind < 84) {
+            t += digits(1 + pick(12));
+            t += '.';
+            t += digits(pick(12));
+        } else if (kind < 87) {
+            t += digits(1 + pick(3));
+            t += pick(2) ? 'e' : 'E';
+            if (pick(2))
+                t += '-';
+            t += digits(1 + pick(2));
+        } else if (kind < 90) {
+            t.assign(1, "SCL+ab"[pick(6)]);
+            t += digits(2);
+            t += '.';
+            t += digits(3);
+        } else if (kind < 92) {
+            t += digits(1);
+            t += '.';
+            t += digits(3);
+            t += "MRXz"[pick(4)];
+        } else if (kind < 94) {
+            t = "*";
+            if (pick(2))
+                t += digits(2);
+        } else if (kind < 96) {
+            const char *odd[] = {"-", ".", "-.", "--1", "1-2", "1.2.3", "..5", "-0", "-0.000", "0.",
+                                 ".0", "00012.50", "99999999", "123456789", "1234567.8"};
+            t = odd[pick(sizeof odd / sizeof *odd)];
+        } else if (kind < 97) {
+            t = digits(120 + pick(20)); // longer than a token buffer
+        } else {
+            t = digits(1);
+            t += '\t';
+            t += digits(1);
+        }
+        return t;
+    }
+
+    std::string file(int records)
+    {
+        std::string text = "COMPACT\nGenerated text\nSVS";
+        for (int s = 1; s <= svs; ++s) {
+            text += ' ';
+            text += std::to_string(s + pick(3) * 10);
+            text += ':';
+        }
+        text += "\nA further header line\n";
+        int listed = 0;
+        for (int r = 0; r < records; ++r) {
+            const int kind = pick(100);
+            if (kind < 3) {
+                text.append(static_cast<size_t>(pick(3)), ' ');
+                text += "0\n";
+                continue;
+            }
+            if (kind < 5 && r > 0) {
+                text += "   \n"; // lists no SV
+                continue;
+            }
+            if (r == 0 || kind < 12) {
+                listed = 1 + pick(svs + (pick(10) == 0 ? 3 : 0));
+                if (pick(5) == 0)
+                    text += ' ';
+                text += std::to_string(listed);
+                for (int j = 0; j < listed; ++j) {
+                    text += ' ';
+                    text += std::to_string(pick(20) == 0 ? pick(svs + 3) : 1 + pick(svs));
+                }
+                text += '\n';
+            } else {
+                text += pick(30) == 0 ? "-7\n" : "-1\n";
+            }
+            if (pick(6) == 0)
+                text += ' ';
+            const int tokens = listed + (pick(20) == 0 ? pick(3) - 1 : 0);
+            for (int j = 0; j < tokens; ++j) {
+                if (j > 0)
+                    text.append(static_cast<size_t>(pick(8) == 0 ? 1 + pick(4) : 1), ' ');
+                text += token();
+            }
+            if (pick(10) == 0)
+                text += ' ';
+            if (pick(500) == 0) {
+                text += ' ';
+                text += digits(1100); // longer than a line buffer
+            }
+            text += '\n';
+        }
+        if (pick(4) != 0)
+            text += "END\n";
+        return text;
+    }
+};
+
+std::string with_crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+void expect_same_reads(const std::string &text, const std::string &what)
+{
+    const int settings[][2] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}};
+    for (const auto &sd : settings) {
+        read_outcome quick, plain;
+        read_text(&quick, text, sd[0], sd[1], "gen.cmp", io_rdfl);
+        read_text(&plain, text, sd[0], sd[1], "gen.cmp", io_rdfl_plain);
+        const std::string diff = difference(quick, plain);
+        ASSERT_EQ(diff, "") << what << " with -S " << sd[0] << " -D " << sd[1];
+    }
+}
+
+TEST(ReaderPaths, QuickReadingMatchesPlainReading)
+{
+    text_maker m{std::mt19937(4711), 0};
+    for (int trial = 0; trial < 60; ++trial) {
+        m.svs = 1 + m.pick(14);
+        // Some files span several blocks of the reader, so that lines cross
+        // block ends.
+        const int records = trial % 6 == 0 ? 3000 + m.pick(3000) : 1 + m.pick(80);
+        std::string text = m.file(records);
+        const int ending = m.pick(4);
+        if (ending == 1)
+            text = with_crlf(text);
+        else if (ending == 2)
+            text += "\x1a";
+        else if (ending == 3 && !text.empty())
+            text.pop_back(); // no line feed after the last line
+        if (trial % 5 == 4) {
+            // Stray carriage returns, which the reading drops wherever they stand.
+            for (int k = 0; k < 3; ++k)
+                text.insert(static_cast<size_t>(m.pick(static_cast<int>(text.size()))), 1, '\r');
+        }
+        expect_same_reads(text, "trial " + std::to_string(trial));
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
+{
+    // Only plain value lines: every token a number of up to 16 digits, with
+    // and without a point and a sign, separated by one or more blanks.
+    std::mt19937 rng(99);
+    std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5: 6: 7: 8:\n";
+    for (int r = 0; r < 20000; ++r) {
+        text += r == 0 ? "8 1 2 3 4 5 6 7 8\n" : "-1\n";
+        for (int j = 0; j < 8; ++j) {
+            if (j > 0 || rng() % 4 == 0)
+                text += std::string(1 + rng() % (rng() % 8 == 0 ? 5 : 1), ' ');
+            if (rng() % 2)
+                text += '-';
+            const int whole = static_cast<int>(rng() % 9), decimals = static_cast<int>(rng() % 9);
+            for (int k = 0; k < whole; ++k)
+                text += static_cast<char>('0' + rng() % 10);
+            if (rng() % 5 != 0 || whole == 0)
+                text += '.';
+            for (int k = 0; k < decimals; ++k)
+                text += static_cast<char>('0' + rng() % 10);
+        }
+        text += '\n';
+    }
+    expect_same_reads(text, "plain numbers");
+}
+
+} // namespace
