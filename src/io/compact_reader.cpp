@@ -207,6 +207,47 @@ constexpr start_table start_positions;
     return plain_value_slowly(token);
 }
 
+// The first character at or after t that is no blank, sixteen at a time; the
+// text must end with a character that is no blank and be readable 16 bytes
+// past it.
+[[gnu::always_inline]] inline const char *skip_blanks_quickly(const char *t)
+{
+#if defined(__SSE2__)
+    for (;; t += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
+        if (other != 0)
+            return t + __builtin_ctz(other);
+    }
+#else
+    return io_skip_blanks(t);
+#endif
+}
+
+// The value of the token at *at in a line of plain numbers (0 at the line's
+// end), and *at moved to the next token (or the line's end).
+[[gnu::always_inline]] inline float plain_value_next(const char **at)
+{
+    const char *t = *at;
+    float value = 0.0f;
+    const int length = io_decimal_plain(t, &value);
+    if (length != 0) {
+        t += length;
+    } else {
+        value = plain_value_slowly(t);
+        while (*t != ' ' && *t != '\0')
+            ++t;
+    }
+    // Mostly one blank stands between tokens.
+    if (*t == ' ') {
+        ++t;
+        if (*t == ' ')
+            t = skip_blanks_quickly(t);
+    }
+    *at = t;
+    return value;
+}
+
 // The point of SV trace s that receives its next value at epoch, with the
 // value's weight; -1 when the value is dropped.
 int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float recip, float epoch,
@@ -350,18 +391,16 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
 
 // store_plain_line without smoothing, through the slots of the list, which
 // have room for the line.
-void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
+// Tokens are taken one after the other; a token the line lacks is read at the
+// line's end, where it is empty and gives 0.
+void store_plain_slots(const char *line, slot_list *l, float epoch)
 {
-    uint16_t starts[IO_LINE_MAX + 8];
+    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
     const int count = l->count;
-    // A token the line lacks is read at the line's end, where it is empty and
-    // gives 0.
-    for (int j = token_starts(line, n, starts); j < count; ++j)
-        starts[j] = static_cast<uint16_t>(n);
     const point_slot *slot = l->slot;
     const int p = l->stored;
     for (int j = 0; j < count; ++j) {
-        const float value = plain_value(line + starts[j]);
+        const float value = plain_value_next(&at);
         slot[j].x[p] = epoch;
         slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
@@ -605,7 +644,7 @@ template <bool Quick>
                 slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
             if (plain && by_slots &&
                 (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
-                store_plain_slots(values, n, &slots, epoch);
+                store_plain_slots(values, &slots, epoch);
             } else {
                 if (slots.count >= 0)
                     slots_flush(&slots); // the traces are stored to directly
