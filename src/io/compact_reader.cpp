@@ -136,60 +136,6 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
-// Positions of the set bits of each byte value (at most four are used: token
-// starts are never next to each other).
-struct start_table {
-    uint16_t pos[256][4];
-    uint8_t count[256];
-    constexpr start_table() : pos{}, count{}
-    {
-        for (int b = 0; b < 256; ++b) {
-            int n = 0;
-            for (int i = 0; i < 8; ++i)
-                if ((b >> i) & 1) {
-                    if (n < 4)
-                        pos[b][n] = static_cast<uint16_t>(i);
-                    ++n;
-                }
-            count[b] = static_cast<uint8_t>(n);
-        }
-    }
-};
-constexpr start_table start_positions;
-
-// Start positions of the blank-separated tokens of a line of n characters
-// that holds no NUL: the starts are found sixteen characters at a time and
-// written out eight characters at a time without a branch per token. starts
-// needs room for IO_LINE_MAX / 2 + 8 entries. Returns the number of tokens.
-[[gnu::always_inline]] inline int token_starts(const char *line, int n, uint16_t *starts)
-{
-    int found = 0;
-#if defined(__SSE2__)
-    unsigned before = 0; // 1 when the character before the chunk is no blank
-    for (int i = 0; i < n; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
-        unsigned filled = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
-        if (n - i < 16)
-            filled &= (1u << (n - i)) - 1;
-        const unsigned first = filled & ~((filled << 1) | before);
-        before = (filled >> 15) & 1;
-        for (int half = 0; half < 2; ++half) {
-            const unsigned byte = (first >> (8 * half)) & 0xff;
-            uint64_t four;
-            std::memcpy(&four, start_positions.pos[byte], sizeof four);
-            four += static_cast<uint64_t>(i + 8 * half) * 0x0001000100010001ULL;
-            std::memcpy(starts + found, &four, sizeof four);
-            found += start_positions.count[byte];
-        }
-    }
-#else
-    for (int i = 0; i < n; ++i)
-        if (line[i] != ' ' && (i == 0 || line[i - 1] == ' '))
-            starts[found++] = static_cast<uint16_t>(i);
-#endif
-    return found;
-}
-
 // Value of a token of a line that holds only digits, '-', '.' and blanks.
 [[gnu::noinline]] float plain_value_slowly(const char *token)
 {
@@ -291,23 +237,18 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
     }
 }
 
-// The same for a line of n characters that holds only digits, '-', '.' and
-// blanks (the common case). All tokens are found and converted first, so
-// that their conversions do not wait on one another; a token the line lacks
-// gives 0. Single: N = 1.
+// The same for a line that holds only digits, '-', '.' and blanks (the
+// common case). All values are converted first, so that their conversions
+// do not wait on one another; a token the line lacks gives 0. Single: N = 1.
 template <bool Single>
-[[gnu::always_inline]] inline void store_plain_line(const char *line, int n, int rec_count,
-                                                    work_arrays *w, plot_file *file, int smooth,
-                                                    float recip, float epoch)
+[[gnu::always_inline]] inline void store_plain_line(const char *line, int rec_count, work_arrays *w,
+                                                    plot_file *file, int smooth, float recip,
+                                                    float epoch)
 {
-    uint16_t starts[IO_LINE_MAX / 2 + 8];
     float values[IO_LINE_MAX];
-    const int found = token_starts(line, n, starts);
-    const int have = found < rec_count ? found : rec_count;
-    for (int j = 0; j < have; ++j)
-        values[j] = plain_value(line + starts[j]);
-    for (int j = have; j < rec_count; ++j)
-        values[j] = 0.0f;
+    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
+    for (int j = 0; j < rec_count; ++j)
+        values[j] = plain_value_next(&at);
     const int *rec_index = w->rec_index;
     const int *alloc_count = w->alloc_count;
     sv_trace *traces = file->traces;
@@ -649,9 +590,9 @@ template <bool Quick>
                 if (slots.count >= 0)
                     slots_flush(&slots); // the traces are stored to directly
                 if (plain && smooth == 1)
-                    store_plain_line<true>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                    store_plain_line<true>(values, rec_count, w, r->file, smooth, recip, epoch);
                 else if (plain)
-                    store_plain_line<false>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                    store_plain_line<false>(values, rec_count, w, r->file, smooth, recip, epoch);
                 else
                     store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
             }
