@@ -136,60 +136,6 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
-// Positions of the set bits of each byte value (at most four are used: token
-// starts are never next to each other).
-struct start_table {
-    uint16_t pos[256][4];
-    uint8_t count[256];
-    constexpr start_table() : pos{}, count{}
-    {
-        for (int b = 0; b < 256; ++b) {
-            int n = 0;
-            for (int i = 0; i < 8; ++i)
-                if ((b >> i) & 1) {
-                    if (n < 4)
-                        pos[b][n] = static_cast<uint16_t>(i);
-                    ++n;
-                }
-            count[b] = static_cast<uint8_t>(n);
-        }
-    }
-};
-constexpr start_table start_positions;
-
-// Start positions of the blank-separated tokens of a line of n characters
-// that holds no NUL: the starts are found sixteen characters at a time and
-// written out eight characters at a time without a branch per token. starts
-// needs room for IO_LINE_MAX / 2 + 8 entries. Returns the number of tokens.
-[[gnu::always_inline]] inline int token_starts(const char *line, int n, uint16_t *starts)
-{
-    int found = 0;
-#if defined(__SSE2__)
-    unsigned before = 0; // 1 when the character before the chunk is no blank
-    for (int i = 0; i < n; i += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + i));
-        unsigned filled = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
-        if (n - i < 16)
-            filled &= (1u << (n - i)) - 1;
-        const unsigned first = filled & ~((filled << 1) | before);
-        before = (filled >> 15) & 1;
-        for (int half = 0; half < 2; ++half) {
-            const unsigned byte = (first >> (8 * half)) & 0xff;
-            uint64_t four;
-            std::memcpy(&four, start_positions.pos[byte], sizeof four);
-            four += static_cast<uint64_t>(i + 8 * half) * 0x0001000100010001ULL;
-            std::memcpy(starts + found, &four, sizeof four);
-            found += start_positions.count[byte];
-        }
-    }
-#else
-    for (int i = 0; i < n; ++i)
-        if (line[i] != ' ' && (i == 0 || line[i - 1] == ' '))
-            starts[found++] = static_cast<uint16_t>(i);
-#endif
-    return found;
-}
-
 // Value of a token of a line that holds only digits, '-', '.' and blanks.
 [[gnu::noinline]] float plain_value_slowly(const char *token)
 {
@@ -205,6 +151,47 @@ constexpr start_table start_positions;
     if (io_decimal_plain(token, &value) != 0)
         return value;
     return plain_value_slowly(token);
+}
+
+// The first character at or after t that is no blank, sixteen at a time; the
+// text must end with a character that is no blank and be readable 16 bytes
+// past it.
+[[gnu::always_inline]] inline const char *skip_blanks_quickly(const char *t)
+{
+#if defined(__SSE2__)
+    for (;; t += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
+        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
+        if (other != 0)
+            return t + __builtin_ctz(other);
+    }
+#else
+    return io_skip_blanks(t);
+#endif
+}
+
+// The value of the token at *at in a line of plain numbers (0 at the line's
+// end), and *at moved to the next token (or the line's end).
+[[gnu::always_inline]] inline float plain_value_next(const char **at)
+{
+    const char *t = *at;
+    float value = 0.0f;
+    const int length = io_decimal_plain(t, &value);
+    if (length != 0) {
+        t += length;
+    } else {
+        value = plain_value_slowly(t);
+        while (*t != ' ' && *t != '\0')
+            ++t;
+    }
+    // Mostly one blank stands between tokens.
+    if (*t == ' ') {
+        ++t;
+        if (*t == ' ')
+            t = skip_blanks_quickly(t);
+    }
+    *at = t;
+    return value;
 }
 
 // The point of SV trace s that receives its next value at epoch, with the
@@ -250,23 +237,18 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
     }
 }
 
-// The same for a line of n characters that holds only digits, '-', '.' and
-// blanks (the common case). All tokens are found and converted first, so
-// that their conversions do not wait on one another; a token the line lacks
-// gives 0. Single: N = 1.
+// The same for a line that holds only digits, '-', '.' and blanks (the
+// common case). All values are converted first, so that their conversions
+// do not wait on one another; a token the line lacks gives 0. Single: N = 1.
 template <bool Single>
-[[gnu::always_inline]] inline void store_plain_line(const char *line, int n, int rec_count,
-                                                    work_arrays *w, plot_file *file, int smooth,
-                                                    float recip, float epoch)
+[[gnu::always_inline]] inline void store_plain_line(const char *line, int rec_count, work_arrays *w,
+                                                    plot_file *file, int smooth, float recip,
+                                                    float epoch)
 {
-    uint16_t starts[IO_LINE_MAX / 2 + 8];
     float values[IO_LINE_MAX];
-    const int found = token_starts(line, n, starts);
-    const int have = found < rec_count ? found : rec_count;
-    for (int j = 0; j < have; ++j)
-        values[j] = plain_value(line + starts[j]);
-    for (int j = have; j < rec_count; ++j)
-        values[j] = 0.0f;
+    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
+    for (int j = 0; j < rec_count; ++j)
+        values[j] = plain_value_next(&at);
     const int *rec_index = w->rec_index;
     const int *alloc_count = w->alloc_count;
     sv_trace *traces = file->traces;
@@ -350,18 +332,16 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
 
 // store_plain_line without smoothing, through the slots of the list, which
 // have room for the line.
-void store_plain_slots(const char *line, int n, slot_list *l, float epoch)
+// Tokens are taken one after the other; a token the line lacks is read at the
+// line's end, where it is empty and gives 0.
+void store_plain_slots(const char *line, slot_list *l, float epoch)
 {
-    uint16_t starts[IO_LINE_MAX + 8];
+    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
     const int count = l->count;
-    // A token the line lacks is read at the line's end, where it is empty and
-    // gives 0.
-    for (int j = token_starts(line, n, starts); j < count; ++j)
-        starts[j] = static_cast<uint16_t>(n);
     const point_slot *slot = l->slot;
     const int p = l->stored;
     for (int j = 0; j < count; ++j) {
-        const float value = plain_value(line + starts[j]);
+        const float value = plain_value_next(&at);
         slot[j].x[p] = epoch;
         slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
@@ -605,14 +585,14 @@ template <bool Quick>
                 slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
             if (plain && by_slots &&
                 (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
-                store_plain_slots(values, n, &slots, epoch);
+                store_plain_slots(values, &slots, epoch);
             } else {
                 if (slots.count >= 0)
                     slots_flush(&slots); // the traces are stored to directly
                 if (plain && smooth == 1)
-                    store_plain_line<true>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                    store_plain_line<true>(values, rec_count, w, r->file, smooth, recip, epoch);
                 else if (plain)
-                    store_plain_line<false>(values, n, rec_count, w, r->file, smooth, recip, epoch);
+                    store_plain_line<false>(values, rec_count, w, r->file, smooth, recip, epoch);
                 else
                     store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
             }

@@ -98,8 +98,8 @@ inline unsigned io_plain_mask(__m128i c)
 // a line feed within IO_LINE_MAX - 1 characters (a carriage return right
 // before it is dropped) and holds no other carriage return and no Ctrl-Z. It
 // is read as io_read_line would read it, NUL-terminated in the block, and
-// returned with its length; for any other line nothing is read and null is
-// returned, so that io_read_line reads it. With WantPlain, *plain tells
+// returned with its length; for any other line, and after a Ctrl-Z, nothing
+// is read and null is returned, so that io_read_line reads it. With WantPlain, *plain tells
 // whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
 // found in the same scan. The block must be readable 32 bytes past its
 // capacity.
@@ -107,6 +107,8 @@ template <bool WantPlain>
 [[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
 {
     constexpr int room = IO_LINE_MAX - 1;
+    if (s->ctrl_z)
+        return nullptr; // the file has ended
     char *p = s->block + s->pos;
     const int avail = s->len - s->pos;
     const int scan = avail < room + 2 ? avail : room + 2;

@@ -186,6 +186,31 @@ TEST(LineIo, LongLinesAndLineEnds)
     }
 }
 
+TEST(LineIo, NothingIsReadAfterCtrlZ)
+{
+    // The reader goes on asking for lines after the end: a Ctrl-Z inside a
+    // line ends the file for every way of reading.
+    FILE *f = file_with("zero\none\ntw\x1ao\n-1\nthree\n-1\n");
+    std::vector<char> block(IO_BLOCK_SIZE + 1 + 32);
+    io_stream s;
+    io_stream_init(&s, f, block.data(), IO_BLOCK_SIZE);
+    char buf[IO_LINE_MAX];
+    int n = 0;
+    bool plain = false;
+    EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "zero"); // fills the block
+    EXPECT_STREQ(io_read_line_quick<true>(&s, &n, &plain), "one");
+    EXPECT_EQ(io_read_line_quick<true>(&s, &n, &plain), nullptr); // the Ctrl-Z is in this line
+    EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "tw");
+    EXPECT_TRUE(s.at_end);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FALSE(io_read_repeat_line(&s));
+        EXPECT_EQ(io_read_line_quick<false>(&s, &n, nullptr), nullptr);
+        EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "");
+        EXPECT_TRUE(s.at_end);
+    }
+    std::fclose(f);
+}
+
 TEST(LineIo, SeekReturnsToALine)
 {
     FILE *f = file_with("COMPACT\nSVS 1:\n1 1\n5\n-1\n6\n");

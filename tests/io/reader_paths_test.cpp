@@ -201,7 +201,7 @@ void expect_same_reads(const std::string &text, const std::string &what)
 TEST(ReaderPaths, QuickReadingMatchesPlainReading)
 {
     text_maker m{std::mt19937(4711), 0};
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 100; ++trial) {
         m.svs = 1 + m.pick(14);
         // Some files span several blocks of the reader, so that lines cross
         // block ends.
@@ -219,9 +219,25 @@ TEST(ReaderPaths, QuickReadingMatchesPlainReading)
             for (int k = 0; k < 3; ++k)
                 text.insert(static_cast<size_t>(m.pick(static_cast<int>(text.size()))), 1, '\r');
         }
+        if (trial % 7 == 3) {
+            // Any bytes at all, a NUL and a Ctrl-Z among them.
+            for (int k = 0; k < 6; ++k)
+                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] = static_cast<char>(m.pick(256));
+        }
         expect_same_reads(text, "trial " + std::to_string(trial));
         if (HasFatalFailure())
             return;
+    }
+}
+
+TEST(ReaderPaths, CtrlZInsideAValueLineEndsTheData)
+{
+    for (const char *rest : {"-1\n3 4\n-1\n5 6\n", "2 1 2\n7 8\n", "\n-1\n9 9\n"}) {
+        const std::string text = std::string("COMPACT\nSVS 1: 2:\n2 1 2\n1 2\n-1\n1.5 2\x1a.5\n") + rest;
+        expect_same_reads(text, "Ctrl-Z then " + std::string(rest));
+        read_outcome r;
+        read_text(&r, text);
+        EXPECT_EQ(r.ys(1), (std::vector<float>{2.0f, 2.0f})) << rest;
     }
 }
 
