@@ -497,7 +497,23 @@ struct read_state {
     work_arrays w;
     int smooth; // N
     int every;  // D
+    // The used value lines, counted from 0, that the counting pass found not
+    // plain (holding more than blanks, digits, '-' and '.'), in order; from
+    // line unplain_known on they are not listed, the list being full.
+    static constexpr int UNPLAIN_MAX = 4096;
+    int unplain[UNPLAIN_MAX];
+    int unplain_count;
+    int unplain_known;
 };
+
+// Notes used value line k as not plain.
+void note_unplain(read_state *r, int k)
+{
+    if (r->unplain_count < read_state::UNPLAIN_MAX)
+        r->unplain[r->unplain_count++] = k;
+    else if (r->unplain_known > k)
+        r->unplain_known = k;
+}
 
 // Counting pass, from the first record line (line, of length characters).
 template <bool Quick>
@@ -509,6 +525,9 @@ template <bool Quick>
     float epoch = first_epoch;
     int run = 0; // used records of the current list not yet counted (N = 1)
     const bool by_runs = Quick && r->smooth == 1;
+    int value_lines = 0; // used value lines read
+    r->unplain_count = 0;
+    r->unplain_known = Quick ? INT_MAX : 0;
     while (length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
@@ -534,8 +553,11 @@ template <bool Quick>
             bool plain = false;
             if (used) {
                 const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
-                if (!plain)
+                if (!plain) {
                     count_value_line(values, rec_count, w);
+                    note_unplain(r, value_lines);
+                }
+                ++value_lines;
             } else {
                 next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
             }
@@ -561,6 +583,8 @@ template <bool Quick>
     const int smooth = r->smooth;
     const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
     const bool by_slots = Quick && smooth == 1;
+    int value_lines = 0;  // used value lines read
+    int next_unplain = 0; // the next entry of r->unplain
     slot_list slots;
     while (length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
@@ -574,7 +598,16 @@ template <bool Quick>
         if (used) {
             int n = 0;
             bool plain = false;
-            const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            const char *values = nullptr;
+            if (value_lines < r->unplain_known) {
+                // Known from the counting pass.
+                values = next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+                plain = !(next_unplain < r->unplain_count && r->unplain[next_unplain] == value_lines);
+                next_unplain += !plain;
+            } else {
+                values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            }
+            ++value_lines;
             if (n == 0) {
                 if (slots.count >= 0)
                     slots_flush(&slots);
