@@ -283,7 +283,8 @@ template <bool Single>
 // fullest trace has room. Lists that name an SV twice or a position outside
 // the SV line, or a trace without room, take the general way. While slots
 // are in use the traces' n_points lag behind; slots_flush brings them up to
-// date.
+// date. All slots of a line share its epoch, so the epochs are gathered and
+// copied to every slot's x values a batch at a time.
 struct point_slot {
     float *x;
     float *y;
@@ -296,11 +297,23 @@ struct slot_list {
     int count = NONE;
     int stored = 0; // value lines stored through the slots
     int room = 0;   // value lines the slots have room for
+    static constexpr int EPOCHS_MAX = 256;
+    int epochs_done = 0; // value lines whose epochs are in the slots' x values
+    float epochs[EPOCHS_MAX]; // the epochs of the value lines after those
     point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
 };
 
+void slots_put_epochs(slot_list *l)
+{
+    const int n = l->stored - l->epochs_done;
+    for (int j = 0; j < l->count; ++j)
+        std::memcpy(l->slot[j].x + l->epochs_done, l->epochs, static_cast<size_t>(n) * sizeof(float));
+    l->epochs_done = l->stored;
+}
+
 void slots_flush(slot_list *l)
 {
+    slots_put_epochs(l);
     for (int j = 0; j < l->count; ++j)
         l->slot[j].trace->n_points += l->stored;
     l->count = slot_list::NONE;
@@ -327,6 +340,7 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
     l->count = rec_count;
     l->stored = 0;
     l->room = room;
+    l->epochs_done = 0;
     return true;
 }
 
@@ -340,9 +354,11 @@ void store_plain_slots(const char *line, slot_list *l, float epoch)
     const int count = l->count;
     const point_slot *slot = l->slot;
     const int p = l->stored;
+    if (p - l->epochs_done == slot_list::EPOCHS_MAX)
+        slots_put_epochs(l);
+    l->epochs[p - l->epochs_done] = epoch;
     for (int j = 0; j < count; ++j) {
         const float value = plain_value_next(&at);
-        slot[j].x[p] = epoch;
         slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
     l->stored = p + 1;
