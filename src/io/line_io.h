@@ -130,8 +130,6 @@ template <bool WantPlain>
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
         unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, lf))) |
                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c1, lf))) << 16;
-        if (scan - i < 32)
-            ends &= (1u << (scan - i)) - 1;
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
             k = i + static_cast<int>(at);
@@ -149,7 +147,9 @@ template <bool WantPlain>
     if (q != nullptr)
         k = static_cast<int>(static_cast<const char *>(q) - p);
 #endif
-    if (k < 0)
+    // A line feed found past the scan (past the block's bytes or too far
+    // for the line) is none.
+    if (k < 0 || k >= scan)
         return nullptr;
     const int lf_at = s->pos + k;
     const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
