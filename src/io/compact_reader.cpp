@@ -283,7 +283,8 @@ template <bool Single>
 // fullest trace has room. Lists that name an SV twice or a position outside
 // the SV line, or a trace without room, take the general way. While slots
 // are in use the traces' n_points lag behind; slots_flush brings them up to
-// date.
+// date. All slots of a line share its epoch, so the epochs are gathered and
+// copied to every slot's x values a batch at a time.
 struct point_slot {
     float *x;
     float *y;
@@ -296,11 +297,23 @@ struct slot_list {
     int count = NONE;
     int stored = 0; // value lines stored through the slots
     int room = 0;   // value lines the slots have room for
+    static constexpr int EPOCHS_MAX = 256;
+    int epochs_done = 0; // value lines whose epochs are in the slots' x values
+    float epochs[EPOCHS_MAX]; // the epochs of the value lines after those
     point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
 };
 
+void slots_put_epochs(slot_list *l)
+{
+    const int n = l->stored - l->epochs_done;
+    for (int j = 0; j < l->count; ++j)
+        std::memcpy(l->slot[j].x + l->epochs_done, l->epochs, static_cast<size_t>(n) * sizeof(float));
+    l->epochs_done = l->stored;
+}
+
 void slots_flush(slot_list *l)
 {
+    slots_put_epochs(l);
     for (int j = 0; j < l->count; ++j)
         l->slot[j].trace->n_points += l->stored;
     l->count = slot_list::NONE;
@@ -327,6 +340,7 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
     l->count = rec_count;
     l->stored = 0;
     l->room = room;
+    l->epochs_done = 0;
     return true;
 }
 
@@ -340,9 +354,11 @@ void store_plain_slots(const char *line, slot_list *l, float epoch)
     const int count = l->count;
     const point_slot *slot = l->slot;
     const int p = l->stored;
+    if (p - l->epochs_done == slot_list::EPOCHS_MAX)
+        slots_put_epochs(l);
+    l->epochs[p - l->epochs_done] = epoch;
     for (int j = 0; j < count; ++j) {
         const float value = plain_value_next(&at);
-        slot[j].x[p] = epoch;
         slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
     l->stored = p + 1;
@@ -497,7 +513,23 @@ struct read_state {
     work_arrays w;
     int smooth; // N
     int every;  // D
+    // The used value lines, counted from 0, that the counting pass found not
+    // plain (holding more than blanks, digits, '-' and '.'), in order; from
+    // line unplain_known on they are not listed, the list being full.
+    static constexpr int UNPLAIN_MAX = 4096;
+    int unplain[UNPLAIN_MAX];
+    int unplain_count;
+    int unplain_known;
 };
+
+// Notes used value line k as not plain.
+void note_unplain(read_state *r, int k)
+{
+    if (r->unplain_count < read_state::UNPLAIN_MAX)
+        r->unplain[r->unplain_count++] = k;
+    else if (r->unplain_known > k)
+        r->unplain_known = k;
+}
 
 // Counting pass, from the first record line (line, of length characters).
 template <bool Quick>
@@ -509,6 +541,9 @@ template <bool Quick>
     float epoch = first_epoch;
     int run = 0; // used records of the current list not yet counted (N = 1)
     const bool by_runs = Quick && r->smooth == 1;
+    int value_lines = 0; // used value lines read
+    r->unplain_count = 0;
+    r->unplain_known = Quick ? INT_MAX : 0;
     while (length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
@@ -534,8 +569,11 @@ template <bool Quick>
             bool plain = false;
             if (used) {
                 const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
-                if (!plain)
+                if (!plain) {
                     count_value_line(values, rec_count, w);
+                    note_unplain(r, value_lines);
+                }
+                ++value_lines;
             } else {
                 next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
             }
@@ -561,6 +599,8 @@ template <bool Quick>
     const int smooth = r->smooth;
     const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
     const bool by_slots = Quick && smooth == 1;
+    int value_lines = 0;  // used value lines read
+    int next_unplain = 0; // the next entry of r->unplain
     slot_list slots;
     while (length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
@@ -574,7 +614,16 @@ template <bool Quick>
         if (used) {
             int n = 0;
             bool plain = false;
-            const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            const char *values = nullptr;
+            if (value_lines < r->unplain_known) {
+                // Known from the counting pass.
+                values = next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+                plain = !(next_unplain < r->unplain_count && r->unplain[next_unplain] == value_lines);
+                next_unplain += !plain;
+            } else {
+                values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            }
+            ++value_lines;
             if (n == 0) {
                 if (slots.count >= 0)
                     slots_flush(&slots);

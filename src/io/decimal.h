@@ -101,18 +101,25 @@ constexpr int IO_READ_PAD_BEFORE = 16;
 // of the point (the length when there is none): the bytes of the token's
 // last eight that stay in place (the decimals; the others move up one byte
 // over the point), the bytes that then hold the digits, as digit values (0:
-// no quick conversion), and the nearest double of +-10^-decimals.
+// no quick conversion), what added to the digits sets the top bit of a byte
+// that holds no digit value (every top bit for a shape without quick
+// conversion), and the nearest double of +-10^-decimals.
 struct io_plain_shapes {
     static constexpr int SIZE = 2 * 16 * 16;
+    static constexpr uint64_t NO_DIGIT = 0x7676767676767676ULL; // a low four bits above 9
+    static constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
     uint64_t kept[SIZE];
     uint64_t digits[SIZE];
+    uint64_t check[SIZE];
     double scale[SIZE];
     static constexpr int index(int negative, int length, int point)
     {
         return (negative << 8) | (length << 4) | point;
     }
-    constexpr io_plain_shapes() : kept{}, digits{}, scale{}
+    constexpr io_plain_shapes() : kept{}, digits{}, check{}, scale{}
     {
+        for (int i = 0; i < SIZE; ++i)
+            check[i] = TOP_BITS;
         constexpr double reciprocals[9] = {1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8};
         for (int negative = 0; negative < 2; ++negative) {
             for (int length = 1; length < 16; ++length) {
@@ -127,6 +134,7 @@ struct io_plain_shapes {
                     const int stay = has_point ? decimals : 8;
                     kept[i] = stay == 0 ? 0 : ~uint64_t{0} << (64 - 8 * stay);
                     digits[i] = (~uint64_t{0} << (64 - 8 * n)) & 0x0F0F0F0F0F0F0F0FULL;
+                    check[i] = NO_DIGIT;
                     scale[i] = negative ? -reciprocals[decimals] : reciprocals[decimals];
                 }
             }
@@ -169,7 +177,7 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
     // A shape without quick conversion, or a '-' or a second point among the
     // digits (their low four bits are above 9).
-    if (digit_bytes == 0 || ((u + 0x7676767676767676ULL) & 0x8080808080808080ULL) != 0) {
+    if (((u + io_plain_shape_table.check[shape]) & io_plain_shapes::TOP_BITS) != 0) {
         float wide = 0.0f;
         const int n = io_decimal_plain_wide(text, &wide);
         *value = wide;

@@ -85,12 +85,18 @@ bool io_plain_numbers(const char *text, int n);
 #if defined(__SSE2__)
 // One bit for each of the sixteen characters that is a blank, a digit, '-'
 // or '.' (a blank, or '-' to '9' except '/').
-inline unsigned io_plain_mask(__m128i c)
+// The same as bytes of all ones.
+inline __m128i io_plain_bytes(__m128i c)
 {
     const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
     const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
     const __m128i number = _mm_andnot_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('/')), in_span);
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))));
+    return _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+}
+
+inline unsigned io_plain_mask(__m128i c)
+{
+    return static_cast<unsigned>(_mm_movemask_epi8(io_plain_bytes(c)));
 }
 #endif
 
@@ -115,34 +121,35 @@ template <bool WantPlain>
     int k = -1;
     [[maybe_unused]] bool clean = true;
 #if defined(__SSE2__)
-    // Thirty-two characters a step.
+    // Thirty-two characters a step; the steps before the last gather their
+    // plain bytes in one register, looked at once at the end.
     const __m128i lf = _mm_set1_epi8('\n');
+    [[maybe_unused]] __m128i all_plain = _mm_set1_epi8(-1);
     for (int i = 0; i < scan; i += 32) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
         unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c0, lf))) |
                         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c1, lf))) << 16;
-        if (scan - i < 32)
-            ends &= (1u << (scan - i)) - 1;
-        unsigned bad = 0;
-        if constexpr (WantPlain)
-            bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
             k = i + static_cast<int>(at);
-            if constexpr (WantPlain)
-                clean = clean && (bad & ((1u << at) - 1)) == 0;
+            if constexpr (WantPlain) {
+                const unsigned bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
+                clean = _mm_movemask_epi8(all_plain) == 0xffff && (bad & ((1u << at) - 1)) == 0;
+            }
             break;
         }
         if constexpr (WantPlain)
-            clean = clean && bad == 0;
+            all_plain = _mm_and_si128(all_plain, _mm_and_si128(io_plain_bytes(c0), io_plain_bytes(c1)));
     }
 #else
     const void *q = std::memchr(p, '\n', static_cast<size_t>(scan));
     if (q != nullptr)
         k = static_cast<int>(static_cast<const char *>(q) - p);
 #endif
-    if (k < 0)
+    // A line feed found past the scan (past the block's bytes or too far
+    // for the line) is none.
+    if (k < 0 || k >= scan)
         return nullptr;
     const int lf_at = s->pos + k;
     const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);

@@ -268,3 +268,42 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
+{
+    // More lines with marks or '*' than the storing pass is told about by the
+    // counting pass, mixed with plain ones, under list changes: every line
+    // must still be taken the right way.
+    std::mt19937 rng(123);
+    std::string text = "COMPACT\nSVS 1: 2: 3: 4:\n";
+    const char *marked[] = {"1.5A", "*", "B-2.25", "3.0*", "x"};
+    for (int r = 0; r < 15000; ++r) {
+        if (r % 997 == 0)
+            text += r % 2 == 0 ? "3 1 3 4\n" : "4 4 3 2 1\n";
+        else
+            text += "-1\n";
+        const int count = r % 2 == 0 || (r / 997) % 2 == 0 ? 3 : 4;
+        const bool with_mark = rng() % 3 != 0;
+        for (int j = 0; j < count; ++j) {
+            if (j > 0)
+                text += ' ';
+            if (with_mark && j == count - 1)
+                text += marked[rng() % 5];
+            else
+                text += std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." + std::to_string(rng() % 100);
+        }
+        text += '\n';
+    }
+    expect_same_reads(text, "marks among plain lines");
+    read_outcome r;
+    read_text(&r, text);
+    ASSERT_EQ(r.result, 1);
+    long long marks = 0;
+    for (int i = 0; i < 4; ++i)
+        marks += r.trace(i).n_marks;
+    EXPECT_GT(marks, 5000);
+}
+
+} // namespace
