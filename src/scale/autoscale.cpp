@@ -179,6 +179,17 @@ void widen(float *high, float *low)
     *high = hi;
 }
 
+// Widens empty ranges and stores both into the file's data box.
+void store_box(plot_file *file, extent *x, extent *y)
+{
+    widen(&x->high, &x->low);
+    widen(&y->high, &y->low);
+    file->data_box.x_high = x->high;
+    file->data_box.x_low = x->low;
+    file->data_box.y_high = y->high;
+    file->data_box.y_low = y->low;
+}
+
 } // namespace
 
 // The points visited one at a time, as the ranges are defined; plt_autoscale
@@ -214,13 +225,7 @@ void plt_autoscale_plain(plot_file *file, int type)
         y.low = file->data_box.y_low;
     }
 
-    widen(&x.high, &x.low);
-    widen(&y.high, &y.low);
-
-    file->data_box.x_high = x.high;
-    file->data_box.x_low = x.low;
-    file->data_box.y_high = y.high;
-    file->data_box.y_low = y.low;
+    store_box(file, &x, &y);
 }
 
 void plt_autoscale(plot_file *file, int type)
@@ -247,10 +252,5 @@ void plt_autoscale(plot_file *file, int type)
         y.high = file->data_box.y_high;
         y.low = file->data_box.y_low;
     }
-    widen(&x.high, &x.low);
-    widen(&y.high, &y.low);
-    file->data_box.x_high = x.high;
-    file->data_box.x_low = x.low;
-    file->data_box.y_high = y.high;
-    file->data_box.y_low = y.low;
+    store_box(file, &x, &y);
 }
