@@ -4,9 +4,13 @@
 #include "io/decimal.h"
 #include "io/line_io.h"
 #include "io/smoothing.h"
+#include "io/workers.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -20,6 +24,7 @@ struct work_arrays {
     int *used_count;  // values used
     int *alloc_count; // points counted
     int *mark_count;  // mark characters counted
+    int *mark_stored; // marks the storing pass takes (at most mark_count)
     int *star_warn;   // 1 while the '*' warning is still due
     int *group_fill;  // values in the open group; 0: no group open
     float *last_epoch; // epoch of the previous used value
@@ -32,6 +37,7 @@ void alloc_work(work_arrays *w, int n)
     w->used_count = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
     w->alloc_count = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
     w->mark_count = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
+    w->mark_stored = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
     w->star_warn = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
     w->group_fill = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
     w->last_epoch = static_cast<float *>(safe_calloc(n, sizeof(float), tag));
@@ -43,6 +49,7 @@ void free_work(work_arrays *w)
     safe_free(w->used_count);
     safe_free(w->alloc_count);
     safe_free(w->mark_count);
+    safe_free(w->mark_stored);
     safe_free(w->star_warn);
     safe_free(w->group_fill);
     safe_free(w->last_epoch);
@@ -83,6 +90,19 @@ void bump(int *count)
         ++*count;
 }
 
+// The marks the storing pass takes from a token: its leading and trailing
+// characters outside the number part (all of them when it has none).
+int stored_marks(const char *token, int length)
+{
+    int i = 0;
+    while (i < length && !is_number_char(token[i]))
+        ++i;
+    int j = length - 1;
+    while (j >= i && !is_number_char(token[j]))
+        --j;
+    return i + (length - 1 - j);
+}
+
 // Counting pass over a value line: marks and '*' per listed SV.
 void count_value_line(const char *line, int rec_count, work_arrays *w)
 {
@@ -94,6 +114,8 @@ void count_value_line(const char *line, int rec_count, work_arrays *w)
         const int s = w->rec_index[j];
         if (s < 0)
             continue;
+        const long long stored = static_cast<long long>(w->mark_stored[s]) + stored_marks(token, length);
+        w->mark_stored[s] = stored < INT_MAX - 1 ? static_cast<int>(stored) : INT_MAX - 1;
         for (int i = 0; i < length; ++i) {
             const char c = token[i];
             if (c == '*') {
@@ -505,6 +527,36 @@ bool keeps_list(const char *record)
     return record[0] == '-' && record[1] >= '1' && record[1] <= '9';
 }
 
+// The used value lines, counted from 0, that the counting pass found not
+// plain (holding more than blanks, digits, '-' and '.'), in order; from line
+// known on they are not listed, the list being full.
+struct unplain_list {
+    static constexpr int MAX = 4096;
+    int at[MAX];
+    int count;
+    int known;
+};
+
+// Where a piece of the storing pass begins: the state the counting pass had
+// on reaching that record line, and what the storing pass will have stored
+// before it.
+struct piece_start {
+    long long offset;  // the record line's place in the file
+    long long records; // record lines before it
+    float epoch;
+    int decim_count;
+    int rec_count;    // the list in force before the line, in rec_index
+    int value_lines;  // used value lines before it
+    int unplain_next; // entries of the unplain list before it
+    int *rec_index;   // each of these three has sv_count entries
+    int *points;      // points stored before it, per SV
+    int *marks;       // marks stored before it, per SV
+};
+
+constexpr int PIECES_MAX = 64;
+// Below this much data per piece, a thread costs more than it saves.
+constexpr long long PIECE_MIN_BYTES = 256 * 1024;
+
 // What both passes work on.
 struct read_state {
     io_stream in;
@@ -513,22 +565,43 @@ struct read_state {
     work_arrays w;
     int smooth; // N
     int every;  // D
-    // The used value lines, counted from 0, that the counting pass found not
-    // plain (holding more than blanks, digits, '-' and '.'), in order; from
-    // line unplain_known on they are not listed, the list being full.
-    static constexpr int UNPLAIN_MAX = 4096;
-    int unplain[UNPLAIN_MAX];
-    int unplain_count;
-    int unplain_known;
+    unplain_list *unplain;
+    // The storing pass in pieces: the counting pass notes a piece at the
+    // first record line at or after each cut.
+    int pieces_wanted; // below 2: one piece, nothing noted
+    int piece_count;   // noted so far
+    long long cut_bytes;
+    long long next_cut;
+    piece_start *pieces;
+    long long records; // record lines the counting pass read
 };
 
 // Notes used value line k as not plain.
-void note_unplain(read_state *r, int k)
+void note_unplain(unplain_list *u, int k)
 {
-    if (r->unplain_count < read_state::UNPLAIN_MAX)
-        r->unplain[r->unplain_count++] = k;
-    else if (r->unplain_known > k)
-        r->unplain_known = k;
+    if (u->count < unplain_list::MAX)
+        u->at[u->count++] = k;
+    else if (u->known > k)
+        u->known = k;
+}
+
+// Notes that a piece of the storing pass begins at the record line just read.
+void note_piece(read_state *r, long long records, float epoch, int decim_count, int rec_count,
+                int value_lines)
+{
+    const int sv_count = r->file->sv_count;
+    piece_start *p = &r->pieces[r->piece_count++];
+    p->offset = r->in.line_at;
+    p->records = records;
+    p->epoch = epoch;
+    p->decim_count = decim_count;
+    p->rec_count = rec_count;
+    p->value_lines = value_lines;
+    p->unplain_next = r->unplain->count;
+    std::memcpy(p->rec_index, r->w.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
+    std::memcpy(p->points, r->w.alloc_count, static_cast<size_t>(sv_count) * sizeof(int));
+    std::memcpy(p->marks, r->w.mark_stored, static_cast<size_t>(sv_count) * sizeof(int));
+    r->next_cut = r->piece_count < r->pieces_wanted ? p->offset + r->cut_bytes : LLONG_MAX;
 }
 
 // Counting pass, from the first record line (line, of length characters).
@@ -542,9 +615,15 @@ template <bool Quick>
     int run = 0; // used records of the current list not yet counted (N = 1)
     const bool by_runs = Quick && r->smooth == 1;
     int value_lines = 0; // used value lines read
-    r->unplain_count = 0;
-    r->unplain_known = Quick ? INT_MAX : 0;
+    long long records = 0;
+    unplain_list *u = r->unplain;
+    u->count = 0;
+    u->known = Quick ? INT_MAX : 0;
     while (length > 0 && !is_end_line(line, length)) {
+        if (r->in.line_at >= r->next_cut) {
+            add_run(&run, rec_count, w);
+            note_piece(r, records, epoch, decim_count, rec_count, value_lines);
+        }
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
             if (run > 0 && io_field_int(record, nullptr) >= 0)
@@ -571,7 +650,7 @@ template <bool Quick>
                 const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
                 if (!plain) {
                     count_value_line(values, rec_count, w);
-                    note_unplain(r, value_lines);
+                    note_unplain(u, value_lines);
                 }
                 ++value_lines;
             } else {
@@ -580,29 +659,37 @@ template <bool Quick>
         }
         line = next_record_line<Quick>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
+        ++records;
     }
     add_run(&run, rec_count, w);
+    r->records = records;
 }
 
-// Storing pass, from the first record line, which the stream is at. Returns
-// 1, or -1 after an empty value line.
+// Storing pass over one piece: from its first record line, which the stream
+// is at, in the state of from, over at most records record lines or to the
+// end of the data. *done gets the record lines stored. Returns 1, or -1 at an
+// empty value line.
 template <bool Quick>
-[[gnu::noinline]] int storing_pass(read_state *r, float first_epoch)
+[[gnu::noinline]] int storing_pass(read_state *r, const piece_start &from, long long records,
+                                   long long *done)
 {
     work_arrays *w = &r->w;
     int length = 0;
     const char *line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
-    float epoch = first_epoch;
-    std::printf("Will now read data points into memory\n");
-    int decim_count = 1;
-    int rec_count = 0;
+    float epoch = from.epoch;
+    int decim_count = from.decim_count;
+    int rec_count = from.rec_count;
+    std::memcpy(w->rec_index, from.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
     const int smooth = r->smooth;
     const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
     const bool by_slots = Quick && smooth == 1;
-    int value_lines = 0;  // used value lines read
-    int next_unplain = 0; // the next entry of r->unplain
+    const unplain_list *u = r->unplain;
+    int value_lines = from.value_lines;   // used value lines read
+    int next_unplain = from.unplain_next; // the next entry of the unplain list
+    long long stored = 0;
+    int result = 1;
     slot_list slots;
-    while (length > 0 && !is_end_line(line, length)) {
+    while (stored < records && length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
         if (!Quick || !keeps_list(record)) {
             if (slots.count >= 0)
@@ -615,20 +702,18 @@ template <bool Quick>
             int n = 0;
             bool plain = false;
             const char *values = nullptr;
-            if (value_lines < r->unplain_known) {
+            if (value_lines < u->known) {
                 // Known from the counting pass.
                 values = next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
-                plain = !(next_unplain < r->unplain_count && r->unplain[next_unplain] == value_lines);
+                plain = !(next_unplain < u->count && u->at[next_unplain] == value_lines);
                 next_unplain += !plain;
             } else {
                 values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
             }
             ++value_lines;
             if (n == 0) {
-                if (slots.count >= 0)
-                    slots_flush(&slots);
-                std::printf("Empty data line found!\n");
-                return -1;
+                result = -1;
+                break;
             }
             if (slots.count >= 0 && slots.stored == slots.room)
                 slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
@@ -651,29 +736,195 @@ template <bool Quick>
         }
         line = next_record_line<Quick>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
+        ++stored;
     }
     if (slots.count >= 0)
         slots_flush(&slots);
-    for (int i = 0; i < r->file->sv_count; ++i)
-        io_close_group(&r->file->traces[i], w->group_fill[i], recip);
-    std::printf("Finished reading data\n");
-    return 1;
+    *done = stored;
+    return result;
+}
+
+// One piece of the storing pass with everything it works on of its own: a
+// reader by position on the file's descriptor, a line buffer, working arrays
+// and a view of the traces whose counts start where the piece starts (the
+// arrays are the file's own, so each piece fills its own part of them).
+struct piece_job {
+    read_state state;
+    unplain_list *unplain;
+    plot_file file;
+    sv_trace *view;
+    char *block_space;
+    char *buf_space;
+    long long records; // record lines of the piece (LLONG_MAX: to the end)
+    long long done;
+    int result;
+};
+
+constexpr int BLOCK_SPACE = IO_READ_PAD_BEFORE + IO_BLOCK_SIZE + 1 + IO_READ_PAD;
+constexpr int BUF_SPACE = IO_READ_PAD_BEFORE + IO_LINE_MAX + IO_READ_PAD;
+
+void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
+{
+    const int sv_count = r->file->sv_count;
+    const piece_start &from = r->pieces[k];
+    const bool last = k + 1 == r->piece_count;
+    const char *tag = "io_rdfl temp";
+    job->block_space = static_cast<char *>(safe_calloc(BLOCK_SPACE, 1, tag));
+    job->buf_space = static_cast<char *>(safe_calloc(BUF_SPACE, 1, tag));
+    job->view = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), tag));
+    read_state *s = &job->state;
+    alloc_work(&s->w, sv_count);
+    for (int i = 0; i < sv_count; ++i) {
+        job->view[i] = r->file->traces[i];
+        job->view[i].n_points = from.points[i];
+        job->view[i].n_marks = from.marks[i];
+        // A piece holds no more than the counting pass found in it.
+        s->w.alloc_count[i] = last ? r->w.alloc_count[i] : r->pieces[k + 1].points[i];
+        s->w.mark_count[i] = last ? r->w.mark_count[i] : r->pieces[k + 1].marks[i];
+    }
+    job->file = *r->file;
+    job->file.traces = job->view;
+    io_stream_init_at(&s->in, fd, from.offset, job->block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    s->buf = job->buf_space + IO_READ_PAD_BEFORE;
+    s->file = &job->file;
+    s->smooth = r->smooth;
+    s->every = r->every;
+    s->unplain = r->unplain;
+    job->records = last ? LLONG_MAX : r->pieces[k + 1].records - from.records;
+    job->done = 0;
+    job->result = 0;
+}
+
+void piece_job_free(piece_job *job)
+{
+    free_work(&job->state.w);
+    safe_free(job->view);
+    safe_free(job->buf_space);
+    safe_free(job->block_space);
+}
+
+struct piece_batch {
+    piece_job *jobs;
+    const piece_start *pieces;
+};
+
+void piece_job_run(void *arg, int k)
+{
+    const piece_batch *b = static_cast<const piece_batch *>(arg);
+    piece_job *job = &b->jobs[k];
+    job->result = storing_pass<true>(&job->state, b->pieces[k], job->records, &job->done);
+}
+
+// Whether piece k ended where piece k + 1 begins, having stored what the
+// counting pass found in it.
+bool piece_fits(const read_state *r, const piece_job *job, int k)
+{
+    const int sv_count = r->file->sv_count;
+    if (job->result != 1)
+        return false;
+    const bool last = k + 1 == r->piece_count;
+    const long long records = last ? r->records - r->pieces[k].records : job->records;
+    if (job->done != records || (!last && job->state.in.line_at != r->pieces[k + 1].offset))
+        return false;
+    for (int i = 0; i < sv_count; ++i) {
+        const int points = last ? r->w.alloc_count[i] : r->pieces[k + 1].points[i];
+        const int marks = last ? r->w.mark_stored[i] : r->pieces[k + 1].marks[i];
+        if (job->view[i].n_points != points || job->view[i].n_marks != marks)
+            return false;
+    }
+    return true;
+}
+
+// The storing pass in the pieces the counting pass noted, side by side on
+// the waiting threads and this one. Returns 1, or -1 when a piece met an empty
+// value line after pieces that all fit; 0 when the pieces did not fit
+// together (the file changed under the reader), the traces then being empty
+// again for the storing pass in one piece.
+int store_in_pieces(read_state *r, int fd)
+{
+    const int n = r->piece_count;
+    const int sv_count = r->file->sv_count;
+    piece_job *jobs = static_cast<piece_job *>(safe_calloc(n, sizeof(piece_job), "io_rdfl temp"));
+    for (int k = 0; k < n; ++k)
+        piece_job_set(&jobs[k], r, k, fd);
+    piece_batch batch{jobs, r->pieces};
+    io_workers_run(n, piece_job_run, &batch);
+
+    // The data stand as the storing pass in one piece leaves them: whole
+    // when every piece fits, filled up to the empty value line when a piece
+    // met one after pieces that fit, and empty when the pieces do not fit.
+    int result = 1;
+    const sv_trace *last = jobs[n - 1].view;
+    for (int k = 0; k < n && result == 1; ++k) {
+        if (!piece_fits(r, &jobs[k], k)) {
+            result = jobs[k].result == -1 ? -1 : 0;
+            last = jobs[k].view;
+        }
+    }
+    for (int i = 0; i < sv_count; ++i) {
+        sv_trace *t = &r->file->traces[i];
+        t->n_points = result == 0 ? 0 : last[i].n_points;
+        t->n_marks = result == 0 ? 0 : last[i].n_marks;
+        if (result != 1) {
+            // Later pieces stored beyond where the one-piece pass stops.
+            const size_t points = static_cast<size_t>(r->w.alloc_count[i]) + 1;
+            const size_t marks = static_cast<size_t>(r->w.mark_count[i]) + 1;
+            const size_t p = static_cast<size_t>(t->n_points), m = static_cast<size_t>(t->n_marks);
+            std::memset(t->x + p, 0, (points - p) * sizeof(float));
+            std::memset(t->y + p, 0, (points - p) * sizeof(float));
+            std::memset(t->marks + m, 0, (marks - m) * sizeof(sv_mark));
+        }
+    }
+    for (int k = 0; k < n; ++k)
+        piece_job_free(&jobs[k]);
+    safe_free(jobs);
+    return result;
+}
+
+// How many pieces the storing pass of a file with data_bytes bytes of
+// records is cut into; pieces (from 1) sets it whatever the size.
+int pieces_for(long long data_bytes, int pieces)
+{
+    if (pieces > 0)
+        return pieces < PIECES_MAX ? pieces : PIECES_MAX;
+    const long long by_size = data_bytes / PIECE_MIN_BYTES;
+    const long long n = std::min<long long>({by_size, io_thread_count(), PIECES_MAX});
+    return n > 1 ? static_cast<int>(n) : 1;
+}
+
+// The descriptor the pieces read by position, and the bytes from offset to
+// the end of the file; -1 for a stream without one or not a regular file.
+int piece_fd(FILE *stream, long long offset, long long *data_bytes)
+{
+    const int fd = ::fileno(stream);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return -1;
+    *data_bytes = static_cast<long long>(info.st_size) - offset;
+    return fd;
 }
 
 // Header, then the per-SV counts and the arrays sized by the counting pass.
+// The storing pass takes as many pieces as the file's size and the machine
+// make worth while, or as the probe asks for (one for readings other than
+// Quick, for smoothing and for streams that are no regular file).
 template <bool Quick>
-int read_compact(const char *path, FILE *stream, plot_file *file)
+int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
 {
+    const int pieces = probe != nullptr ? probe->pieces : 0;
     read_state r{};
     r.file = file;
     r.smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
     r.every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
+    unplain_list unplain{};
+    r.unplain = &unplain;
+    r.next_cut = LLONG_MAX;
 
     // Both buffers reach IO_READ_PAD bytes past any text they hold and
     // IO_READ_PAD_BEFORE bytes before it.
-    char block_space[IO_READ_PAD_BEFORE + IO_BLOCK_SIZE + 1 + IO_READ_PAD] = {};
+    char block_space[BLOCK_SPACE] = {};
     io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
-    char buf_space[IO_READ_PAD_BEFORE + IO_LINE_MAX + IO_READ_PAD] = {};
+    char buf_space[BUF_SPACE] = {};
     char *buf = buf_space + IO_READ_PAD_BEFORE;
     r.buf = buf;
 
@@ -731,6 +982,29 @@ int read_compact(const char *path, FILE *stream, plot_file *file)
     set_file_name(file, path);
     std::printf("Will now count data points in file\n");
 
+    // The storing pass without smoothing can be cut into pieces that are
+    // stored side by side: a value then makes a point of its own, so no
+    // point gathers values from two pieces.
+    long long data_bytes = 0;
+    const int fd = Quick && r.smooth == 1 ? piece_fd(stream, first_record, &data_bytes) : -1;
+    int *piece_ints = nullptr;
+    if (fd >= 0) {
+        r.pieces_wanted = pieces_for(data_bytes, pieces);
+        if (r.pieces_wanted > 1) {
+            const int k = r.pieces_wanted;
+            r.pieces = static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
+            piece_ints = static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
+            for (int i = 0; i < k; ++i) {
+                r.pieces[i].rec_index = piece_ints + (3 * i) * sv_count;
+                r.pieces[i].points = piece_ints + (3 * i + 1) * sv_count;
+                r.pieces[i].marks = piece_ints + (3 * i + 2) * sv_count;
+            }
+            r.cut_bytes = std::max<long long>(data_bytes / k, 1);
+            r.next_cut = first_record;
+            io_workers_start(k); // they start while the counting pass runs
+        }
+    }
+
     counting_pass<Quick>(&r, line, length, first_epoch);
 
     // Sizing.
@@ -748,14 +1022,40 @@ int read_compact(const char *path, FILE *stream, plot_file *file)
         w.group_fill[i] = 0;
     }
     std::printf("\n%lld points (%lld allocated) and %lld flags\n", total_used, total_alloc, total_marks);
+    if (probe != nullptr && probe->between != nullptr)
+        probe->between(probe->arg);
 
     // Storing pass, from the same first record line.
+    int result = 0;
     if (!io_stream_seek(&r.in, first_record)) {
         std::printf("Could not rewind file\nFile: %s\n", path);
-        free_work(&w);
-        return -1;
+        result = -1;
+    } else {
+        std::printf("Will now read data points into memory\n");
+        if (r.piece_count > 1)
+            result = store_in_pieces(&r, fd);
+        if (probe != nullptr)
+            probe->stored_in = result != 0 ? r.piece_count : 1;
+        if (result == 0) {
+            piece_start start{};
+            start.offset = first_record;
+            start.epoch = first_epoch;
+            start.decim_count = 1;
+            start.rec_index = w.rec_index;
+            long long done = 0;
+            result = storing_pass<Quick>(&r, start, LLONG_MAX, &done);
+        }
+        if (result == 1) {
+            const float recip = static_cast<float>(1.0 / static_cast<double>(r.smooth));
+            for (int i = 0; i < sv_count; ++i)
+                io_close_group(&file->traces[i], w.group_fill[i], recip);
+            std::printf("Finished reading data\n");
+        } else {
+            std::printf("Empty data line found!\n");
+        }
     }
-    const int result = storing_pass<Quick>(&r, first_epoch);
+    safe_free(piece_ints);
+    safe_free(r.pieces);
     free_work(&w);
     return result;
 }
@@ -764,10 +1064,15 @@ int read_compact(const char *path, FILE *stream, plot_file *file)
 
 int io_rdfl(const char *path, FILE *stream, plot_file *file)
 {
-    return read_compact<true>(path, stream, file);
+    return read_compact<true>(path, stream, file, nullptr);
 }
 
 int io_rdfl_plain(const char *path, FILE *stream, plot_file *file)
 {
-    return read_compact<false>(path, stream, file);
+    return read_compact<false>(path, stream, file, nullptr);
+}
+
+int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
+{
+    return read_compact<true>(path, stream, file, probe);
 }

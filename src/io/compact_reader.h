@@ -15,6 +15,19 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file);
 // io_decimal_value. io_rdfl gives the same messages and the same file
 // record; the tests compare the two.
 int io_rdfl_plain(const char *path, FILE *stream, plot_file *file);
+// For the tests: io_rdfl with the storing pass cut into at most `pieces`
+// pieces whatever the file's size and the machine (pieces are only cut for
+// a regular file read without smoothing). `between`, when set, is called
+// with `arg` after the counting pass; `stored_in` gets the number of pieces
+// the stored data came from (1 when the pieces were not cut or did not fit
+// together and the storing pass ran again in one piece).
+struct io_pieces_probe {
+    int pieces;
+    void (*between)(void *arg);
+    void *arg;
+    int stored_in;
+};
+int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe);
 
 // Fills rec_count and rec_index (room for file->sv_count entries) from a record
 // line whose leading blanks are removed. A negative count keeps the previous

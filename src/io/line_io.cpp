@@ -1,7 +1,9 @@
 #include "io/line_io.h"
 
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,8 +28,17 @@ bool refill(io_stream *s)
     s->eof_at = -1;
     if (s->len >= s->capacity)
         return false;
-    const size_t got = std::fread(s->block + s->len, 1, static_cast<size_t>(s->capacity - s->len),
-                                  s->file);
+    const size_t want = static_cast<size_t>(s->capacity - s->len);
+    size_t got = 0;
+    if (s->file != nullptr) {
+        got = std::fread(s->block + s->len, 1, want, s->file);
+    } else {
+        ssize_t n = -1;
+        do
+            n = ::pread(s->fd, s->block + s->len, want, static_cast<off_t>(s->offset + s->len));
+        while (n < 0 && errno == EINTR);
+        got = n > 0 ? static_cast<size_t>(n) : 0;
+    }
     if (got == 0) {
         s->drained = true;
         return false;
@@ -112,6 +123,7 @@ void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity)
 {
     *stream = io_stream{};
     stream->file = file;
+    stream->fd = -1;
     stream->block = block;
     stream->capacity = capacity;
     const long at = std::ftell(file);
@@ -120,11 +132,27 @@ void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity)
     stream->eof_at = -1;
 }
 
+void io_stream_init_at(io_stream *stream, int fd, long long offset, char *block, int capacity)
+{
+    *stream = io_stream{};
+    stream->file = nullptr;
+    stream->fd = fd;
+    stream->block = block;
+    stream->capacity = capacity;
+    stream->offset = offset;
+    stream->cr_at = -1;
+    stream->eof_at = -1;
+}
+
 bool io_stream_seek(io_stream *stream, long long offset)
 {
-    if (offset < 0 || offset > LONG_MAX || std::fseek(stream->file, static_cast<long>(offset), SEEK_SET) != 0)
+    if (offset < 0 || offset > LONG_MAX)
         return false;
-    std::clearerr(stream->file);
+    if (stream->file != nullptr) {
+        if (std::fseek(stream->file, static_cast<long>(offset), SEEK_SET) != 0)
+            return false;
+        std::clearerr(stream->file);
+    }
     stream->pos = 0;
     stream->len = 0;
     stream->offset = offset;

@@ -20,7 +20,8 @@ constexpr int IO_BLOCK_SIZE = 1 << 16;
 constexpr char IO_CTRL_Z = 0x1a;
 
 struct io_stream {
-    FILE *file;
+    FILE *file;        // read with fread; null: read by position from fd
+    int fd;            // with no FILE: a descriptor read with pread
     char *block;       // bytes fetched ahead; room for capacity bytes plus one
     int capacity;      // bytes the block takes per fill
     int pos;           // first unread byte of the block
@@ -37,6 +38,9 @@ struct io_stream {
 // Lays a reader over file, which is positioned where reading starts. block must
 // hold capacity + 1 bytes; it stays the caller's.
 void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity);
+// Lays a reader over the descriptor fd from offset on, reading by position
+// (pread): several readers may share one descriptor, each in its own place.
+void io_stream_init_at(io_stream *stream, int fd, long long offset, char *block, int capacity);
 // Moves the reader to a position in the file found by line_at; false when the
 // file cannot be positioned.
 bool io_stream_seek(io_stream *stream, long long offset);

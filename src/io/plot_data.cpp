@@ -7,20 +7,22 @@
 #include <unistd.h>
 
 // Large blocks (the x and y arrays of the traces of a long file) come from
-// chunks of address space that the kernel may back with huge pages: the
-// storing pass then faults a few 2 MiB pages instead of thousands of 4 KiB
-// ones. A chunk is returned to the system when its last block is released;
-// a block released before that gives its pages back at once. Address
-// sanitizer builds leave everything to calloc, so that its checks see every
-// block.
-#if !defined(__SANITIZE_ADDRESS__) && defined(MADV_HUGEPAGE)
+// chunks of fresh address space: their pages are zero until first written,
+// so nothing clears them twice, and they are faulted in by whichever thread
+// stores into them first. Huge pages are not asked for: on virtual machines
+// that hand free memory back to their host, a fresh huge page costs a host
+// fault per small page and stalls for milliseconds. A chunk is returned to
+// the system when its last block is released; a block released before that
+// gives its pages back at once. Address sanitizer builds leave everything to
+// calloc, so that its checks see every block.
+#if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
 #endif
 
 #if SVPLOT_BLOCK_CHUNKS
 namespace {
 
-constexpr size_t CHUNK_ALIGN = size_t{2} << 20;    // huge page size
+constexpr size_t CHUNK_ALIGN = size_t{2} << 20;    // one page table's reach
 constexpr size_t CHUNK_SIZE = size_t{64} << 20;    // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{64} << 10; // smaller blocks: calloc
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
@@ -42,7 +44,7 @@ size_t round_up(size_t n, size_t to)
     return (n + to - 1) / to * to;
 }
 
-// A new chunk of at least bytes, aligned to the huge page size; null when the
+// A new chunk of at least bytes, aligned to CHUNK_ALIGN; null when the
 // system gives no such space.
 chunk *new_chunk(size_t bytes)
 {
@@ -60,7 +62,6 @@ chunk *new_chunk(size_t bytes)
     const size_t tail = static_cast<size_t>(start + size + CHUNK_ALIGN - (base + size));
     if (tail > 0)
         munmap(base + size, tail);
-    madvise(base, size, MADV_HUGEPAGE); // only a hint; 4 KiB pages do as well
     chunks[n_chunks] = chunk{base, size, 0, 0};
     return &chunks[n_chunks++];
 }

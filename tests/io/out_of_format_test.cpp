@@ -131,38 +131,6 @@ TEST(OutOfFormat, TokensWithoutNumbersAndLongTokens)
     EXPECT_EQ(r.marks(0), "0:a 0:b 0:c");
 }
 
-// A stream that gives one text until it is positioned again after reading,
-// and another after: a file changed between the two passes.
-struct changing {
-    std::string first, second;
-    const std::string *now;
-    size_t at;
-};
-
-ssize_t changing_read(void *cookie, char *buf, size_t size)
-{
-    auto *c = static_cast<changing *>(cookie);
-    const size_t n = std::min(size, c->now->size() - std::min(c->at, c->now->size()));
-    std::memcpy(buf, c->now->data() + c->at, n);
-    c->at += n;
-    return static_cast<ssize_t>(n);
-}
-
-int changing_seek(void *cookie, off64_t *offset, int whence)
-{
-    auto *c = static_cast<changing *>(cookie);
-    if (whence == SEEK_SET) {
-        if (c->at > 0)
-            c->now = &c->second;
-        c->at = static_cast<size_t>(*offset);
-    } else if (whence == SEEK_CUR) {
-        *offset = static_cast<off64_t>(c->at);
-    } else {
-        return -1;
-    }
-    return 0;
-}
-
 TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
 {
     const std::string head = "COMPACT\nSVS 1: 2:\n";
@@ -170,9 +138,7 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     for (int i = 0; i < 50; ++i)
         more += "2 1 2\nab1 cd2\n";
     changing c{head + "2 1 2\n1 2\n", head + more, nullptr, 0};
-    c.now = &c.first;
-    cookie_io_functions_t io{changing_read, nullptr, changing_seek, nullptr};
-    FILE *f = fopencookie(&c, "r", io);
+    FILE *f = open_changing(&c);
     ASSERT_NE(f, nullptr);
     read_outcome r;
     r.file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
@@ -185,21 +151,6 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     EXPECT_EQ(r.trace(0).n_points, 1);
     EXPECT_EQ(r.trace(0).n_marks, 0);
     expect_sound(r);
-}
-
-// Reads the changing stream c with reader.
-void read_changing(read_outcome *r, changing c, reader_fn reader)
-{
-    c.now = &c.first;
-    c.at = 0;
-    cookie_io_functions_t io{changing_read, nullptr, changing_seek, nullptr};
-    FILE *f = fopencookie(&c, "r", io);
-    ASSERT_NE(f, nullptr);
-    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    testing::internal::CaptureStdout();
-    r->result = reader("changing", f, r->file);
-    r->out = testing::internal::GetCapturedStdout();
-    std::fclose(f);
 }
 
 TEST(OutOfFormat, MorePlainValuesThanCountedAreDropped)

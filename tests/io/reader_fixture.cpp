@@ -3,10 +3,12 @@
 #include "app/settings.h"
 #include "io/compact_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <sys/types.h>
 
 read_outcome::~read_outcome()
 {
@@ -67,4 +69,51 @@ unsigned float_bits(float f)
     unsigned u = 0;
     std::memcpy(&u, &f, sizeof u);
     return u;
+}
+
+namespace {
+
+ssize_t changing_read(void *cookie, char *buf, size_t size)
+{
+    auto *c = static_cast<changing *>(cookie);
+    const size_t n = std::min(size, c->now->size() - std::min(c->at, c->now->size()));
+    std::memcpy(buf, c->now->data() + c->at, n);
+    c->at += n;
+    return static_cast<ssize_t>(n);
+}
+
+int changing_seek(void *cookie, off64_t *offset, int whence)
+{
+    auto *c = static_cast<changing *>(cookie);
+    if (whence == SEEK_SET) {
+        if (c->at > 0)
+            c->now = &c->second;
+        c->at = static_cast<size_t>(*offset);
+    } else if (whence == SEEK_CUR) {
+        *offset = static_cast<off64_t>(c->at);
+    } else {
+        return -1;
+    }
+    return 0;
+}
+
+} // namespace
+
+FILE *open_changing(changing *c)
+{
+    c->now = &c->first;
+    c->at = 0;
+    cookie_io_functions_t io{changing_read, nullptr, changing_seek, nullptr};
+    return fopencookie(c, "r", io);
+}
+
+void read_changing(read_outcome *r, changing c, reader_fn reader)
+{
+    FILE *f = open_changing(&c);
+    ASSERT_NE(f, nullptr);
+    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    testing::internal::CaptureStdout();
+    r->result = reader("changing", f, r->file);
+    r->out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
 }

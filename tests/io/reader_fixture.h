@@ -35,3 +35,17 @@ void read_text(read_outcome *r, const std::string &text, int smooth = 1, int eve
 
 // Bits of a float, for exact comparisons.
 unsigned float_bits(float f);
+
+// A stream that gives one text until it is positioned again after reading,
+// and another after: a file changed between the two passes.
+struct changing {
+    std::string first, second;
+    const std::string *now;
+    size_t at;
+};
+
+// Opens c as a stream, from the start of its first text.
+FILE *open_changing(changing *c);
+
+// Reads the changing stream c with reader, capturing the standard output.
+void read_changing(read_outcome *r, changing c, reader_fn reader);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,7 +36,7 @@ std::string difference(const read_outcome &a, const read_outcome &b)
         const std::string at = "trace " + std::to_string(i) + ": ";
         if (s.n_points != t.n_points || s.sv_number != t.sv_number || s.on != t.on ||
             s.n_marks != t.n_marks)
-            return at + "counts";
+            return at + "counts " + std::to_string(s.n_points) + "/" + std::to_string(t.n_points) + " points, " + std::to_string(s.n_marks) + "/" + std::to_string(t.n_marks) + " marks";
         for (int p = 0; p < s.n_points; ++p) {
             if (float_bits(s.x[p]) != float_bits(t.x[p]) || float_bits(s.y[p]) != float_bits(t.y[p]))
                 return at + "point " + std::to_string(p) + " (" + std::to_string(s.x[p]) + ", " +
@@ -186,6 +187,19 @@ std::string with_crlf(const std::string &text)
     return out;
 }
 
+// The storing pass cut into pieces stored side by side on threads, against
+// the plain reading: the same messages and data, however the file is cut.
+int pieces_wanted = 2;
+int pieces_used = 0;
+
+int read_in_pieces(const char *path, FILE *stream, plot_file *file)
+{
+    io_pieces_probe probe{pieces_wanted, nullptr, nullptr, 0};
+    const int result = io_rdfl_pieces(path, stream, file, &probe);
+    pieces_used = probe.stored_in;
+    return result;
+}
+
 void expect_same_reads(const std::string &text, const std::string &what)
 {
     const int settings[][2] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}};
@@ -195,6 +209,10 @@ void expect_same_reads(const std::string &text, const std::string &what)
         read_text(&plain, text, sd[0], sd[1], "gen.cmp", io_rdfl_plain);
         const std::string diff = difference(quick, plain);
         ASSERT_EQ(diff, "") << what << " with -S " << sd[0] << " -D " << sd[1];
+        pieces_wanted = 3;
+        read_outcome split;
+        read_text(&split, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
+        ASSERT_EQ(difference(split, plain), "") << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
     }
 }
 
@@ -304,6 +322,146 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
     for (int i = 0; i < 4; ++i)
         marks += r.trace(i).n_marks;
     EXPECT_GT(marks, 5000);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ReaderPaths, PiecesMatchPlainReading)
+{
+    text_maker m{std::mt19937(2024), 0};
+    int cut = 0; // reads that were stored in more than one piece
+    for (int trial = 0; trial < 60; ++trial) {
+        m.svs = 1 + m.pick(14);
+        std::string text = m.file(trial % 4 == 0 ? 2000 + m.pick(2000) : 5 + m.pick(200));
+        if (trial % 5 == 1)
+            text = with_crlf(text);
+        if (trial % 7 == 2)
+            text += "\x1a";
+        if (trial % 9 == 5) {
+            for (int k = 0; k < 4; ++k)
+                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] = static_cast<char>(m.pick(256));
+        }
+        for (const int pieces : {2, 5, 16}) {
+            pieces_wanted = pieces;
+            for (const int every : {1, 3}) {
+                read_outcome split, plain;
+                read_text(&split, text, 1, every, "gen.cmp", read_in_pieces);
+                read_text(&plain, text, 1, every, "gen.cmp", io_rdfl_plain);
+                ASSERT_EQ(difference(split, plain), "")
+                    << "trial " << trial << ", " << pieces << " pieces, -D " << every;
+                cut += pieces_used > 1;
+            }
+        }
+    }
+    // Nearly every read was cut; a file can be too short for its pieces.
+    EXPECT_GT(cut, 300);
+}
+
+TEST(ReaderPaths, PiecesAreNotCutForSmoothing)
+{
+    text_maker m{std::mt19937(5), 6};
+    const std::string text = m.file(500);
+    pieces_wanted = 4;
+    read_outcome split, plain;
+    read_text(&split, text, 3, 1, "gen.cmp", read_in_pieces);
+    read_text(&plain, text, 3, 1, "gen.cmp", io_rdfl_plain);
+    EXPECT_EQ(difference(split, plain), "");
+    EXPECT_EQ(pieces_used, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A file rewritten between the passes, the way an editor or a logger might
+// rewrite it: the pieces no longer fit where the counting pass cut them (or
+// still do, when only values changed), and the data end as the one-piece
+// reading leaves them.
+struct rewrite {
+    FILE *file;
+    const std::string *text;
+};
+
+void rewrite_file(void *arg)
+{
+    const auto *w = static_cast<const rewrite *>(arg);
+    const int fd = fileno(w->file);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    ASSERT_EQ(pwrite(fd, w->text->data(), w->text->size(), 0), static_cast<ssize_t>(w->text->size()));
+}
+
+void read_rewritten(read_outcome *r, const std::string &first, const std::string &second, int *stored_in)
+{
+    FILE *f = std::tmpfile();
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), f), first.size());
+    std::rewind(f);
+    rewrite w{f, &second};
+    io_pieces_probe probe{4, rewrite_file, &w, 0};
+    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    testing::internal::CaptureStdout();
+    r->result = io_rdfl_pieces("changing", f, r->file, &probe);
+    r->out = testing::internal::GetCapturedStdout();
+    std::fclose(f);
+    *stored_in = probe.stored_in;
+}
+
+// A regular file of 400 records of five SVs, a list change every 50, values
+// from value(record, sv).
+template <typename F>
+std::string regular_file(F value)
+{
+    std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5:\n";
+    for (int r = 0; r < 400; ++r) {
+        text += r % 50 == 0 ? (r % 100 == 0 ? "5 1 2 3 4 5\n" : "3 5 3 1\n") : "-1\n";
+        const int listed = r % 100 < 50 ? 5 : 3;
+        for (int j = 0; j < listed; ++j) {
+            if (j > 0)
+                text += ' ';
+            text += value(r, j);
+        }
+        text += '\n';
+    }
+    return text + "END\n";
+}
+
+TEST(ReaderPaths, PiecesOfAFileChangedBetweenPasses)
+{
+    auto value = [](int r, int j) {
+        return std::to_string(r % 17 + j) + "." + std::to_string(100 + r % 900) + (r % 31 == j ? "x" : "");
+    };
+    const std::string first = regular_file(value);
+    // Only values changed, every line as long as before.
+    const std::string values_changed = regular_file([&](int r, int j) {
+        std::string v = value(r, j);
+        v[v.size() - (v.back() == 'x' ? 2 : 1)] = '7';
+        return v;
+    });
+    std::string longer = first, shorter = first.substr(0, first.size() / 2), emptied = first;
+    longer.insert(longer.find("\n-1\n", first.size() / 3) + 1, "-1\n1 2 3 4 5\n");
+    const size_t at = emptied.find("\n-1\n", first.size() * 3 / 4) + 4;
+    emptied.replace(at, emptied.find('\n', at) - at, "");
+    const struct {
+        const char *what;
+        const std::string &second;
+        int stored_in;
+    } cases[] = {
+        {"values changed", values_changed, 4},
+        {"records added", longer, 1},
+        {"cut short", shorter, 1},
+        {"a value line emptied", emptied, 4},
+    };
+    for (const auto &c : cases) {
+        read_outcome split, whole;
+        int stored_in = 0;
+        read_rewritten(&split, first, c.second, &stored_in);
+        // A stream without a descriptor is read in one piece.
+        read_changing(&whole, changing{first, c.second, nullptr, 0}, io_rdfl);
+        EXPECT_EQ(difference(split, whole), "") << c.what;
+        EXPECT_EQ(stored_in, c.stored_in) << c.what;
+    }
 }
 
 } // namespace

@@ -1,0 +1,164 @@
+#include "io/workers.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <thread>
+
+namespace {
+
+constexpr int WORKERS_MAX = 63;
+// A piece needs a few tens of KiB of stack; the default 8 MiB is address
+// space spent for nothing.
+constexpr size_t STACK_BYTES = size_t{1} << 20;
+
+struct pool {
+    std::mutex lock;
+    std::condition_variable wake; // a batch of tasks is handed out
+    std::condition_variable idle; // no thread is inside a batch any more
+    int wanted = 0;               // threads asked for
+    int threads = 0;              // threads started
+    bool starting = false;        // a thread is starting the others
+    unsigned long batch = 0;      // batches handed out so far
+    void (*task)(void *, int) = nullptr;
+    void *arg = nullptr;
+    int n = 0;
+    std::atomic<int> next{0}; // the next task of the batch to take
+    int inside = 0;           // threads taking tasks of the batch
+};
+
+// Never destroyed: its threads may still wait on it while the program ends.
+pool &the_pool()
+{
+    static pool *p = new pool;
+    return *p;
+}
+
+void take_tasks(pool &p, void (*task)(void *, int), void *arg, int n)
+{
+    for (int k = p.next.fetch_add(1); k < n; k = p.next.fetch_add(1))
+        task(arg, k);
+}
+
+// Waits for batches; a thread that starts late joins the batch in hand, of
+// which it may find every task taken.
+void *worker_main(void *)
+{
+    pool &p = the_pool();
+    unsigned long seen = 0;
+    std::unique_lock<std::mutex> hold(p.lock);
+    for (;;) {
+        p.wake.wait(hold, [&] { return p.batch != seen; });
+        seen = p.batch;
+        ++p.inside;
+        void (*task)(void *, int) = p.task;
+        void *arg = p.arg;
+        const int n = p.n;
+        hold.unlock();
+        take_tasks(p, task, arg, n);
+        hold.lock();
+        if (--p.inside == 0)
+            p.idle.notify_all();
+    }
+    return nullptr;
+}
+
+bool start_thread(void *(*main)(void *))
+{
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return false;
+    pthread_attr_setstacksize(&attr, STACK_BYTES);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t id;
+    const bool started = pthread_create(&id, &attr, main, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    return started;
+}
+
+// Starts the threads asked for, so that the thread that asked pays for one
+// start only, and then waits for work itself.
+void *starter_main(void *)
+{
+    pool &p = the_pool();
+    std::unique_lock<std::mutex> hold(p.lock);
+    ++p.threads; // this one
+    while (p.threads < p.wanted) {
+        hold.unlock();
+        const bool started = start_thread(worker_main);
+        hold.lock();
+        if (!started)
+            break;
+        ++p.threads;
+    }
+    p.wanted = p.threads;
+    p.starting = false;
+    hold.unlock();
+    return worker_main(nullptr);
+}
+
+} // namespace
+
+int io_thread_count()
+{
+    if (const char *v = std::getenv("SVPLOT_THREADS")) {
+        const int n = std::atoi(v);
+        if (n >= 1 && n <= WORKERS_MAX + 1)
+            return n;
+    }
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        return n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1;
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n < WORKERS_MAX + 1 ? static_cast<int>(n) : WORKERS_MAX + 1;
+}
+
+void io_workers_start(int n)
+{
+    pool &p = the_pool();
+    const int want = (n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1) - 1;
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (want <= p.wanted)
+        return;
+    p.wanted = want;
+    if (p.starting)
+        return; // the starter sees the new number
+    p.starting = true;
+    // The threads take no signals: those stay with the thread that runs the
+    // display and the keyboard.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    const bool started = start_thread(starter_main);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!started) {
+        p.wanted = p.threads;
+        p.starting = false;
+    }
+}
+
+void io_workers_run(int n, void (*task)(void *arg, int k), void *arg)
+{
+    pool &p = the_pool();
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.task = task;
+        p.arg = arg;
+        p.n = n;
+        p.next.store(0);
+        ++p.batch;
+    }
+    p.wake.notify_all();
+    take_tasks(p, task, arg, n);
+    // Every task is taken; wait for those still running elsewhere.
+    std::unique_lock<std::mutex> hold(p.lock);
+    p.idle.wait(hold, [&] { return p.inside == 0; });
+}
