@@ -149,7 +149,11 @@ void io_workers_run(int n, void (*task)(void *arg, int k), void *arg)
 {
     pool &p = the_pool();
     {
-        std::lock_guard<std::mutex> hold(p.lock);
+        // A thread may still be inside the batch before, which it joined
+        // after its last task had been taken; it must leave before the tasks
+        // are counted afresh, or it would take the new ones as old ones.
+        std::unique_lock<std::mutex> hold(p.lock);
+        p.idle.wait(hold, [&] { return p.inside == 0; });
         p.task = task;
         p.arg = arg;
         p.n = n;
