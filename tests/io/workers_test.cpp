@@ -1,0 +1,50 @@
+// The waiting threads that store the pieces of a file side by side.
+#include "io/workers.h"
+
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The runs of every task of every batch, kept past their batch so that a
+// thread running a task of an ended batch is seen, not a crash.
+struct batch_runs {
+    std::unique_ptr<std::atomic<int>[]> runs;
+};
+
+void count_run(void *arg, int k)
+{
+    static_cast<batch_runs *>(arg)->runs[k].fetch_add(1);
+}
+
+TEST(Workers, EveryTaskOfEveryBatchRunsOnce)
+{
+    io_workers_start(8);
+    constexpr int batches = 3000;
+    std::vector<batch_runs> all(batches);
+    for (int b = 0; b < batches; ++b) {
+        const int n = 1 + b % 11;
+        all[b].runs = std::make_unique<std::atomic<int>[]>(n);
+        io_workers_run(n, count_run, &all[b]);
+        // Done when the call returns: every task has run.
+        for (int k = 0; k < n; ++k)
+            ASSERT_EQ(all[b].runs[k].load(), 1) << "batch " << b << " task " << k;
+    }
+    // And no task ran again later, as a task of a batch that had ended.
+    for (int b = 0; b < batches; ++b)
+        for (int k = 0; k < 1 + b % 11; ++k)
+            ASSERT_EQ(all[b].runs[k].load(), 1) << "batch " << b << " task " << k;
+}
+
+TEST(Workers, ThreadCountFollowsTheSetting)
+{
+    setenv("SVPLOT_THREADS", "3", 1);
+    EXPECT_EQ(io_thread_count(), 3);
+    setenv("SVPLOT_THREADS", "0", 1); // out of range: the machine's count
+    EXPECT_GE(io_thread_count(), 1);
+    unsetenv("SVPLOT_THREADS");
+}
+
+} // namespace
