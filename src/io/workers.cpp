@@ -1,13 +1,12 @@
 #include "io/workers.h"
 
+#include "platform/processors.h"
+
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
-#include <sched.h>
 #include <signal.h>
-#include <thread>
 
 namespace {
 
@@ -105,20 +104,8 @@ void *starter_main(void *)
 
 int io_thread_count()
 {
-    if (const char *v = std::getenv("SVPLOT_THREADS")) {
-        const int n = std::atoi(v);
-        if (n >= 1 && n <= WORKERS_MAX + 1)
-            return n;
-    }
-#if defined(__linux__)
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) {
-        const int n = CPU_COUNT(&set);
-        return n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1;
-    }
-#endif
-    const unsigned n = std::thread::hardware_concurrency();
-    return n == 0 ? 1 : n < WORKERS_MAX + 1 ? static_cast<int>(n) : WORKERS_MAX + 1;
+    const int n = platform_processors();
+    return n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1;
 }
 
 void io_workers_start(int n)

@@ -4,8 +4,7 @@
 // the program does, so no file pays for starting or ending a thread twice.
 #pragma once
 
-// The threads this process may run at once: the processors it may use, or
-// SVPLOT_THREADS (1 to 64) when set.
+// The threads this process may run at once (platform_processors).
 int io_thread_count();
 
 // Starts threads until n - 1 wait beside the calling one (fewer when the
