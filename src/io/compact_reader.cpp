@@ -4,7 +4,7 @@
 #include "io/decimal.h"
 #include "io/line_io.h"
 #include "io/smoothing.h"
-#include "io/workers.h"
+#include "platform/workers.h"
 
 #include <algorithm>
 #include <climits>
@@ -848,7 +848,7 @@ int store_in_pieces(read_state *r, int fd)
     for (int k = 0; k < n; ++k)
         piece_job_set(&jobs[k], r, k, fd);
     piece_batch batch{jobs, r->pieces};
-    io_workers_run(n, piece_job_run, &batch);
+    workers_run(n, piece_job_run, &batch);
 
     // The data stand as the storing pass in one piece leaves them: whole
     // when every piece fits, filled up to the empty value line when a piece
@@ -888,7 +888,7 @@ int pieces_for(long long data_bytes, int pieces)
     if (pieces > 0)
         return pieces < PIECES_MAX ? pieces : PIECES_MAX;
     const long long by_size = data_bytes / PIECE_MIN_BYTES;
-    const long long n = std::min<long long>({by_size, io_thread_count(), PIECES_MAX});
+    const long long n = std::min<long long>({by_size, workers_count(), PIECES_MAX});
     return n > 1 ? static_cast<int>(n) : 1;
 }
 
@@ -1001,7 +1001,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
             }
             r.cut_bytes = std::max<long long>(data_bytes / k, 1);
             r.next_cut = first_record;
-            io_workers_start(k); // they start while the counting pass runs
+            workers_start(k); // they start while the counting pass runs
         }
     }
 

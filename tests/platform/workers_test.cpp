@@ -1,5 +1,5 @@
 // The waiting threads that store the pieces of a file side by side.
-#include "io/workers.h"
+#include "platform/workers.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -21,13 +21,13 @@ void count_run(void *arg, int k)
 
 TEST(Workers, EveryTaskOfEveryBatchRunsOnce)
 {
-    io_workers_start(8);
+    workers_start(8);
     constexpr int batches = 3000;
     std::vector<batch_runs> all(batches);
     for (int b = 0; b < batches; ++b) {
         const int n = 1 + b % 11;
         all[b].runs = std::make_unique<std::atomic<int>[]>(n);
-        io_workers_run(n, count_run, &all[b]);
+        workers_run(n, count_run, &all[b]);
         // Done when the call returns: every task has run.
         for (int k = 0; k < n; ++k)
             ASSERT_EQ(all[b].runs[k].load(), 1) << "batch " << b << " task " << k;
@@ -41,9 +41,9 @@ TEST(Workers, EveryTaskOfEveryBatchRunsOnce)
 TEST(Workers, ThreadCountFollowsTheSetting)
 {
     setenv("SVPLOT_THREADS", "3", 1);
-    EXPECT_EQ(io_thread_count(), 3);
+    EXPECT_EQ(workers_count(), 3);
     setenv("SVPLOT_THREADS", "0", 1); // out of range: the machine's count
-    EXPECT_GE(io_thread_count(), 1);
+    EXPECT_GE(workers_count(), 1);
     unsetenv("SVPLOT_THREADS");
 }
 

@@ -1,12 +1,13 @@
-#include "io/workers.h"
-
-#include "platform/processors.h"
+#include "platform/workers.h"
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
+#include <thread>
 
 namespace {
 
@@ -102,13 +103,25 @@ void *starter_main(void *)
 
 } // namespace
 
-int io_thread_count()
+int workers_count()
 {
-    const int n = platform_processors();
-    return n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1;
+    if (const char *v = std::getenv("SVPLOT_THREADS")) {
+        const int n = std::atoi(v);
+        if (n >= 1 && n <= WORKERS_MAX + 1)
+            return n;
+    }
+#if defined(__linux__)
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        return n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1;
+    }
+#endif
+    const unsigned n = std::thread::hardware_concurrency();
+    return n == 0 ? 1 : n < WORKERS_MAX + 1 ? static_cast<int>(n) : WORKERS_MAX + 1;
 }
 
-void io_workers_start(int n)
+void workers_start(int n)
 {
     pool &p = the_pool();
     const int want = (n < WORKERS_MAX + 1 ? n : WORKERS_MAX + 1) - 1;
@@ -132,7 +145,7 @@ void io_workers_start(int n)
     }
 }
 
-void io_workers_run(int n, void (*task)(void *arg, int k), void *arg)
+void workers_run(int n, void (*task)(void *arg, int k), void *arg)
 {
     pool &p = the_pool();
     {
