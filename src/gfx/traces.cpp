@@ -5,17 +5,22 @@
 // plain drawing hands every position to the primitives; the quick drawing,
 // used for a redraw of a day of 1-second epochs, does the primitives' work
 // itself and paints the same pixels with far fewer device calls (see
-// draw_trace_quick). Neither allocates, and each point is touched once.
+// draw_trace_quick). Each point is touched once. With many points the quick
+// drawing works out the device calls of the traces side by side on the
+// worker threads and then makes them in the order of the traces; the lists
+// of calls keep their room from one picture to the next.
 #include "gfx/traces.h"
 
 #include "app/settings.h"
 #include "gfx/primitives.h"
 #include "platform/device.h"
+#include "platform/workers.h"
 #include "scale/frame.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -164,6 +169,51 @@ area area_of(const plot_file *file)
 // back to them at the end. Panels whose plot area lies far off the screen
 // (beyond what 16-bit device coordinates hold) take the plain drawing.
 
+// The device calls of the quick drawing go to the device, or, while a trace
+// is worked out on a worker thread, into that trace's list of calls.
+struct dev_call {
+    enum kind_t : int32_t { RECT, MOVE, LINE } kind;
+    int32_t x0, y0, x1, y1;
+};
+
+thread_local std::vector<dev_call> *recording = nullptr;
+
+inline void out_fill_rect(int x0, int y0, int x1, int y1)
+{
+    if (recording != nullptr)
+        recording->push_back({dev_call::RECT, x0, y0, x1, y1});
+    else
+        dev_fill_rect(x0, y0, x1, y1);
+}
+
+inline void out_moveto(int16_t x, int16_t y)
+{
+    if (recording != nullptr)
+        recording->push_back({dev_call::MOVE, x, y, 0, 0});
+    else
+        dev_moveto(x, y);
+}
+
+inline void out_lineto(int16_t x, int16_t y)
+{
+    if (recording != nullptr)
+        recording->push_back({dev_call::LINE, x, y, 0, 0});
+    else
+        dev_lineto(x, y);
+}
+
+void make_calls(const std::vector<dev_call> &calls)
+{
+    for (const dev_call &c : calls) {
+        if (c.kind == dev_call::RECT)
+            dev_fill_rect(c.x0, c.y0, c.x1, c.y1);
+        else if (c.kind == dev_call::MOVE)
+            dev_moveto(static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
+        else
+            dev_lineto(static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
+    }
+}
+
 // A pixel of a position on the plot area, as the primitives round it.
 inline int32_t pixel_of(float v)
 {
@@ -193,7 +243,7 @@ struct column_run {
     void flush()
     {
         if (open)
-            dev_fill_rect(x - half, y0, x + half, y1);
+            out_fill_rect(x - half, y0, x + half, y1);
         open = false;
     }
 };
@@ -216,8 +266,8 @@ inline void line_to(gr_pen_state &pen, int32_t x, int32_t y)
             return;
         pen.repeat = 1;
     }
-    dev_moveto(static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
-    dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    out_moveto(static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
+    out_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
     pen.x = x;
     pen.y = y;
 }
@@ -551,7 +601,7 @@ template <bool with_squares>
 void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
                       gr_pen_state &pen, bool &drew)
 {
-    static chunk c; // one at a time: drawing has a single thread
+    thread_local chunk c;
 #if QUICK_AVX
     static const bool avx = __builtin_cpu_supports("avx2");
 #endif
@@ -662,7 +712,79 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
             text);
 }
 
-void draw_traces(const plot_file *file, bool quick)
+// One trace of the quick drawing, worked out on a worker thread: its device
+// calls, and the pen it leaves when it drew anything.
+struct trace_job {
+    const sv_trace *trace = nullptr;
+    std::vector<dev_call> calls;
+    gr_pen_state pen{};
+    bool drew = false;
+};
+
+struct traces_work {
+    std::vector<trace_job> jobs;
+    std::vector<int> order; // the jobs by size, largest first
+    panel_map m;
+    area p;
+    bool with_squares;
+};
+
+void trace_task(void *arg, int k)
+{
+    traces_work *w = static_cast<traces_work *>(arg);
+    trace_job &job = w->jobs[static_cast<size_t>(w->order[static_cast<size_t>(k)])];
+    job.calls.clear();
+    job.drew = false;
+    // Every trace begins with a move, so the pen it starts with only stays
+    // when it draws nothing; that pen is then not taken.
+    job.pen = gr_pen_state{0, 0, 0};
+    recording = &job.calls;
+    if (w->with_squares)
+        draw_trace_quick<true>(*job.trace, w->m, w->p, job.pen, job.drew);
+    else
+        draw_trace_quick<false>(*job.trace, w->m, w->p, job.pen, job.drew);
+    recording = nullptr;
+}
+
+// Below this many points the threads cost more than they save.
+constexpr long long SPLIT_MIN_POINTS = 50000;
+
+// The quick drawing of the traces that are on, worked out side by side and
+// then handed to the device trace by trace, in order and each in its colour.
+void draw_traces_split(const plot_file *file, const panel_map &m, const area &p, bool with_squares,
+                       gr_pen_state &pen, bool &drew, colour_cycle &colours)
+{
+    static traces_work w; // drawing has a single thread; the lists keep their room
+    size_t n = 0;
+    for (int k = 0; k < file->sv_count; ++k) {
+        if (!file->traces[k].on)
+            continue;
+        if (w.jobs.size() <= n)
+            w.jobs.emplace_back();
+        w.jobs[n++].trace = &file->traces[k];
+    }
+    w.m = m;
+    w.p = p;
+    w.with_squares = with_squares;
+    // The largest traces first, so that no thread ends with a large one alone.
+    w.order.resize(n);
+    for (size_t j = 0; j < n; ++j)
+        w.order[j] = static_cast<int>(j);
+    std::stable_sort(w.order.begin(), w.order.end(), [&](int a, int b) {
+        return w.jobs[static_cast<size_t>(a)].trace->n_points > w.jobs[static_cast<size_t>(b)].trace->n_points;
+    });
+    workers_run(static_cast<int>(n), trace_task, &w);
+    for (size_t j = 0; j < n; ++j) {
+        make_calls(w.jobs[j].calls);
+        if (w.jobs[j].drew) {
+            pen = w.jobs[j].pen;
+            drew = true;
+        }
+        colours.next();
+    }
+}
+
+void draw_traces(const plot_file *file, bool quick, bool split)
 {
     const int saved = gr_get_color();
     const panel_map m = map_of(file);
@@ -674,17 +796,33 @@ void draw_traces(const plot_file *file, bool quick)
     bool drew = false;
     colour_cycle colours;
     colours.start();
+    long long points = 0;
+    int on = 0;
     for (int k = 0; k < file->sv_count; ++k) {
-        const sv_trace &trace = file->traces[k];
-        if (!trace.on)
-            continue;
-        if (quick && with_squares)
-            draw_trace_quick<true>(trace, m, p, pen, drew);
-        else if (quick)
-            draw_trace_quick<false>(trace, m, p, pen, drew);
-        else
-            draw_trace(trace, m, p, with_squares);
-        colours.next();
+        if (file->traces[k].on) {
+            points += file->traces[k].n_points;
+            ++on;
+        }
+    }
+    if (quick && !split && on > 1 && points >= SPLIT_MIN_POINTS && workers_count() > 1) {
+        workers_start(workers_count());
+        split = true;
+    }
+    if (quick && split) {
+        draw_traces_split(file, m, p, with_squares, pen, drew, colours);
+    } else {
+        for (int k = 0; k < file->sv_count; ++k) {
+            const sv_trace &trace = file->traces[k];
+            if (!trace.on)
+                continue;
+            if (quick && with_squares)
+                draw_trace_quick<true>(trace, m, p, pen, drew);
+            else if (quick)
+                draw_trace_quick<false>(trace, m, p, pen, drew);
+            else
+                draw_trace(trace, m, p, with_squares);
+            colours.next();
+        }
     }
     if (drew)
         gr_set_pen(pen);
@@ -695,12 +833,17 @@ void draw_traces(const plot_file *file, bool quick)
 
 void plt_traces(const plot_file *file)
 {
-    draw_traces(file, true);
+    draw_traces(file, true, false);
+}
+
+void plt_traces_split(const plot_file *file)
+{
+    draw_traces(file, true, true);
 }
 
 void plt_traces_plain(const plot_file *file)
 {
-    draw_traces(file, false);
+    draw_traces(file, false, false);
 }
 
 void plt_marks(plot_list list)

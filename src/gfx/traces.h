@@ -3,7 +3,12 @@
 
 #include "io/plot_data.h"
 
+// The traces that are on, in the colour cycle. Many points are worked out on
+// the worker threads (see plt_traces_split).
 void plt_traces(const plot_file *file);
+// The same, with the traces always worked out side by side on the worker
+// threads and handed to the device in order: for the tests.
+void plt_traces_split(const plot_file *file);
 // The same picture and pen, drawn point by point through the primitives: the
 // reference that the quicker plt_traces is checked against.
 void plt_traces_plain(const plot_file *file);

@@ -4,6 +4,7 @@
 // the screen's edges and inverted plot areas) both must leave the same
 // framebuffer, bit for bit, the same pen and the same colours.
 #include "gfx/traces.h"
+#include "platform/workers.h"
 
 #include "picture.h"
 
@@ -307,7 +308,8 @@ bool same_both_ways(const std::function<void()> &plain_drawing,
     return plain.screen.px != under;
 }
 
-void compare_scenes(int mode, int first, int count, int min_painted)
+void compare_scenes(int mode, int first, int count, int min_painted,
+                    void (*quick)(const plot_file *) = plt_traces)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
@@ -320,7 +322,7 @@ void compare_scenes(int mode, int first, int count, int min_painted)
         plot_settings[squares] = s.squares;
         plot_settings[mono] = s.mono;
         painted += same_both_ways([&] { plt_traces_plain(&s.panel.file); },
-                                  [&] { plt_traces(&s.panel.file); }, rng, index);
+                                  [&] { quick(&s.panel.file); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -331,6 +333,13 @@ void compare_scenes(int mode, int first, int count, int min_painted)
 TEST_F(QuickTraces, SamePictureAndPenAsThePlainDrawing)
 {
     compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS);
+}
+
+// Traces worked out side by side on the worker threads, then drawn in order.
+TEST_F(QuickTraces, SplitDrawingSameAsThePlainDrawing)
+{
+    workers_start(4);
+    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_split);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.
