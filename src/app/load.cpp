@@ -3,13 +3,22 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "io/compact_reader.h"
+#include "io/messages.h"
+#include "platform/workers.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,7 +61,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
     if (result == -1)
         return -1;
     file->cur_sv = 0;
-    std::printf("Autoscaling data\n");
+    io_say("Autoscaling data\n");
     plt_autoscale(file, 3);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
@@ -61,9 +70,140 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
     return result;
 }
 
+namespace {
+
+// One data file of the file pass: it is opened, announced and read, and
+// what that says goes to the standard streams (or to its log).
+plot_file *load_one(const char *arg)
+{
+    FILE *stream = open_data_file(arg);
+    if (stream == nullptr) {
+        io_warn("Could not open file '%s'\n", arg);
+        return nullptr;
+    }
+    io_say("Will now load file %s\n", arg);
+    auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    if (file == nullptr) {
+        io_log_before_exit();
+        std::fprintf(stderr, "Memory allocation error, can not continue\n");
+        std::exit(-1);
+    }
+    const int result = io_load_plot(arg, stream, file);
+    // Nothing reads the stream again; closing it now lets a run take any
+    // number of files.
+    std::fclose(stream);
+    if (result == -1) {
+        release_file(file);
+        return nullptr;
+    }
+    return file;
+}
+
+// Several long files are loaded side by side, each by a loader thread of its
+// own (their storing passes take turns on the worker threads), and their
+// messages are written out file by file, in order, as they end.
+constexpr long long SIDE_BY_SIDE_BYTES = 512 * 1024;
+constexpr int LOADERS_MAX = 4;
+
+struct side_by_side {
+    std::vector<const char *> args;
+    std::vector<io_message_log> logs;
+    std::vector<plot_file *> files;
+    std::vector<char> done;
+    std::atomic<int> next{0};
+    std::mutex lock;
+    std::condition_variable changed;
+    int written = 0; // files whose messages are out
+};
+
+side_by_side *loading = nullptr;
+thread_local int loading_index = -1;
+
+// A loader that runs out of memory lets the messages of the files before its
+// own out, then its own, before the program ends.
+void write_before_exit()
+{
+    side_by_side &l = *loading;
+    std::unique_lock<std::mutex> hold(l.lock);
+    l.changed.wait(hold, [&] { return l.written == loading_index; });
+    io_log_set(nullptr);
+    io_log_write(&l.logs[static_cast<size_t>(loading_index)]);
+}
+
+void loader_main(side_by_side *l)
+{
+    io_log_set_exit_hook(write_before_exit);
+    for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size()); k = l->next.fetch_add(1)) {
+        loading_index = k;
+        io_log_set(&l->logs[static_cast<size_t>(k)]);
+        plot_file *file = load_one(l->args[static_cast<size_t>(k)]);
+        io_log_set(nullptr);
+        std::lock_guard<std::mutex> hold(l->lock);
+        l->files[static_cast<size_t>(k)] = file;
+        l->done[static_cast<size_t>(k)] = 1;
+        l->changed.notify_all();
+    }
+}
+
+bool long_file(const char *path)
+{
+    struct stat info {};
+    return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= SIDE_BY_SIDE_BYTES;
+}
+
+// Loads the files side by side when two or more of them are long and the
+// machine has threads to spare; false when they are better loaded in turn.
+bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, int *loaded)
+{
+    int long_files = 0;
+    for (const char *arg : args)
+        long_files += long_file(arg);
+    if (long_files < 2 || workers_count() < 2)
+        return false;
+    side_by_side l;
+    l.args = args;
+    l.logs.resize(args.size());
+    l.files.assign(args.size(), nullptr);
+    l.done.assign(args.size(), 0);
+    loading = &l;
+    const int n = std::min<int>({LOADERS_MAX, static_cast<int>(args.size()), workers_count()});
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < n; ++i) {
+        try {
+            loaders.emplace_back(loader_main, &l);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    if (loaders.empty())
+        loader_main(&l); // no thread to be had: this one loads them all
+    for (size_t k = 0; k < args.size(); ++k) {
+        {
+            std::unique_lock<std::mutex> hold(l.lock);
+            l.changed.wait(hold, [&] { return l.done[k] != 0; });
+        }
+        io_log_write(&l.logs[k]);
+        {
+            std::lock_guard<std::mutex> hold(l.lock);
+            l.written = static_cast<int>(k) + 1;
+            l.changed.notify_all();
+        }
+        if (l.files[k] != nullptr) {
+            *loaded = 1;
+            plot_list_add(list, l.files[k]);
+        }
+    }
+    for (std::thread &t : loaders)
+        t.join();
+    loading = nullptr;
+    return true;
+}
+
+} // namespace
+
 void app_load_files(int argc, char **argv, plot_list *list)
 {
-    int loaded = 0;
+    std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg[0] == '-') {
@@ -71,27 +211,16 @@ void app_load_files(int argc, char **argv, plot_list *list)
                 ++i; // the option's value is no file
             continue;
         }
-        FILE *stream = open_data_file(arg);
-        if (stream == nullptr) {
-            std::fprintf(stderr, "Could not open file '%s'\n", arg);
-            continue;
+        args.push_back(arg);
+    }
+    int loaded = 0;
+    if (!load_side_by_side(args, list, &loaded)) {
+        for (const char *arg : args) {
+            if (plot_file *file = load_one(arg)) {
+                loaded = 1;
+                plot_list_add(list, file);
+            }
         }
-        std::printf("Will now load file %s\n", arg);
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        if (file == nullptr) {
-            std::fprintf(stderr, "Memory allocation error, can not continue\n");
-            std::exit(-1);
-        }
-        const int result = io_load_plot(arg, stream, file);
-        // Nothing reads the stream again; closing it now lets a run take any
-        // number of files.
-        std::fclose(stream);
-        if (result == -1) {
-            release_file(file);
-            continue;
-        }
-        loaded = 1;
-        plot_list_add(list, file);
     }
     if (!loaded) {
         std::printf("No files to plot\n");

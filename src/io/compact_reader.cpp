@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "io/decimal.h"
 #include "io/line_io.h"
+#include "io/messages.h"
 #include "io/smoothing.h"
 #include "platform/workers.h"
 
@@ -120,7 +121,7 @@ void count_value_line(const char *line, int rec_count, work_arrays *w)
             const char c = token[i];
             if (c == '*') {
                 if (w->star_warn[s] == 1) {
-                    std::fprintf(stderr, "*'s in data! sv %d\n", s);
+                    io_warn("*'s in data! sv %d\n", s);
                     w->star_warn[s] = 0;
                 }
             } else if (!is_number_char(c)) {
@@ -931,26 +932,26 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     // Header: the COMPACT line, header lines, the SV line.
     const int first_length = io_get_line(&r.in, buf, IO_LINE_MAX);
     if (first_length == 0) {
-        std::printf("First line of data file is empty!\nFile: %s\n", path);
+        io_say("First line of data file is empty!\nFile: %s\n", path);
         return -1;
     }
     if (first_length != 7 || std::memcmp(buf, "COMPACT", 7) != 0) {
-        std::printf("File is not COMPACT format, can not read\nFile: %s\n", path);
+        io_say("File is not COMPACT format, can not read\nFile: %s\n", path);
         return -1;
     }
     while (std::strncmp(buf, "EPOCH", 5) != 0 && std::strncmp(buf, "SVS", 3) != 0) {
         io_get_line(&r.in, buf, IO_LINE_MAX);
         if (r.in.at_end) {
-            std::printf("No EPOCH or SVS line\nFile: %s\n", path);
+            io_say("No EPOCH or SVS line\nFile: %s\n", path);
             return -1;
         }
     }
     const int sv_count = io_count_svs(buf);
     if (sv_count == 0) {
-        std::printf("No SVS poairs in the header line!\nFile %s\n", path);
+        io_say("No SVS poairs in the header line!\nFile %s\n", path);
         return -1;
     }
-    std::printf("%d SV's found\n", sv_count);
+    io_say("%d SV's found\n", sv_count);
 
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
     work_arrays &w = r.w;
@@ -965,7 +966,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     do {
         line = next_line<Quick, false>(&r.in, buf, &length, nullptr);
         if (r.in.at_end) {
-            std::printf("No data lines found\nFile: %s\n", path);
+            io_say("No data lines found\nFile: %s\n", path);
             free_work(&w);
             return -1;
         }
@@ -980,7 +981,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     file->traces[0].on = 1;
     file->smooth_count = plot_settings[smooth_n];
     set_file_name(file, path);
-    std::printf("Will now count data points in file\n");
+    io_say("Will now count data points in file\n");
 
     // The storing pass without smoothing can be cut into pieces that are
     // stored side by side: a value then makes a point of its own, so no
@@ -1014,24 +1015,24 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
         t->x = static_cast<float *>(safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace x values"));
         t->y = static_cast<float *>(safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace y values"));
         t->marks = static_cast<sv_mark *>(safe_calloc(w.mark_count[i] + 1, sizeof(sv_mark), "trace flags"));
-        std::printf("%d points (%d allocated) and %d flags for SV%d\n", w.used_count[i],
+        io_say("%d points (%d allocated) and %d flags for SV%d\n", w.used_count[i],
                     w.alloc_count[i], w.mark_count[i], t->sv_number);
         total_used += w.used_count[i];
         total_alloc += w.alloc_count[i];
         total_marks += w.mark_count[i];
         w.group_fill[i] = 0;
     }
-    std::printf("\n%lld points (%lld allocated) and %lld flags\n", total_used, total_alloc, total_marks);
+    io_say("\n%lld points (%lld allocated) and %lld flags\n", total_used, total_alloc, total_marks);
     if (probe != nullptr && probe->between != nullptr)
         probe->between(probe->arg);
 
     // Storing pass, from the same first record line.
     int result = 0;
     if (!io_stream_seek(&r.in, first_record)) {
-        std::printf("Could not rewind file\nFile: %s\n", path);
+        io_say("Could not rewind file\nFile: %s\n", path);
         result = -1;
     } else {
-        std::printf("Will now read data points into memory\n");
+        io_say("Will now read data points into memory\n");
         if (r.piece_count > 1)
             result = store_in_pieces(&r, fd);
         if (probe != nullptr)
@@ -1049,9 +1050,9 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
             const float recip = static_cast<float>(1.0 / static_cast<double>(r.smooth));
             for (int i = 0; i < sv_count; ++i)
                 io_close_group(&file->traces[i], w.group_fill[i], recip);
-            std::printf("Finished reading data\n");
+            io_say("Finished reading data\n");
         } else {
-            std::printf("Empty data line found!\n");
+            io_say("Empty data line found!\n");
         }
     }
     safe_free(piece_ints);

@@ -1,6 +1,9 @@
 #include "io/plot_data.h"
 
+#include "io/messages.h"
+
 #include <cstdint>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -38,6 +41,7 @@ struct chunk {
 
 chunk chunks[MAX_CHUNKS];
 int n_chunks = 0;
+std::mutex chunk_lock;
 
 size_t round_up(size_t n, size_t to)
 {
@@ -125,12 +129,16 @@ void *safe_calloc(int count, int size, const char *tag)
         const size_t n = count > 0 ? static_cast<size_t>(count) : 1;
         const size_t each = size > 0 ? static_cast<size_t>(size) : 1;
 #if SVPLOT_BLOCK_CHUNKS
-        block = chunk_alloc(n * each);
+        {
+            std::lock_guard<std::mutex> hold(chunk_lock); // files may load side by side
+            block = chunk_alloc(n * each);
+        }
 #endif
         if (block == nullptr)
             block = std::calloc(n, each);
     }
     if (block == nullptr) {
+        io_log_before_exit();
         std::fprintf(stderr, "calloc failed!\n%s\n", tag);
         std::exit(-1);
     }
@@ -140,8 +148,11 @@ void *safe_calloc(int count, int size, const char *tag)
 void safe_free(void *block)
 {
 #if SVPLOT_BLOCK_CHUNKS
-    if (block != nullptr && chunk_free(block))
-        return;
+    if (block != nullptr) {
+        std::lock_guard<std::mutex> hold(chunk_lock);
+        if (chunk_free(block))
+            return;
+    }
 #endif
     std::free(block);
 }

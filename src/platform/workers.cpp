@@ -148,6 +148,10 @@ void workers_start(int n)
 void workers_run(int n, void (*task)(void *arg, int k), void *arg)
 {
     pool &p = the_pool();
+    // One batch at a time: callers on other threads (files loading side by
+    // side) wait for their turn.
+    static std::mutex turn;
+    std::lock_guard<std::mutex> mine(turn);
     {
         // A thread may still be inside the batch before, which it joined
         // after its last task had been taken; it must leave before the tasks

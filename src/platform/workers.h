@@ -16,4 +16,5 @@ void workers_start(int n);
 // Runs task(arg, k) for every k from 0 to n - 1, spread over the waiting
 // threads and the calling one, and returns when all have ended. Tasks that
 // no thread takes are run by the caller, so this works with no thread at all.
+// Calls from several threads take turns. A task must not call it.
 void workers_run(int n, void (*task)(void *arg, int k), void *arg);

@@ -1,0 +1,79 @@
+#include "io/messages.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace {
+
+thread_local io_message_log *current = nullptr;
+thread_local void (*exit_hook)() = nullptr;
+
+void add(io_message_log *log, int stream, const char *format, va_list args)
+{
+    va_list again;
+    va_copy(again, args);
+    char small[256];
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    if (n > 0) {
+        if (static_cast<size_t>(n) < sizeof small) {
+            log->text.append(small, static_cast<size_t>(n));
+        } else {
+            const size_t at = log->text.size();
+            log->text.resize(at + static_cast<size_t>(n) + 1);
+            std::vsnprintf(&log->text[at], static_cast<size_t>(n) + 1, format, again);
+            log->text.resize(at + static_cast<size_t>(n));
+        }
+        log->pieces.emplace_back(stream, log->text.size());
+    }
+    va_end(again);
+}
+
+} // namespace
+
+void io_log_set(io_message_log *log)
+{
+    current = log;
+}
+
+void io_say(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (current != nullptr)
+        add(current, 1, format, args);
+    else
+        std::vprintf(format, args);
+    va_end(args);
+}
+
+void io_warn(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    if (current != nullptr)
+        add(current, 2, format, args);
+    else
+        std::vfprintf(stderr, format, args);
+    va_end(args);
+}
+
+void io_log_write(const io_message_log *log)
+{
+    size_t from = 0;
+    for (const auto &piece : log->pieces) {
+        std::FILE *to = piece.first == 2 ? stderr : stdout;
+        std::fwrite(log->text.data() + from, 1, piece.second - from, to);
+        from = piece.second;
+    }
+}
+
+void io_log_set_exit_hook(void (*hook)())
+{
+    exit_hook = hook;
+}
+
+void io_log_before_exit()
+{
+    if (current != nullptr && exit_hook != nullptr)
+        exit_hook();
+}

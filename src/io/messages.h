@@ -1,0 +1,33 @@
+// The messages of loading go straight to the standard streams, or, while
+// several files are loaded at once, into a log per file that is written out
+// in the order of the files: the output is then the same as that of loading
+// one file after the other.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct io_message_log {
+    std::string text;
+    // Where each piece of text ends, and its stream: 1 standard output, 2
+    // standard error.
+    std::vector<std::pair<int, size_t>> pieces;
+};
+
+// The log of the calling thread; null (the start) for the standard streams.
+void io_log_set(io_message_log *log);
+
+// printf to the standard output, and to the standard error stream.
+void io_say(const char *format, ...) __attribute__((format(printf, 1, 2)));
+void io_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+// Writes a log to the standard streams, piece by piece.
+void io_log_write(const io_message_log *log);
+
+// The program is about to end for want of memory on this thread: a thread
+// with a log calls the hook set for it, which writes out the messages that
+// come before (those of the files before, then its own) first.
+void io_log_set_exit_hook(void (*hook)());
+void io_log_before_exit();
