@@ -7,6 +7,9 @@
 //
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
+//   byte 0, bit 6: the file is also written to a real file and read with the
+//     storing pass cut into 2 + (bits 3 to 5) pieces side by side; both reads
+//     must give the same messages and the same data, to the bit.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
 //     small input never reaches the end of the first one. With this bit the
 //     file's first line is followed by header lines that fill the first
@@ -26,6 +29,28 @@
 
 namespace
 {
+
+// The same result, messages and data from two reads.
+void expect_same(int result_a, const std::string &out_a, const plot_file *a, int result_b,
+                 const std::string &out_b, const plot_file *b)
+{
+    if (result_a != result_b || out_a != out_b)
+        std::abort();
+    if (result_a != 1)
+        return;
+    if (a->sv_count != b->sv_count)
+        std::abort();
+    for (int i = 0; i < a->sv_count; ++i) {
+        const sv_trace &s = a->traces[i], &t = b->traces[i];
+        if (s.n_points != t.n_points || s.n_marks != t.n_marks ||
+            std::memcmp(s.x, t.x, sizeof(float) * static_cast<size_t>(s.n_points)) != 0 ||
+            std::memcmp(s.y, t.y, sizeof(float) * static_cast<size_t>(s.n_points)) != 0)
+            std::abort();
+        for (int k = 0; k < s.n_marks; ++k)
+            if (s.marks[k].point_index != t.marks[k].point_index || s.marks[k].mark_char != t.marks[k].mark_char)
+                std::abort();
+    }
+}
 
 std::string padded(const uint8_t *data, size_t size, size_t left_in_block)
 {
@@ -81,6 +106,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (result == 1) {
         fuzz_check_file(file);
         fuzz_check_counts(file, out);
+    }
+    if (data[0] & 0x40) {
+        FILE *real = std::fopen("pieces.cmp", "w+");
+        if (real == nullptr)
+            std::abort();
+        if (n > 0 && std::fwrite(bytes, 1, n, real) != n)
+            std::abort();
+        std::rewind(real);
+        auto *split = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
+        io_pieces_probe probe{2 + ((data[0] >> 3) & 7), nullptr, nullptr, 0};
+        fuzz_capture_stdout();
+        const int split_result = io_rdfl_pieces("fuzz.cmp", real, split, &probe);
+        const std::string split_out = fuzz_captured_stdout();
+        expect_same(result, out, file, split_result, split_out, split);
+        std::fclose(real);
+        fuzz_free_file(split);
     }
     std::fclose(stream);
     fuzz_free_file(file);
