@@ -35,14 +35,19 @@ void io_log_set(io_message_log *log)
     current = log;
 }
 
+static void say_to(int stream, const char *format, va_list args)
+{
+    if (current != nullptr)
+        add(current, stream, format, args);
+    else
+        std::vfprintf(stream == 2 ? stderr : stdout, format, args);
+}
+
 void io_say(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (current != nullptr)
-        add(current, 1, format, args);
-    else
-        std::vprintf(format, args);
+    say_to(1, format, args);
     va_end(args);
 }
 
@@ -50,10 +55,7 @@ void io_warn(const char *format, ...)
 {
     va_list args;
     va_start(args, format);
-    if (current != nullptr)
-        add(current, 2, format, args);
-    else
-        std::vfprintf(stderr, format, args);
+    say_to(2, format, args);
     va_end(args);
 }
 
