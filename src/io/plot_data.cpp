@@ -1,6 +1,7 @@
 #include "io/plot_data.h"
 
 #include "io/messages.h"
+#include "platform/workers.h"
 
 #include <cstdint>
 #include <mutex>
@@ -12,14 +13,20 @@
 // Large blocks (the x and y arrays of the traces of a long file) come from
 // chunks of fresh address space: their pages are zero until first written,
 // so nothing clears them twice, and they are faulted in by whichever thread
-// stores into them first. Huge pages are not asked for: on virtual machines
-// that hand free memory back to their host, a fresh huge page costs a host
-// fault per small page and stalls for milliseconds. A chunk is returned to
-// the system when its last block is released; a block released before that
-// gives its pages back at once. Address sanitizer builds leave everything to
-// calloc, so that its checks see every block.
+// stores into them first. On one or two processors the chunks ask for huge
+// pages, which turn thousands of faults into a few. On more they do not:
+// there the storing pass runs on many threads at once, which would all wait
+// on the same few huge pages being cleared (and on virtual machines that
+// hand free memory back to their host, a fresh huge page can take
+// milliseconds), while small pages are faulted side by side. A chunk is
+// returned to the system when its last block is released; a block released
+// before that gives its pages back at once. Address sanitizer builds leave
+// everything to calloc, so that its checks see every block.
 #if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
+#endif
+#if defined(MADV_HUGEPAGE)
+#define SVPLOT_HUGE_PAGES 1
 #endif
 
 #if SVPLOT_BLOCK_CHUNKS
@@ -66,6 +73,11 @@ chunk *new_chunk(size_t bytes)
     const size_t tail = static_cast<size_t>(start + size + CHUNK_ALIGN - (base + size));
     if (tail > 0)
         munmap(base + size, tail);
+#if SVPLOT_HUGE_PAGES
+    static const bool huge = workers_count() <= 2;
+    if (huge)
+        madvise(base, size, MADV_HUGEPAGE); // only a hint; small pages do as well
+#endif
     chunks[n_chunks] = chunk{base, size, 0, 0};
     return &chunks[n_chunks++];
 }
