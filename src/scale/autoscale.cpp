@@ -1,9 +1,11 @@
 #include "scale/autoscale.h"
 
 #include "app/settings.h"
+#include "platform/workers.h"
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -228,6 +230,61 @@ void plt_autoscale_plain(plot_file *file, int type)
     store_box(file, &x, &y);
 }
 
+namespace {
+
+// Joins the extent of a later run of values to the extent so far: the same
+// as taking the later values one by one, since each side already holds the
+// first of equal extremes (and ties keep the earlier).
+void join(extent *e, const extent &later)
+{
+    if (!later.seen)
+        return;
+    if (!e->seen) {
+        *e = later;
+        return;
+    }
+    if (later.high > e->high)
+        e->high = later.high;
+    if (later.low < e->low)
+        e->low = later.low;
+}
+
+// The extents of the traces' x or y values, a trace a task on the worker
+// threads, joined in the order of the traces.
+struct extents_job {
+    const plot_file *file;
+    std::vector<extent> per_trace;
+    bool y;
+};
+
+void extent_task(void *arg, int k)
+{
+    extents_job *job = static_cast<extents_job *>(arg);
+    const sv_trace &t = job->file->traces[k];
+    take_all(&job->per_trace[static_cast<size_t>(k)], job->y ? t.y : t.x, t.n_points);
+}
+
+// Below this many points the threads cost more than they save.
+constexpr long long SPLIT_MIN_POINTS = 200000;
+
+void take_traces(extent *e, const plot_file *file, int n_traces, bool y)
+{
+    long long points = 0;
+    for (int t = 0; t < n_traces; ++t)
+        points += file->traces[t].n_points;
+    if (points < SPLIT_MIN_POINTS || n_traces < 2 || workers_count() < 2) {
+        for (int t = 0; t < n_traces; ++t)
+            take_all(e, y ? file->traces[t].y : file->traces[t].x, file->traces[t].n_points);
+        return;
+    }
+    extents_job job{file, std::vector<extent>(static_cast<size_t>(n_traces)), y};
+    workers_run(n_traces, extent_task, &job);
+    for (const extent &t : job.per_trace)
+        join(e, t);
+}
+
+} // namespace
+
 void plt_autoscale(plot_file *file, int type)
 {
     const bool all = plot_settings[autoscale_all] == 1;
@@ -239,15 +296,13 @@ void plt_autoscale(plot_file *file, int type)
     extent y;
     const int n_traces = file->traces != nullptr ? file->sv_count : 0;
     if (type == 1 || type == 3) {
-        for (int t = 0; t < n_traces; ++t)
-            take_all(&x, file->traces[t].x, file->traces[t].n_points);
+        take_traces(&x, file, n_traces, false);
     } else {
         x.high = file->data_box.x_high;
         x.low = file->data_box.x_low;
     }
     if (type == 2 || type == 3) {
-        for (int t = 0; t < n_traces; ++t)
-            take_all(&y, file->traces[t].y, file->traces[t].n_points);
+        take_traces(&y, file, n_traces, true);
     } else {
         y.high = file->data_box.y_high;
         y.low = file->data_box.y_low;

@@ -1,6 +1,7 @@
 #include "scale/autoscale.h"
 
 #include "app/settings.h"
+#include "platform/workers.h"
 #include "scale/ticks.h"
 #include "scale_fixture.h"
 
@@ -194,6 +195,50 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
                 ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                     << "trial " << trial << " type " << type << " field " << k;
         }
+    }
+}
+
+// Long traces, whose extents are taken side by side on the worker threads
+// and joined in the order of the traces: the same boxes, to the bit.
+TEST(Autoscale, TracesTakenSideBySideMatchPointByPoint)
+{
+    workers_start(4);
+    std::mt19937 rng(57);
+    const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1.5f, -1.5f};
+    for (int trial = 0; trial < 12; ++trial) {
+        const int kind = trial % 4;
+        std::vector<test_trace> list(static_cast<size_t>(2 + trial % 5));
+        for (test_trace &t : list) {
+            const int n = 30000 + static_cast<int>(rng() % 40000);
+            for (int i = 0; i < n; ++i) {
+                float v[2];
+                for (float &f : v) {
+                    const unsigned pick = static_cast<unsigned>(rng() % 1000);
+                    if (pick < 2 || kind == 3)
+                        f = specials[rng() % (sizeof specials / sizeof *specials)];
+                    else if (kind == 0)
+                        f = static_cast<float>(static_cast<int>(rng() % 5) - 4); // zero is the greatest
+                    else if (kind == 1)
+                        f = static_cast<float>(rng() % 5); // zero is the least
+                    else
+                        f = static_cast<float>(static_cast<int>(rng() % 200001) - 100000) / 8.0f;
+                    if (f == 0.0f)
+                        f = rng() % 2 ? -0.0f : 0.0f; // the first zero's sign counts
+                }
+                t.points.push_back({v[0], v[1]});
+            }
+            // A trace that has no number at all, now and then first.
+            if (rng() % 4 == 0)
+                for (auto &p : t.points)
+                    p = {NAN, INFINITY};
+        }
+        test_file fast(list);
+        test_file plain(list);
+        plt_autoscale(&fast.file, 3);
+        plt_autoscale_plain(&plain.file, 3);
+        for (int k = 0; k < 4; ++k)
+            ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+                << "trial " << trial << " field " << k;
     }
 }
 
