@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
 
 namespace {
 
@@ -14,16 +16,25 @@ void add(io_message_log *log, int stream, const char *format, va_list args)
     va_copy(again, args);
     char small[256];
     const int n = std::vsnprintf(small, sizeof small, format, args);
-    if (n > 0) {
-        if (static_cast<size_t>(n) < sizeof small) {
-            log->text.append(small, static_cast<size_t>(n));
-        } else {
-            const size_t at = log->text.size();
-            log->text.resize(at + static_cast<size_t>(n) + 1);
-            std::vsnprintf(&log->text[at], static_cast<size_t>(n) + 1, format, again);
-            log->text.resize(at + static_cast<size_t>(n));
+    try {
+        if (n > 0) {
+            if (static_cast<size_t>(n) < sizeof small) {
+                log->text.append(small, static_cast<size_t>(n));
+            } else {
+                const size_t at = log->text.size();
+                log->text.resize(at + static_cast<size_t>(n) + 1);
+                std::vsnprintf(&log->text[at], static_cast<size_t>(n) + 1, format, again);
+                log->text.resize(at + static_cast<size_t>(n));
+            }
+            log->pieces.emplace_back(stream, log->text.size());
         }
-        log->pieces.emplace_back(stream, log->text.size());
+    } catch (const std::bad_alloc &) {
+        // Out of memory while keeping a message: the program ends as it does
+        // when any other block cannot be had.
+        va_end(again);
+        io_log_before_exit();
+        std::fprintf(stderr, "Memory allocation error, can not continue\n");
+        std::exit(-1);
     }
     va_end(again);
 }
