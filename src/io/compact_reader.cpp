@@ -751,7 +751,6 @@ template <bool Quick>
 // arrays are the file's own, so each piece fills its own part of them).
 struct piece_job {
     read_state state;
-    unplain_list *unplain;
     plot_file file;
     sv_trace *view;
     char *block_space;
