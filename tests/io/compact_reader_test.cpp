@@ -47,17 +47,6 @@ void expect_traces(const read_outcome &r, const std::vector<trace_expect> &want)
     }
 }
 
-std::string with_crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 TEST(CompactReader, SmallFileGivesItsTracesAndMessages)
 {
     const std::string variants[] = {small_file, with_crlf(small_file),

@@ -64,6 +64,17 @@ void read_text(read_outcome *r, const std::string &text, int smooth, int every,
     std::fclose(f);
 }
 
+std::string with_crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
 unsigned float_bits(float f)
 {
     unsigned u = 0;

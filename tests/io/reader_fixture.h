@@ -33,6 +33,9 @@ using reader_fn = int (*)(const char *path, FILE *stream, plot_file *file);
 void read_text(read_outcome *r, const std::string &text, int smooth = 1, int every = 1,
                const std::string &path = "test.cmp", reader_fn reader = nullptr);
 
+// The text with a carriage return before every line feed.
+std::string with_crlf(const std::string &text);
+
 // Bits of a float, for exact comparisons.
 unsigned float_bits(float f);
 

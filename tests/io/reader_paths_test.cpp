@@ -176,17 +176,6 @@ struct text_maker {
     }
 };
 
-std::string with_crlf(const std::string &text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    return out;
-}
-
 // The storing pass cut into pieces stored side by side on threads, against
 // the plain reading: the same messages and data, however the file is cut.
 int pieces_wanted = 2;
