@@ -33,7 +33,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int EPOCHS = 86400;
 constexpr double PASS_PERIOD = 43082.0; // half a sidereal day, in seconds
@@ -54,8 +55,8 @@ void add_marks(sv_trace *trace, int mean_gap, std::mt19937 &rng)
     for (int i = gap(rng); i < trace->n_points; i += gap(rng))
         marks.push_back({i, CHARS[marks.size() % 6]});
     trace->n_marks = static_cast<int32_t>(marks.size());
-    trace->marks = static_cast<sv_mark *>(
-        safe_calloc(trace->n_marks + 1, sizeof(sv_mark), "bench marks"));
+    trace->marks =
+        static_cast<sv_mark *>(safe_calloc(trace->n_marks + 1, sizeof(sv_mark), "bench marks"));
     if (!marks.empty())
         std::memcpy(trace->marks, marks.data(), marks.size() * sizeof(sv_mark));
 }

@@ -16,7 +16,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr int SVS = 32;
 constexpr int EPOCHS = 180000;
@@ -165,7 +166,8 @@ void BM_CountLines(benchmark::State &state)
         long long lines = 0;
         for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) {
             const char *p = block, *end = block + n;
-            while ((p = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
+            while ((p = static_cast<const char *>(
+                        std::memchr(p, '\n', static_cast<size_t>(end - p)))) != nullptr) {
                 ++lines;
                 ++p;
             }

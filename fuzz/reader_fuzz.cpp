@@ -47,7 +47,8 @@ void expect_same(int result_a, const std::string &out_a, const plot_file *a, int
             std::memcmp(s.y, t.y, sizeof(float) * static_cast<size_t>(s.n_points)) != 0)
             std::abort();
         for (int k = 0; k < s.n_marks; ++k)
-            if (s.marks[k].point_index != t.marks[k].point_index || s.marks[k].mark_char != t.marks[k].mark_char)
+            if (s.marks[k].point_index != t.marks[k].point_index ||
+                s.marks[k].mark_char != t.marks[k].mark_char)
                 std::abort();
     }
 }

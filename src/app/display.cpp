@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
+namespace
+{
 
 [[noreturn]] void quit_with(int status)
 {
@@ -28,9 +29,18 @@ void app_display_open(int interactive)
     const char *name = "NONE\n";
     int mode = 0;
     switch (config.adapter) {
-    case DEV_CGA: name = "CGA\n"; mode = 4; break;
-    case DEV_HERCULES: name = "HERCULES\n"; mode = 11; break;
-    case DEV_MCGA: name = "MCGA\n"; mode = 19; break;
+    case DEV_CGA:
+        name = "CGA\n";
+        mode = 4;
+        break;
+    case DEV_HERCULES:
+        name = "HERCULES\n";
+        mode = 11;
+        break;
+    case DEV_MCGA:
+        name = "MCGA\n";
+        mode = 19;
+        break;
     case DEV_EGA:
         if (config.monitor == DEV_MONO_MONITOR) {
             name = "EGA MONO\n";
@@ -40,9 +50,16 @@ void app_display_open(int interactive)
             mode = 16;
         }
         break;
-    case DEV_VGA: name = "VGA\n"; mode = 18; break;
-    case DEV_SVGA: name = "SVGA\n"; mode = 18; break;
-    default: break;
+    case DEV_VGA:
+        name = "VGA\n";
+        mode = 18;
+        break;
+    case DEV_SVGA:
+        name = "SVGA\n";
+        mode = 18;
+        break;
+    default:
+        break;
     }
     std::printf("Adapter: %s", name);
     if (mode == 0)

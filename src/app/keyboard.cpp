@@ -6,17 +6,23 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 
-namespace {
+namespace
+{
 
 // The letter an extended key stands for; 0 for keys without a command.
 int extended_key(int scan_code)
 {
     switch (scan_code) {
-    case 72: return 'N'; // up arrow
-    case 75: return 'P'; // left arrow
-    case 77: return 'N'; // right arrow
-    case 80: return 'P'; // down arrow
-    default: return 0;
+    case 72:
+        return 'N'; // up arrow
+    case 75:
+        return 'P'; // left arrow
+    case 77:
+        return 'N'; // right arrow
+    case 80:
+        return 'P'; // down arrow
+    default:
+        return 0;
     }
 }
 
@@ -33,22 +39,43 @@ void app_keyboard_loop(plot_list list, const key_source *keys)
             key = extended_key(keys->read(keys->context));
 
         switch (key) {
-        case 'N': case 'n': action = SEL_NEXT; break;
-        case 'P': case 'p': action = SEL_PREV; break;
-        case 'F': case 'f': action = SEL_FIRST; break;
-        case 'L': case 'l': action = SEL_LAST; break;
-        case 'A': case 'a': action = SEL_ALL; break;
-        case 'M': case 'm':
+        case 'N':
+        case 'n':
+            action = SEL_NEXT;
+            break;
+        case 'P':
+        case 'p':
+            action = SEL_PREV;
+            break;
+        case 'F':
+        case 'f':
+            action = SEL_FIRST;
+            break;
+        case 'L':
+        case 'l':
+            action = SEL_LAST;
+            break;
+        case 'A':
+        case 'a':
+            action = SEL_ALL;
+            break;
+        case 'M':
+        case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
             plt_draw_all(list);
             plt_marks(list);
             break;
-        case 'D': case 'd': plt_dump_screen(); break;
-        case 'Q': case 'q':
+        case 'D':
+        case 'd':
+            plt_dump_screen();
+            break;
+        case 'Q':
+        case 'q':
             action = SEL_QUIT;
             done = true;
             break;
-        default: break;
+        default:
+            break;
         }
         if (action != SEL_NONE && action != SEL_QUIT)
             plt_select(list, action);

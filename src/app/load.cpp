@@ -16,13 +16,14 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
 #include <system_error>
 #include <thread>
-#include <vector>
-#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
-namespace {
+namespace
+{
 
 // Opens a data file for reading. Only what can be read twice from its start
 // is a data file: directories, pipes, sockets and terminals are refused like
@@ -32,7 +33,8 @@ FILE *open_data_file(const char *path)
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat info {};
+    struct stat info {
+    };
     if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
         S_ISSOCK(info.st_mode) || ::lseek(fd, 0, SEEK_CUR) < 0) {
         ::close(fd);
@@ -70,7 +72,8 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
     return result;
 }
 
-namespace {
+namespace
+{
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
@@ -133,7 +136,8 @@ void write_before_exit()
 void loader_main(side_by_side *l)
 {
     io_log_set_exit_hook(write_before_exit);
-    for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size()); k = l->next.fetch_add(1)) {
+    for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size());
+         k = l->next.fetch_add(1)) {
         loading_index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
         plot_file *file = load_one(l->args[static_cast<size_t>(k)]);
@@ -147,7 +151,8 @@ void loader_main(side_by_side *l)
 
 bool long_file(const char *path)
 {
-    struct stat info {};
+    struct stat info {
+    };
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= SIDE_BY_SIDE_BYTES;
 }
 

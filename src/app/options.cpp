@@ -7,7 +7,8 @@
 #include <cstring>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 void upper_case_option(char *arg)
 {

@@ -17,7 +17,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
+namespace
+{
 
 // The window's title: the program's name and the files it shows, cut short
 // when there are many.

@@ -4,7 +4,8 @@
 #include "gfx/traces.h"
 #include "scale/frame.h"
 
-namespace {
+namespace
+{
 
 int first_on(const plot_file *file)
 {
@@ -29,10 +30,18 @@ int step_first_panel(plot_file *file, int action)
         f = 0; // the panel always has a trace on; keep a sane start if not
     int target = 0;
     switch (action) {
-    case SEL_NEXT: target = f < last ? f + 1 : f; break;
-    case SEL_PREV: target = file->cur_sv; break;
-    case SEL_FIRST: target = 0; break;
-    default: target = last; break;
+    case SEL_NEXT:
+        target = f < last ? f + 1 : f;
+        break;
+    case SEL_PREV:
+        target = file->cur_sv;
+        break;
+    case SEL_FIRST:
+        target = 0;
+        break;
+    default:
+        target = last;
+        break;
     }
     if (target < 0 || target > last)
         target = 0;

@@ -15,7 +15,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 constexpr char PS_FILE[] = "morlen.ps";
 
@@ -124,9 +125,9 @@ std::string ps_screen_page(bool with_prolog)
         out += TRANSFER;
     out += "/k 0 def\r\n\r\n";
     char image[128];
-    const int n = std::snprintf(image, sizeof image,
-                                "%d %d %d [%d 0 0 %d 0 %d] {get_array inc_k} image\r\n", w, h,
-                                bits, w, -h, h);
+    const int n =
+        std::snprintf(image, sizeof image, "%d %d %d [%d 0 0 %d 0 %d] {get_array inc_k} image\r\n",
+                      w, h, bits, w, -h, h);
     out.append(image, static_cast<size_t>(n));
     out += "\r\ngsave\r\nshowpage\r\ngrestore\r\n\r\n";
     return out;
@@ -137,7 +138,8 @@ int plt_dump_screen()
     // Whether morlen.ps is there decides between a new file with the prolog
     // and an appended page. Anything of that name counts as there, even one
     // that cannot be read, so that an existing file is never truncated.
-    struct stat st {};
+    struct stat st {
+    };
     const bool exists = stat(PS_FILE, &st) == 0 || errno != ENOENT;
     // A new file is created exclusively: if one appeared meanwhile it is left
     // alone rather than overwritten.

@@ -12,7 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
 

@@ -2,7 +2,8 @@
 
 #include "platform/device.h"
 
-namespace {
+namespace
+{
 
 // The pen and the remembered colour shared by all drawing code.
 int32_t pen_x = 0;

@@ -26,7 +26,8 @@
 #include <immintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 struct panel_map {
     float a, b, c, d, e, f;
@@ -80,8 +81,7 @@ struct area {
 // non-number coordinate fails every comparison and is outside.
 inline bool inside(const area &p, float sx, float sy)
 {
-    return p.right >= sx - 0.5 && p.left <= sx + 0.5 && p.bottom >= sy - 0.5 &&
-           p.top <= sy + 0.5;
+    return p.right >= sx - 0.5 && p.left <= sx + 0.5 && p.bottom >= sy - 0.5 && p.top <= sy + 0.5;
 }
 
 // The small square with both diagonals around a point, each side pulled in to
@@ -332,8 +332,8 @@ inline int32_t point_flags(float fx, float fy, const panel_map &m, const area &p
 {
     const float sx = static_cast<float>(double(m.a) * fx + double(m.c));
     const float sy = static_cast<float>(double(m.e) * fy + double(m.f));
-    const bool in = (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) &
-                    (p.top <= sy + 0.5);
+    const bool in =
+        (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) & (p.top <= sy + 0.5);
     // Outside points are never rounded: their positions may be no number.
     const float x = in ? sx : 0.0f, y = in ? sy : 0.0f;
     *px = pixel_of(x);
@@ -379,10 +379,9 @@ struct plain_limits {
 plain_limits limits_of(const area &p, bool with_squares)
 {
     const double in = with_squares ? 1.5 : -0.5;
-    const double v[4] = {std::max(with_squares ? 2.0 : 0.5, double(p.left) + in),
-                         double(p.right) - in,
-                         std::max(with_squares ? 2.0 : 0.5, double(p.top) + in),
-                         double(p.bottom) - in};
+    const double v[4] = {
+        std::max(with_squares ? 2.0 : 0.5, double(p.left) + in), double(p.right) - in,
+        std::max(with_squares ? 2.0 : 0.5, double(p.top) + in), double(p.bottom) - in};
     plain_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
     const float f[4] = {l.x_lo, l.x_hi, l.y_lo, l.y_hi};
     for (int i = 0; i < 4; ++i)
@@ -404,8 +403,7 @@ plain_limits limits_of(const area &p, bool with_squares)
 }
 
 // The lowest (max false) or highest (max true) of eight rows.
-template <bool max>
-[[gnu::target("avx2")]] inline int32_t extreme8(__m256i v)
+template <bool max> [[gnu::target("avx2")]] inline int32_t extreme8(__m256i v)
 {
     __m256i w = v;
     for (int step = 0; step < 3; ++step) {
@@ -421,7 +419,7 @@ template <bool max>
 // and their group here, the others one by one with point_flags.
 template <bool with_squares>
 [[gnu::target("avx2")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
-                                     const panel_map &m, const area &p, const plain_limits &lim)
+                                      const panel_map &m, const area &p, const plain_limits &lim)
 {
     const __m256d a = _mm256_set1_pd(m.a), cc = _mm256_set1_pd(m.c);
     const __m256d e = _mm256_set1_pd(m.e), f = _mm256_set1_pd(m.f);
@@ -435,10 +433,10 @@ template <bool with_squares>
     for (; j + 8 <= n; j += 8) {
         const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
         const __m256 sy = positions8(_mm256_loadu_ps(ys + j), e, f);
-        const __m256 plain_x = _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ),
-                                             _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ));
-        const __m256 plain_y = _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ),
-                                             _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ));
+        const __m256 plain_x =
+            _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ), _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ));
+        const __m256 plain_y =
+            _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ), _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ));
         __m256 plain = _mm256_and_ps(plain_x, plain_y);
         if constexpr (with_squares) {
             // (s + 1) - s is exact for s >= 2: it is 1 when s + 1 is exact.
@@ -556,8 +554,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
 // the open band of blocks (which holds the pen's block) and covers the line:
 // the band widens. Takes points from j on, a group of eight at a time where it
 // can, while they are of this kind; returns the first point that is not.
-template <bool with_squares>
-int run_in_column(trace_state &st, const chunk &c, int j, int count)
+template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, int j, int count)
 {
     constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
     constexpr int32_t pad = with_squares ? 1 : 0; // rows a block reaches past its point
@@ -598,8 +595,8 @@ int run_in_column(trace_state &st, const chunk &c, int j, int count)
 // inside (the pen then needs handing back to them). Runs in one column go
 // through run_in_column, every other point through draw_point.
 template <bool with_squares>
-void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
-                      gr_pen_state &pen, bool &drew)
+void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, gr_pen_state &pen,
+                      bool &drew)
 {
     thread_local chunk c;
 #if QUICK_AVX
@@ -630,8 +627,8 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p,
             if (!(f & INSIDE))
                 st.pen_up = true;
             else
-                draw_point<with_squares>(st, c.px[j], c.py[j], (f & FULL) != 0,
-                                         trace.x[base + j], trace.y[base + j], m, p);
+                draw_point<with_squares>(st, c.px[j], c.py[j], (f & FULL) != 0, trace.x[base + j],
+                                         trace.y[base + j], m, p);
             ++j;
         }
     }
@@ -771,7 +768,8 @@ void draw_traces_split(const plot_file *file, const panel_map &m, const area &p,
     for (size_t j = 0; j < n; ++j)
         w.order[j] = static_cast<int>(j);
     std::stable_sort(w.order.begin(), w.order.end(), [&](int a, int b) {
-        return w.jobs[static_cast<size_t>(a)].trace->n_points > w.jobs[static_cast<size_t>(b)].trace->n_points;
+        return w.jobs[static_cast<size_t>(a)].trace->n_points >
+               w.jobs[static_cast<size_t>(b)].trace->n_points;
     });
     workers_run(static_cast<int>(n), trace_task, &w);
     for (size_t j = 0; j < n; ++j) {

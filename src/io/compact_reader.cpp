@@ -17,17 +17,18 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 // The reader's per-SV working arrays, each of sv_count entries.
 struct work_arrays {
-    int *rec_index;   // 0-based trace of each SV the current record lists; -1: none
-    int *used_count;  // values used
-    int *alloc_count; // points counted
-    int *mark_count;  // mark characters counted
-    int *mark_stored; // marks the storing pass takes (at most mark_count)
-    int *star_warn;   // 1 while the '*' warning is still due
-    int *group_fill;  // values in the open group; 0: no group open
+    int *rec_index;    // 0-based trace of each SV the current record lists; -1: none
+    int *used_count;   // values used
+    int *alloc_count;  // points counted
+    int *mark_count;   // mark characters counted
+    int *mark_stored;  // marks the storing pass takes (at most mark_count)
+    int *star_warn;    // 1 while the '*' warning is still due
+    int *group_fill;   // values in the open group; 0: no group open
     float *last_epoch; // epoch of the previous used value
 };
 
@@ -115,7 +116,8 @@ void count_value_line(const char *line, int rec_count, work_arrays *w)
         const int s = w->rec_index[j];
         if (s < 0)
             continue;
-        const long long stored = static_cast<long long>(w->mark_stored[s]) + stored_marks(token, length);
+        const long long stored =
+            static_cast<long long>(w->mark_stored[s]) + stored_marks(token, length);
         w->mark_stored[s] = stored < INT_MAX - 1 ? static_cast<int>(stored) : INT_MAX - 1;
         for (int i = 0; i < length; ++i) {
             const char c = token[i];
@@ -184,7 +186,9 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
 #if defined(__SSE2__)
     for (;; t += 16) {
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-        const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) & 0xffff;
+        const unsigned other =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) &
+            0xffff;
         if (other != 0)
             return t + __builtin_ctz(other);
     }
@@ -321,8 +325,8 @@ struct slot_list {
     int stored = 0; // value lines stored through the slots
     int room = 0;   // value lines the slots have room for
     static constexpr int EPOCHS_MAX = 256;
-    int epochs_done = 0; // value lines whose epochs are in the slots' x values
-    float epochs[EPOCHS_MAX]; // the epochs of the value lines after those
+    int epochs_done = 0;          // value lines whose epochs are in the slots' x values
+    float epochs[EPOCHS_MAX];     // the epochs of the value lines after those
     point_slot slot[IO_LINE_MAX]; // a list names at most sv_count < IO_LINE_MAX SVs
 };
 
@@ -330,7 +334,8 @@ void slots_put_epochs(slot_list *l)
 {
     const int n = l->stored - l->epochs_done;
     for (int j = 0; j < l->count; ++j)
-        std::memcpy(l->slot[j].x + l->epochs_done, l->epochs, static_cast<size_t>(n) * sizeof(float));
+        std::memcpy(l->slot[j].x + l->epochs_done, l->epochs,
+                    static_cast<size_t>(n) * sizeof(float));
     l->epochs_done = l->stored;
 }
 
@@ -483,7 +488,8 @@ void io_free_traces(plot_file *file)
     file->traces = nullptr;
 }
 
-namespace {
+namespace
+{
 
 // The next line. The quick reading takes a common line at once and leaves
 // the others to the block reader; the plain reading copies every line. With
@@ -491,7 +497,8 @@ namespace {
 // '.'; the plain reading never says so, so that it takes every token apart
 // the general way.
 template <bool Quick, bool WantPlain>
-[[gnu::always_inline]] inline const char *next_line(io_stream *in, char *buf, int *length, bool *plain)
+[[gnu::always_inline]] inline const char *next_line(io_stream *in, char *buf, int *length,
+                                                    bool *plain)
 {
     if constexpr (Quick) {
         if (const char *line = io_read_line_quick<WantPlain>(in, length, plain))
@@ -719,7 +726,8 @@ template <bool Quick>
             if (slots.count >= 0 && slots.stored == slots.room)
                 slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
             if (plain && by_slots &&
-                (slots.count >= 0 || (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
+                (slots.count >= 0 ||
+                 (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
                 store_plain_slots(values, &slots, epoch);
             } else {
                 if (slots.count >= 0)
@@ -784,7 +792,8 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
     }
     job->file = *r->file;
     job->file.traces = job->view;
-    io_stream_init_at(&s->in, fd, from.offset, job->block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    io_stream_init_at(&s->in, fd, from.offset, job->block_space + IO_READ_PAD_BEFORE,
+                      IO_BLOCK_SIZE);
     s->buf = job->buf_space + IO_READ_PAD_BEFORE;
     s->file = &job->file;
     s->smooth = r->smooth;
@@ -897,7 +906,8 @@ int pieces_for(long long data_bytes, int pieces)
 int piece_fd(FILE *stream, long long offset, long long *data_bytes)
 {
     const int fd = ::fileno(stream);
-    struct stat info {};
+    struct stat info {
+    };
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
         return -1;
     *data_bytes = static_cast<long long>(info.st_size) - offset;
@@ -992,8 +1002,10 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
         r.pieces_wanted = pieces_for(data_bytes, pieces);
         if (r.pieces_wanted > 1) {
             const int k = r.pieces_wanted;
-            r.pieces = static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
-            piece_ints = static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
+            r.pieces =
+                static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
+            piece_ints =
+                static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
             for (int i = 0; i < k; ++i) {
                 r.pieces[i].rec_index = piece_ints + (3 * i) * sv_count;
                 r.pieces[i].points = piece_ints + (3 * i + 1) * sv_count;
@@ -1011,11 +1023,14 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     long long total_used = 0, total_alloc = 0, total_marks = 0;
     for (int i = 0; i < sv_count; ++i) {
         sv_trace *t = &file->traces[i];
-        t->x = static_cast<float *>(safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace x values"));
-        t->y = static_cast<float *>(safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace y values"));
-        t->marks = static_cast<sv_mark *>(safe_calloc(w.mark_count[i] + 1, sizeof(sv_mark), "trace flags"));
+        t->x = static_cast<float *>(
+            safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace x values"));
+        t->y = static_cast<float *>(
+            safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace y values"));
+        t->marks = static_cast<sv_mark *>(
+            safe_calloc(w.mark_count[i] + 1, sizeof(sv_mark), "trace flags"));
         io_say("%d points (%d allocated) and %d flags for SV%d\n", w.used_count[i],
-                    w.alloc_count[i], w.mark_count[i], t->sv_number);
+               w.alloc_count[i], w.mark_count[i], t->sv_number);
         total_used += w.used_count[i];
         total_alloc += w.alloc_count[i];
         total_marks += w.mark_count[i];

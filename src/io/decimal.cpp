@@ -4,7 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // Powers of ten that a double holds exactly.
 constexpr double exact_powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -92,7 +93,8 @@ float io_decimal_value(const char *text, int n, int *used)
     // Rare: many digits or a large exponent. The text read is a plain decimal
     // number, so the library conversion reads exactly it.
     char copy[256]; // value tokens hold at most 119 characters
-    const int length = i < static_cast<int>(sizeof copy) - 1 ? i : static_cast<int>(sizeof copy) - 1;
+    const int length =
+        i < static_cast<int>(sizeof copy) - 1 ? i : static_cast<int>(sizeof copy) - 1;
     std::memcpy(copy, text, static_cast<size_t>(length));
     copy[length] = '\0';
     return static_cast<float>(std::strtod(copy, nullptr));
@@ -102,13 +104,16 @@ int io_decimal_plain_wide(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
-    const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
+    const unsigned ends =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(c, _mm_set1_epi8('-'))));
     if (ends == 0)
         return 0;
     const int length = __builtin_ctz(ends);
     const unsigned inside = (1u << length) - 1;
-    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
-    const unsigned minus = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
+    const unsigned dots =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.')))) & inside;
+    const unsigned minus =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')))) & inside;
     const int negative = static_cast<int>(minus & 1);
     const int point = dots != 0 ? __builtin_ctz(dots) : length;
     const int whole = point - negative;
@@ -116,7 +121,8 @@ int io_decimal_plain_wide(const char *text, float *value)
     const int digits = whole + decimals;
     if (((minus >> 1) | (dots & (dots - 1))) != 0 || digits == 0 || whole > 8 || decimals > 8)
         return 0;
-    static constexpr uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    static constexpr uint64_t scale[] = {1,      10,      100,      1000,     10000,
+                                         100000, 1000000, 10000000, 100000000};
     static constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
     uint64_t mantissa;
     if (digits <= 8) {

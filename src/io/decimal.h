@@ -162,9 +162,11 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(below, c)));
     if (ends == 0)
         return 0;
-    const unsigned dots = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+    const unsigned dots =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
     const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
-    const unsigned point = static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
+    const unsigned point =
+        static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
     const unsigned negative = text[0] == '-';
     const unsigned shape = (negative << 8) | (length << 4) | point; // io_plain_shapes::index
     const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
@@ -194,7 +196,8 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     // close. Without a point the product is exact; with one there are at
     // most seven digits, and no such quotient comes within 600 units of a
     // tie (checked for every mantissa and number of decimals).
-    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) * io_plain_shape_table.scale[shape]);
+    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) *
+                                io_plain_shape_table.scale[shape]);
     if (length == 0)
         __builtin_unreachable(); // a shape with digits has some length
     return static_cast<int>(length);

@@ -9,7 +9,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 // Moves the unread bytes to the front of the block and appends what the file
 // gives. False when nothing new could be added.

@@ -62,7 +62,6 @@ int io_get_line(io_stream *stream, char *buf, int size);
 // has been passed or the block changes.
 int io_stream_find(io_stream *stream, int *cache, char c);
 
-
 // Number of ':' after the first word of an SV line (works on a copy).
 int io_count_svs(const char *line);
 // Removes the leading blanks of text, in place.
@@ -144,7 +143,8 @@ template <bool WantPlain>
             break;
         }
         if constexpr (WantPlain)
-            all_plain = _mm_and_si128(all_plain, _mm_and_si128(io_plain_bytes(c0), io_plain_bytes(c1)));
+            all_plain =
+                _mm_and_si128(all_plain, _mm_and_si128(io_plain_bytes(c0), io_plain_bytes(c1)));
     }
 #else
     const void *q = std::memchr(p, '\n', static_cast<size_t>(scan));

@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
+namespace
+{
 
 thread_local io_message_log *current = nullptr;
 thread_local void (*exit_hook)() = nullptr;

@@ -4,9 +4,9 @@
 #include "platform/workers.h"
 
 #include <cstdint>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,10 +30,11 @@
 #endif
 
 #if SVPLOT_BLOCK_CHUNKS
-namespace {
+namespace
+{
 
-constexpr size_t CHUNK_ALIGN = size_t{2} << 20;    // one page table's reach
-constexpr size_t CHUNK_SIZE = size_t{64} << 20;    // address space per chunk
+constexpr size_t CHUNK_ALIGN = size_t{2} << 20;      // one page table's reach
+constexpr size_t CHUNK_SIZE = size_t{64} << 20;      // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{64} << 10; // smaller blocks: calloc
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
 constexpr size_t BLOCK_HEADER = 64; // holds the block's size; keeps blocks 64-byte aligned
@@ -67,7 +68,8 @@ chunk *new_chunk(size_t bytes)
     if (mapped == MAP_FAILED)
         return nullptr;
     char *start = static_cast<char *>(mapped);
-    char *base = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(start), CHUNK_ALIGN));
+    char *base =
+        reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(start), CHUNK_ALIGN));
     if (base > start)
         munmap(start, static_cast<size_t>(base - start));
     const size_t tail = static_cast<size_t>(start + size + CHUNK_ALIGN - (base + size));
@@ -120,7 +122,8 @@ bool chunk_free(void *block)
         const size_t need = *reinterpret_cast<size_t *>(header);
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         char *from = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(header), page));
-        char *to = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(header) + need) / page * page);
+        char *to =
+            reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(header) + need) / page * page);
         if (to > from)
             madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
         return true;

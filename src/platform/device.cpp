@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct mode_info {
     int mode;
@@ -23,12 +24,12 @@ struct mode_info {
 };
 
 constexpr mode_info MODES[] = {
-    {4, 320, 200, 4, false, true},    // CGA, high-intensity cyan/magenta/white
-    {11, 720, 350, 2, false, false},  // Hercules, black and white
-    {15, 640, 350, 4, false, true},   // EGA with a monochrome monitor, 4 grey levels
-    {16, 640, 350, 16, true, true},   // EGA colour
-    {18, 640, 480, 16, true, true},   // VGA
-    {19, 320, 200, 256, true, true},  // MCGA
+    {4, 320, 200, 4, false, true},   // CGA, high-intensity cyan/magenta/white
+    {11, 720, 350, 2, false, false}, // Hercules, black and white
+    {15, 640, 350, 4, false, true},  // EGA with a monochrome monitor, 4 grey levels
+    {16, 640, 350, 16, true, true},  // EGA colour
+    {18, 640, 480, 16, true, true},  // VGA
+    {19, 320, 200, 256, true, true}, // MCGA
 };
 
 // The 16 standard colours of the colour adapters, 0x00BBGGRR with 6-bit levels.
@@ -71,9 +72,9 @@ void read_adapter()
         int16_t monitor;
     };
     static const entry ADAPTERS[] = {
-        {"vga", DEV_VGA, DEV_ANALOG_COLOR},      {"svga", DEV_SVGA, DEV_ANALOG_COLOR},
-        {"ega", DEV_EGA, DEV_COLOR_MONITOR},     {"ega-mono", DEV_EGA, DEV_MONO_MONITOR},
-        {"mcga", DEV_MCGA, DEV_ANALOG_COLOR},    {"cga", DEV_CGA, DEV_COLOR_MONITOR},
+        {"vga", DEV_VGA, DEV_ANALOG_COLOR},           {"svga", DEV_SVGA, DEV_ANALOG_COLOR},
+        {"ega", DEV_EGA, DEV_COLOR_MONITOR},          {"ega-mono", DEV_EGA, DEV_MONO_MONITOR},
+        {"mcga", DEV_MCGA, DEV_ANALOG_COLOR},         {"cga", DEV_CGA, DEV_COLOR_MONITOR},
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR}, {"none", DEV_NODISPLAY, 0},
     };
     dev.adapter_read = true;
@@ -155,7 +156,10 @@ void hspan(int xa, int xb, int y, uint8_t c)
 struct bresenham {
     int64_t major;
     int64_t minor;
-    int64_t k(int64_t i) const { return (2 * i * minor + major - 1) / (2 * major); }
+    int64_t k(int64_t i) const
+    {
+        return (2 * i * minor + major - 1) / (2 * major);
+    }
     int64_t first_at_least(int64_t K) const
     {
         if (K <= 0)

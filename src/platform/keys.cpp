@@ -7,7 +7,8 @@
 #include <cstring>
 #include <deque>
 
-namespace {
+namespace
+{
 
 // PC scan codes of the letters A to Z, for Alt with a letter.
 constexpr unsigned char LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -39,31 +40,44 @@ int character(int c, unsigned char out[2])
 int navigation(int key, unsigned char out[2])
 {
     switch (key) {
-    case SDLK_UP: return extended(72, out);
-    case SDLK_LEFT: return extended(75, out);
-    case SDLK_RIGHT: return extended(77, out);
-    case SDLK_DOWN: return extended(80, out);
-    case SDLK_HOME: return extended(71, out);
-    case SDLK_END: return extended(79, out);
-    case SDLK_PAGEUP: return extended(73, out);
-    case SDLK_PAGEDOWN: return extended(81, out);
-    case SDLK_INSERT: return extended(82, out);
-    case SDLK_DELETE: return extended(83, out);
-    default: return 0;
+    case SDLK_UP:
+        return extended(72, out);
+    case SDLK_LEFT:
+        return extended(75, out);
+    case SDLK_RIGHT:
+        return extended(77, out);
+    case SDLK_DOWN:
+        return extended(80, out);
+    case SDLK_HOME:
+        return extended(71, out);
+    case SDLK_END:
+        return extended(79, out);
+    case SDLK_PAGEUP:
+        return extended(73, out);
+    case SDLK_PAGEDOWN:
+        return extended(81, out);
+    case SDLK_INSERT:
+        return extended(82, out);
+    case SDLK_DELETE:
+        return extended(83, out);
+    default:
+        return 0;
     }
 }
 
 struct keypad_key {
     int key;
-    char digit;   // with Num Lock on
-    int nav;      // with Num Lock off (0: none)
+    char digit; // with Num Lock on
+    int nav;    // with Num Lock off (0: none)
 };
 
 constexpr keypad_key KEYPAD[] = {
-    {SDLK_KP_0, '0', SDLK_INSERT},  {SDLK_KP_1, '1', SDLK_END},   {SDLK_KP_2, '2', SDLK_DOWN},
-    {SDLK_KP_3, '3', SDLK_PAGEDOWN}, {SDLK_KP_4, '4', SDLK_LEFT},  {SDLK_KP_5, '5', 0},
-    {SDLK_KP_6, '6', SDLK_RIGHT},   {SDLK_KP_7, '7', SDLK_HOME},  {SDLK_KP_8, '8', SDLK_UP},
-    {SDLK_KP_9, '9', SDLK_PAGEUP},  {SDLK_KP_PERIOD, '.', SDLK_DELETE},
+    {SDLK_KP_0, '0', SDLK_INSERT},      {SDLK_KP_1, '1', SDLK_END},
+    {SDLK_KP_2, '2', SDLK_DOWN},        {SDLK_KP_3, '3', SDLK_PAGEDOWN},
+    {SDLK_KP_4, '4', SDLK_LEFT},        {SDLK_KP_5, '5', 0},
+    {SDLK_KP_6, '6', SDLK_RIGHT},       {SDLK_KP_7, '7', SDLK_HOME},
+    {SDLK_KP_8, '8', SDLK_UP},          {SDLK_KP_9, '9', SDLK_PAGEUP},
+    {SDLK_KP_PERIOD, '.', SDLK_DELETE},
 };
 
 // The key source's queue of key bytes not yet read.
@@ -173,15 +187,24 @@ int kbd_translate(int key, int mod, unsigned char out[2])
     }
     switch (key) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return character(13, out);
-    case SDLK_ESCAPE: return character(27, out);
-    case SDLK_BACKSPACE: return character(8, out);
-    case SDLK_TAB: return shift ? extended(15, out) : character(9, out);
-    case SDLK_KP_PLUS: return character('+', out);
-    case SDLK_KP_MINUS: return character('-', out);
-    case SDLK_KP_MULTIPLY: return character('*', out);
-    case SDLK_KP_DIVIDE: return character('/', out);
-    default: break;
+    case SDLK_KP_ENTER:
+        return character(13, out);
+    case SDLK_ESCAPE:
+        return character(27, out);
+    case SDLK_BACKSPACE:
+        return character(8, out);
+    case SDLK_TAB:
+        return shift ? extended(15, out) : character(9, out);
+    case SDLK_KP_PLUS:
+        return character('+', out);
+    case SDLK_KP_MINUS:
+        return character('-', out);
+    case SDLK_KP_MULTIPLY:
+        return character('*', out);
+    case SDLK_KP_DIVIDE:
+        return character('/', out);
+    default:
+        break;
     }
     // The other printable keys: SDL gives their unshifted character.
     if (key >= 32 && key < 127 && !alt) {

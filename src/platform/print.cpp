@@ -16,7 +16,8 @@
 
 extern char **environ;
 
-namespace {
+namespace
+{
 
 // The first executable regular file named lpr in the folders of PATH; an
 // empty entry stands for the current folder. Empty when there is none.
@@ -31,7 +32,8 @@ std::string find_lpr()
             end = dirs.size();
         std::string dir = dirs.substr(start, end - start);
         std::string candidate = (dir.empty() ? std::string(".") : dir) + "/lpr";
-        struct stat st {};
+        struct stat st {
+        };
         if (stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
             access(candidate.c_str(), X_OK) == 0)
             return candidate;
@@ -91,7 +93,8 @@ int print_spool(const char *data, size_t size)
     }
 
     // An lpr that stops reading early must not end this program with SIGPIPE.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <dlfcn.h>
 
-namespace {
+namespace
+{
 
 enum class load_state { untried, loaded, failed };
 

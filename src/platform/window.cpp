@@ -7,7 +7,8 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct window_state {
     SDL_Window *window = nullptr;
@@ -61,7 +62,8 @@ bool start_video()
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char *driver = sdl->GetCurrentVideoDriver();
-    if (!named && driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (!named && driver &&
+        (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
         sdl->QuitSubSystem(SDL_INIT_VIDEO);
         return false;
     }

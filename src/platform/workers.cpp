@@ -9,7 +9,8 @@
 #include <signal.h>
 #include <thread>
 
-namespace {
+namespace
+{
 
 constexpr int WORKERS_MAX = 63;
 // A piece needs a few tens of KiB of stack; the default 8 MiB is address

@@ -11,7 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
+namespace
+{
 
 // Running extremes of one axis; the first value seen sets both ends.
 struct extent {
@@ -230,7 +231,8 @@ void plt_autoscale_plain(plot_file *file, int type)
     store_box(file, &x, &y);
 }
 
-namespace {
+namespace
+{
 
 // Joins the extent of a later run of values to the extent so far: the same
 // as taking the later values one by one, since each side already holds the

@@ -7,14 +7,18 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 constexpr int text_size = 120;
 // No panel has room for more ticks than this; a hand-made descriptor with a
 // step that is tiny against its range stops here.
 constexpr double max_ticks = 100000.0;
 
-int unit_index(int32_t i) { return i < 0 ? 0 : (i > 9 ? 9 : i); }
+int unit_index(int32_t i)
+{
+    return i < 0 ? 0 : (i > 9 ? 9 : i);
+}
 
 // Data units per display unit of an axis, by which its ticks are scaled. A
 // descriptor without a usable unit table keeps its ticks in data units.
@@ -22,8 +26,9 @@ float unit_ratio(const axis_units &axis)
 {
     const float base = axis.units[unit_index(axis.base_unit)].factor;
     const float q =
-        base != 0.0f ? store(static_cast<double>(axis.units[unit_index(axis.display_unit)].factor) / base)
-                     : 0.0f;
+        base != 0.0f
+            ? store(static_cast<double>(axis.units[unit_index(axis.display_unit)].factor) / base)
+            : 0.0f;
     return q != 0.0f && std::isfinite(q) ? q : 1.0f;
 }
 
@@ -216,7 +221,8 @@ void plt_axis_labels(const plot_file *file)
     axis_title(text, "%.*s [%.*s]", x);
     int w = gr_text_width(text);
     int h = gr_text_height();
-    const float title_x = store((static_cast<double>(s.x_high) - s.x_low) * 0.5 + s.x_low - w * 0.5);
+    const float title_x =
+        store((static_cast<double>(s.x_high) - s.x_low) * 0.5 + s.x_low - w * 0.5);
     const float title_y = store(s.y_high + 3.0 + h + 5.0);
     gr_text(trunc32(title_x), trunc32(title_y), text);
 

@@ -5,8 +5,8 @@
 #include "io/plot_data.h"
 
 // Column = a*x + b*y + c, row = d*x + e*y + f; b and d are always 0.
-void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, float *c,
-             float *d, float *e, float *f);
+void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, float *c, float *d,
+             float *e, float *f);
 void plt_frame(const plot_file *file);
 void plt_axis_labels(const plot_file *file);
 int plt_y_label_width(const plot_file *file);

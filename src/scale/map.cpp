@@ -1,6 +1,7 @@
 #include "scale/frame.h"
 
-namespace {
+namespace
+{
 
 // Pixels per data unit; an empty or undefined data range maps every value to
 // the low edge instead of dividing by zero.
@@ -14,8 +15,8 @@ float pixels_per_unit(float screen_high, float screen_low, float data_high, floa
 
 } // namespace
 
-void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, float *c,
-             float *d, float *e, float *f)
+void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, float *c, float *d,
+             float *e, float *f)
 {
     *a = pixels_per_unit(screen->x_high, screen->x_low, data->x_high, data->x_low);
     *b = 0.0f;

@@ -13,7 +13,8 @@
 #include <string>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 // The document is built in one growing buffer; numbers are converted in
 // place.
@@ -28,8 +29,7 @@ struct json_out {
         return text.data() + used;
     }
 
-    template <size_t N>
-    void raw(const char (&s)[N])
+    template <size_t N> void raw(const char (&s)[N])
     {
         std::memcpy(room(N - 1), s, N - 1);
         used += N - 1;
@@ -76,7 +76,10 @@ struct json_out {
     }
 
     void string(const char *s, size_t n);
-    void string(const char *s) { string(s, std::strlen(s)); }
+    void string(const char *s)
+    {
+        string(s, std::strlen(s));
+    }
 };
 
 // Length of the valid UTF-8 sequence that starts at s[0], 0 when there is none.
@@ -138,11 +141,21 @@ void json_out::string(const char *s, size_t n)
             ++i;
         } else {
             switch (c) {
-            case '\n': raw("\\n"); break;
-            case '\r': raw("\\r"); break;
-            case '\t': raw("\\t"); break;
-            case '\b': raw("\\b"); break;
-            case '\f': raw("\\f"); break;
+            case '\n':
+                raw("\\n");
+                break;
+            case '\r':
+                raw("\\r");
+                break;
+            case '\t':
+                raw("\\t");
+                break;
+            case '\b':
+                raw("\\b");
+                break;
+            case '\f':
+                raw("\\f");
+                break;
             default:
                 raw("\\u00");
                 byte(hex[c >> 4]);

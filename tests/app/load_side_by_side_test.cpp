@@ -6,7 +6,8 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 // A long file (over 512 KiB) of ten SVs, with '*' values and marks now and
 // then; crlf writes its lines the DOS way.
@@ -75,9 +76,11 @@ TEST(LoadSideBySide, SameMessagesStatusAndDataAsOneByOne)
     const std::string dir = make_temp_dir();
     write_file(dir + "/a.cmp", long_file(1, false));
     write_file(dir + "/b.cmp", long_file(2, true));
-    write_file(dir + "/c.cmp", std::string("compact\n").append(long_file(3, false))); // long, and refused
+    write_file(dir + "/c.cmp",
+               std::string("compact\n").append(long_file(3, false))); // long, and refused
     write_file(dir + "/d.cmp", "COMPACT\nSVS 3:\n1 1\n*\n-1\n2.5\n");
-    const std::vector<std::string> files = {"a.cmp", "missing.cmp", "b.cmp", "c.cmp", "d.cmp", "a.cmp"};
+    const std::vector<std::string> files = {"a.cmp", "missing.cmp", "b.cmp",
+                                            "c.cmp", "d.cmp",       "a.cmp"};
 
     std::vector<std::string> batch = {svplot_bin(), "-QUIT"};
     batch.insert(batch.end(), files.begin(), files.end());

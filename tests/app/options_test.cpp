@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct option_run {
     std::string out;
@@ -56,19 +57,25 @@ TEST(OptionPass, CountValuesAndTheirMessages)
         {{"-S", "2x"}, "Smoothing: Averaging every 2 points\n", 2, 1},
         {{"-S", "  +7"}, "Smoothing: Averaging every 7 points\n", 7, 1},
         {{"-S", "4", "-S", "0"},
-         "Smoothing: Averaging every 4 points\n-S value of 0 is bad, value unchanged\n", 4, 1},
+         "Smoothing: Averaging every 4 points\n-S value of 0 is bad, value unchanged\n",
+         4,
+         1},
         {{"-d", "5"}, "Decimating: Taking every 5 points\n", 1, 5},
         {{"-D", "-1"}, "-D value of -1 is bad, value unchanged\n", 1, 1},
         {{"-D", "2", "-D", "9"},
-         "Decimating: Taking every 2 points\nDecimating: Taking every 9 points\n", 1, 9},
+         "Decimating: Taking every 2 points\nDecimating: Taking every 9 points\n",
+         1,
+         9},
         {{"-S", "99999999999"}, "Smoothing: Averaging every 2147483647 points\n", 2147483647, 1},
         {{"-S", "-99999999999"}, "-S value of -2147483648 is bad, value unchanged\n", 1, 1},
         // A value is consumed even when it looks like an option.
         {{"-S", "-DUMP"}, "-S value of 0 is bad, value unchanged\n", 1, 1},
         // With nothing after it, the option says so and nothing changes.
         {{"-S"}, "-S needs a value, value unchanged\n", 1, 1},
-        {{"-D", "3", "-d"}, "Decimating: Taking every 3 points\n-D needs a value, value unchanged\n",
-         1, 3},
+        {{"-D", "3", "-d"},
+         "Decimating: Taking every 3 points\n-D needs a value, value unchanged\n",
+         1,
+         3},
     };
     for (const auto &c : cases) {
         const option_run r = run_options(c.args);
@@ -135,9 +142,9 @@ TEST(OptionPass, FlagsAndSettings)
 
 TEST(Settings, InitialValues)
 {
-    const int32_t expected[PLOT_SETTINGS_COUNT] = {15, 1,  2, 3,  4, 5, 6, 7, 8, 9,
-                                                   10, 11, 12, 13, 14, 0, 0, 15, 0, 1,
-                                                   0x3727C5AC, 1, 1, 1, 0, 1, 1, 0, 1};
+    const int32_t expected[PLOT_SETTINGS_COUNT] = {15,         1,  2,  3,  4,  5, 6, 7,  8, 9,
+                                                   10,         11, 12, 13, 14, 0, 0, 15, 0, 1,
+                                                   0x3727C5AC, 1,  1,  1,  0,  1, 1, 0,  1};
     for (int i = 0; i < PLOT_SETTINGS_COUNT; ++i)
         EXPECT_EQ(plot_settings[i], expected[i]) << "entry " << i;
     float f = 0;

@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char SMALL_FILE[] = "COMPACT\nSOME HEADER TEXT\nSVS 5: 12:\n2 1 2\n 1.25 a-0.50\n-1\n"
                           "1.30 *\n0\nEND\n";
@@ -37,7 +38,10 @@ struct program_fixture : testing::Test {
             full_env[k] = v;
         return run_program(args, dir, full_env, 60);
     }
-    std::string path(const std::string &name) const { return dir + "/" + name; }
+    std::string path(const std::string &name) const
+    {
+        return dir + "/" + name;
+    }
 };
 
 TEST_F(program_fixture, OptionMessagesThenNoFiles)

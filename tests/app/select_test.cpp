@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A loaded file with one point per SV, prepared as loading prepares it.
 struct test_file {
@@ -55,8 +56,14 @@ struct test_file {
 };
 
 struct screen {
-    screen() { EXPECT_NE(dev_set_video_mode(18), 0); }
-    ~screen() { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    screen()
+    {
+        EXPECT_NE(dev_set_video_mode(18), 0);
+    }
+    ~screen()
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
 };
 
 struct panels {
@@ -72,7 +79,10 @@ struct panels {
         }
         plt_draw_all(list);
     }
-    ~panels() { std::free(list); }
+    ~panels()
+    {
+        std::free(list);
+    }
 };
 
 TEST(Select, WorkedSequenceOfFourTraces)
@@ -84,11 +94,10 @@ TEST(Select, WorkedSequenceOfFourTraces)
         const char *on;
         int cur_sv;
     } steps[] = {
-        {SEL_NEXT, "0100", 0},  {SEL_NEXT, "0010", 1},  {SEL_NEXT, "0001", 2},
-        {SEL_NEXT, "0001", 2},  {SEL_PREV, "0010", 1},  {SEL_PREV, "0100", 0},
-        {SEL_PREV, "1000", 0},  {SEL_PREV, "1000", 0},  {SEL_LAST, "0001", 2},
-        {SEL_ALL, "1111", 3},   {SEL_PREV, "0001", 2},  {SEL_ALL, "1111", 3},
-        {SEL_NEXT, "0100", 0},  {SEL_FIRST, "1000", 0},
+        {SEL_NEXT, "0100", 0}, {SEL_NEXT, "0010", 1},  {SEL_NEXT, "0001", 2}, {SEL_NEXT, "0001", 2},
+        {SEL_PREV, "0010", 1}, {SEL_PREV, "0100", 0},  {SEL_PREV, "1000", 0}, {SEL_PREV, "1000", 0},
+        {SEL_LAST, "0001", 2}, {SEL_ALL, "1111", 3},   {SEL_PREV, "0001", 2}, {SEL_ALL, "1111", 3},
+        {SEL_NEXT, "0100", 0}, {SEL_FIRST, "1000", 0},
     };
     int k = 0;
     for (const auto &step : steps) {

@@ -23,7 +23,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A small file whose SVs rise and fall along the day, with a few marks.
 std::string day_file(const std::vector<int> &svs, int seed)
@@ -78,8 +79,8 @@ std::string first_difference(const std::vector<uint8_t> &a, const std::vector<ui
         return "sizes differ";
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i])
-            return "pixel " + std::to_string(i % width) + "," + std::to_string(i / width) +
-                   ": " + std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+            return "pixel " + std::to_string(i % width) + "," + std::to_string(i / width) + ": " +
+                   std::to_string(a[i]) + " vs " + std::to_string(b[i]);
     return "";
 }
 
@@ -205,20 +206,41 @@ TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
         const auto eq = line.find('=');
         const std::string key = line.substr(0, eq);
         const int value = eq == std::string::npos ? 0 : std::atoi(line.c_str() + eq + 1);
-        if (key == "X") wx = value;
-        if (key == "Y") wy = value;
-        if (key == "WIDTH") ww = value;
-        if (key == "HEIGHT") wh = value;
+        if (key == "X")
+            wx = value;
+        if (key == "Y")
+            wy = value;
+        if (key == "WIDTH")
+            ww = value;
+        if (key == "HEIGHT")
+            wh = value;
     }
     ASSERT_EQ(ww, 1280) << "largest whole scale of 640 x 480 on 1280 x 1024";
     ASSERT_EQ(wh, 960);
 
     // With no window manager the keyboard follows the pointer. All keys go at
     // once: none may be lost while an earlier one is being drawn.
-    const program_result keys = run_program(
-        {xdotool, "mousemove", std::to_string(wx + 200), std::to_string(wy + 200), "sleep", "0.3",
-         "key", "--delay", "30", "N", "n", "Right", "P", "Down", "A", "M", "F1", "D", "L", "D"},
-        dir, env);
+    const program_result keys = run_program({xdotool,
+                                             "mousemove",
+                                             std::to_string(wx + 200),
+                                             std::to_string(wy + 200),
+                                             "sleep",
+                                             "0.3",
+                                             "key",
+                                             "--delay",
+                                             "30",
+                                             "N",
+                                             "n",
+                                             "Right",
+                                             "P",
+                                             "Down",
+                                             "A",
+                                             "M",
+                                             "F1",
+                                             "D",
+                                             "L",
+                                             "D"},
+                                            dir, env);
     ASSERT_EQ(keys.status, 0) << keys.err;
     ASSERT_TRUE(wait_for_pages(dir + "/morlen.ps", 2, 30)) << "two dumps expected";
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window shows the frame
@@ -236,8 +258,7 @@ TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
     const auto pages = dump_pages(read_file(dir + "/morlen.ps"), 640, 480);
     ASSERT_EQ(pages.size(), 2u);
     const auto expected = replay(dir);
-    EXPECT_EQ(first_difference(pages[0], expected[0], 640), "")
-        << "page 1: every SV on, marks off";
+    EXPECT_EQ(first_difference(pages[0], expected[0], 640), "") << "page 1: every SV on, marks off";
     EXPECT_EQ(first_difference(pages[1], expected[1], 640), "")
         << "page 2: the last SV of the first panel, followed by the second";
     EXPECT_NE(pages[0], pages[1]);

@@ -12,15 +12,16 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
-#include <filesystem>
 #include <cstdio>
-#include <functional>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 std::string crlf(const std::string &s)
 {
@@ -78,8 +79,8 @@ std::string expected_page(bool new_file, bool mono_dump)
         s += crlf("{1 exch sub} currenttransfer concatprocs\n settransfer\n\n");
     s += crlf("/k 0 def\n\n");
     char image[128];
-    std::snprintf(image, sizeof image, "%d %d %d [%d 0 0 %d 0 %d] {get_array inc_k} image\n", w,
-                  h, bits, w, -h, h);
+    std::snprintf(image, sizeof image, "%d %d %d [%d 0 0 %d 0 %d] {get_array inc_k} image\n", w, h,
+                  bits, w, -h, h);
     s += crlf(image);
     s += crlf("\ngsave\nshowpage\ngrestore\n\n");
     return s;
@@ -106,7 +107,8 @@ void draw_test_screen(int shift)
     dev_lineto(int16_t(3 + shift), int16_t(vc.numypixels - 1));
 }
 
-class Dump : public ::testing::Test {
+class Dump : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -124,7 +126,10 @@ class Dump : public ::testing::Test {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
-    void open(int mode) { ASSERT_NE(dev_set_video_mode(mode), 0); }
+    void open(int mode)
+    {
+        ASSERT_NE(dev_set_video_mode(mode), 0);
+    }
 
     char old_cwd[4096] = {};
     std::string dir;
@@ -206,8 +211,7 @@ TEST(DumpRows, EncodingAndLimits)
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, "0000"},
     };
     for (const tcase &c : cases)
-        EXPECT_EQ(ps_encode_row(c.pixels.data(), int(c.pixels.size()), c.levels), c.want)
-            << c.want;
+        EXPECT_EQ(ps_encode_row(c.pixels.data(), int(c.pixels.size()), c.levels), c.want) << c.want;
 }
 
 TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
@@ -231,7 +235,8 @@ TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(plt_dump_screen(), -1);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
-        struct stat st {};
+        struct stat st {
+        };
         ASSERT_EQ(lstat("morlen.ps", &st), 0);
         if (S_ISDIR(st.st_mode)) {
             EXPECT_EQ(rmdir("morlen.ps"), 0) << "the folder is no longer empty";
@@ -261,7 +266,10 @@ TEST_F(Dump, ReadOnlyFileIsLeftAsItWas)
 struct grey_map {
     int w = 0, h = 0;
     std::string px;
-    int at(int x, int y) const { return static_cast<unsigned char>(px[size_t(y) * w + x]); }
+    int at(int x, int y) const
+    {
+        return static_cast<unsigned char>(px[size_t(y) * w + x]);
+    }
 };
 
 // Header fields are separated by white space; "#" starts a comment line.
@@ -302,11 +310,10 @@ TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
     fill(320, 240, 639, 479, 8); // bottom-right quarter dark grey
     ASSERT_EQ(plt_dump_screen(), 1);
     ASSERT_EQ(plt_dump_screen(), 1); // a second page, after the prolog's page
-    const program_result r =
-        run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sPAPERSIZE=letter",
-                     "-dFIXEDMEDIA", "-sDEVICE=pgmraw", "-r72", "-sOutputFile=page%d.pgm",
-                     "morlen.ps"},
-                    dir);
+    const program_result r = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                          "-sPAPERSIZE=letter", "-dFIXEDMEDIA", "-sDEVICE=pgmraw",
+                                          "-r72", "-sOutputFile=page%d.pgm", "morlen.ps"},
+                                         dir);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     for (const char *name : {"page1.pgm", "page2.pgm"}) {
         SCOPED_TRACE(name);

@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <sys/stat.h>
 
-namespace {
+namespace
+{
 
-class Spool : public ::testing::Test {
+class Spool : public ::testing::Test
+{
   protected:
     void SetUp() override
     {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <memory>
 
-namespace {
+namespace
+{
 
 void set_axis(axis_units &axis, const char *title, const char *unit, const char *format)
 {
@@ -35,10 +36,17 @@ std::unique_ptr<test_panel> make_file(const char *name, const char *y_format = "
     return p;
 }
 
-class Layout : public ::testing::Test {
+class Layout : public ::testing::Test
+{
   protected:
-    void SetUp() override { dev_use_window(0); }
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void SetUp() override
+    {
+        dev_use_window(0);
+    }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
     void open(int mode)
     {
         ASSERT_NE(dev_set_video_mode(mode), 0);
@@ -133,8 +141,8 @@ TEST_F(Layout, ScreenPicture)
 
     // Status line at column 2, rows 469 to 476; nothing else below row 466.
     picture want = blank_picture();
-    stamp_text(want, 2, 469, "VER 12/11/97: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
-               15);
+    stamp_text(want, 2, 469,
+               "VER 12/11/97: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit", 15);
     // Title 13 rows above the plot area: the name, then the SV list.
     stamp_text(want, 61, 3, "f.dat", 15);
     stamp_text(want, 61 + 50, 3, "SV03 SV14 ", 15);

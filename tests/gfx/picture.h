@@ -22,7 +22,10 @@ struct picture {
     int h = 0;
     std::vector<uint8_t> px;
 
-    uint8_t at(int x, int y) const { return px[size_t(y) * w + x]; }
+    uint8_t at(int x, int y) const
+    {
+        return px[size_t(y) * w + x];
+    }
     void set(int x, int y, int c)
     {
         if (x >= 0 && y >= 0 && x < w && y < h)
@@ -99,8 +102,8 @@ inline void stamp_text(picture &p, int x, int y, const char *text, int colour)
 }
 
 // Compares the pictures within the rows y0 to y1 (all rows by default).
-inline ::testing::AssertionResult same_picture(const picture &got, const picture &want,
-                                               int y0 = 0, int y1 = -1)
+inline ::testing::AssertionResult same_picture(const picture &got, const picture &want, int y0 = 0,
+                                               int y1 = -1)
 {
     if (got.w != want.w || got.h != want.h)
         return ::testing::AssertionFailure() << "sizes differ";
@@ -173,10 +176,17 @@ struct test_panel {
 };
 
 // Saves the settings table and restores it after each test.
-class settings_guard {
+class settings_guard
+{
   public:
-    settings_guard() { std::memcpy(saved_, plot_settings, sizeof saved_); }
-    ~settings_guard() { std::memcpy(plot_settings, saved_, sizeof saved_); }
+    settings_guard()
+    {
+        std::memcpy(saved_, plot_settings, sizeof saved_);
+    }
+    ~settings_guard()
+    {
+        std::memcpy(plot_settings, saved_, sizeof saved_);
+    }
 
   private:
     int32_t saved_[PLOT_SETTINGS_COUNT];

@@ -10,20 +10,25 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The primitives' state is zero at program start and never reset; this reads
 // the remembered colour before any test (or anything else) has set it.
 const int colour_at_start = gr_get_color();
 
-class PrimitivesTest : public ::testing::Test {
+class PrimitivesTest : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
         ASSERT_NE(dev_set_video_mode(18), 0);
         dev_set_color(1);
     }
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
 
     // The positions of the non-zero pixels, for messages naming a difference.
     static std::vector<std::string> lit()
@@ -56,8 +61,16 @@ TEST_F(PrimitivesTest, RoundingAddsAHalfAndTruncates)
         int32_t px;
     };
     const rounding cases[] = {
-        {2.5f, 3},    {2.49f, 2},  {-0.7f, 0},   {-1.2f, 0},    {-1.49f, 0}, {0.49f, 0},
-        {-1.6f, -1},  {-2.5f, -2}, {639.5f, 640}, {1e9f, 1000000000},
+        {2.5f, 3},
+        {2.49f, 2},
+        {-0.7f, 0},
+        {-1.2f, 0},
+        {-1.49f, 0},
+        {0.49f, 0},
+        {-1.6f, -1},
+        {-2.5f, -2},
+        {639.5f, 640},
+        {1e9f, 1000000000},
         {0.49999997f, 0}, // 0.5 added in double: no rounding up of the float sum
         {2147483520.0f, 2147483520},
     };

@@ -8,11 +8,13 @@
 #include <functional>
 #include <limits>
 
-namespace {
+namespace
+{
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-class Traces : public ::testing::Test {
+class Traces : public ::testing::Test
+{
   protected:
     void SetUp() override
     {
@@ -21,13 +23,19 @@ class Traces : public ::testing::Test {
         clear_screen();
         gr_set_color(15);
     }
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
     settings_guard settings;
 };
 
 // Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
 // so a point (x, y) lands on column x + 100 and row 250 - y.
-test_panel trace_panel() { return test_panel({300, 100, 250, 50}, {200, 0, 200, 0}); }
+test_panel trace_panel()
+{
+    return test_panel({300, 100, 250, 50}, {200, 0, 200, 0});
+}
 
 TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
 {
@@ -39,54 +47,80 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
         std::function<void(picture &)> want;
     };
     const tcase cases[] = {
-        {"lone inside point between outside ones", 0, {{-5, 100}, {50, 100}, {250, 100}},
+        {"lone inside point between outside ones",
+         0,
+         {{-5, 100}, {50, 100}, {250, 100}},
          [](picture &p) { p.set(150, 150, 15); }},
-        {"lone point with its square", 1, {{-5, 100}, {50, 100}, {250, 100}},
+        {"lone point with its square",
+         1,
+         {{-5, 100}, {50, 100}, {250, 100}},
          [](picture &p) {
              for (int y = 149; y <= 151; ++y)
                  p.hline(149, 151, y, 15);
          }},
-        {"square at the right edge is cut there", 1, {{200, 100}},
+        {"square at the right edge is cut there",
+         1,
+         {{200, 100}},
          [](picture &p) {
              for (int y = 149; y <= 151; ++y)
                  p.hline(299, 300, y, 15);
          }},
-        {"square at the left edge", 1, {{0, 100}},
+        {"square at the left edge",
+         1,
+         {{0, 100}},
          [](picture &p) {
              for (int y = 149; y <= 151; ++y)
                  p.hline(100, 101, y, 15);
          }},
-        {"square in the top right corner", 1, {{200, 200}},
+        {"square in the top right corner",
+         1,
+         {{200, 200}},
          [](picture &p) {
              for (int y = 50; y <= 51; ++y)
                  p.hline(299, 300, y, 15);
          }},
-        {"square at the bottom edge", 1, {{50, 0}},
+        {"square at the bottom edge",
+         1,
+         {{50, 0}},
          [](picture &p) {
              for (int y = 249; y <= 250; ++y)
                  p.hline(149, 151, y, 15);
          }},
-        {"half a pixel past the right edge is inside", 0, {{200.5f, 100}},
+        {"half a pixel past the right edge is inside",
+         0,
+         {{200.5f, 100}},
          [](picture &p) { p.set(301, 150, 15); }},
         {"0.6 pixel past the right edge is outside", 0, {{200.6f, 100}}, [](picture &) {}},
-        {"the line continues to a point on the tolerance", 0, {{150, 100}, {200.5f, 100}},
+        {"the line continues to a point on the tolerance",
+         0,
+         {{150, 100}, {200.5f, 100}},
          [](picture &p) { p.hline(250, 301, 150, 15); }},
-        {"an outside point breaks the polyline", 0, {{150, 100}, {200.6f, 100}, {150, 50}},
+        {"an outside point breaks the polyline",
+         0,
+         {{150, 100}, {200.6f, 100}, {150, 50}},
          [](picture &p) {
              p.set(250, 150, 15);
              p.set(250, 200, 15);
          }},
-        {"a non-number point breaks the polyline", 0, {{10, 10}, {NaN, 10}, {20, 10}, {30, NaN}, {40, 10}},
+        {"a non-number point breaks the polyline",
+         0,
+         {{10, 10}, {NaN, 10}, {20, 10}, {30, NaN}, {40, 10}},
          [](picture &p) {
              p.set(110, 240, 15);
              p.set(120, 240, 15);
              p.set(140, 240, 15);
          }},
-        {"all points outside draw nothing", 1, {{-10, 5}, {300, 5}, {50, 500}, {50, -1}},
+        {"all points outside draw nothing",
+         1,
+         {{-10, 5}, {300, 5}, {50, 500}, {50, -1}},
          [](picture &) {}},
-        {"a polyline", 0, {{10, 100}, {20, 100}, {30, 100}},
+        {"a polyline",
+         0,
+         {{10, 100}, {20, 100}, {30, 100}},
          [](picture &p) { p.hline(110, 130, 150, 15); }},
-        {"a polyline with squares", 1, {{10, 100}, {20, 100}},
+        {"a polyline with squares",
+         1,
+         {{10, 100}, {20, 100}},
          [](picture &p) {
              for (int y = 149; y <= 151; ++y) {
                  p.hline(109, 111, y, 15);
@@ -154,12 +188,14 @@ TEST_F(Traces, MonoKeepsTheEntryColour)
 
 // Plot area columns 100 to 500, rows 16 to 202 (height 186); data x 0 to 400
 // and y 0 to 186, so a point (x, y) lands on column x + 100 and row 202 - y.
-test_panel mark_panel() { return test_panel({500, 100, 202, 16}, {400, 0, 186, 0}); }
+test_panel mark_panel()
+{
+    return test_panel({500, 100, 202, 16}, {400, 0, 186, 0});
+}
 
 // The expected mark: 7x7 square around (cx, sy), stem, box from column
 // box_left over 14 columns with bottom row ty, the character 3 columns in.
-void expect_mark(picture &p, int cx, int sy, int box_left, int ty, bool at_top, char c,
-                 int colour)
+void expect_mark(picture &p, int cx, int sy, int box_left, int ty, bool at_top, char c, int colour)
 {
     p.rect(cx - 3, sy - 3, cx + 3, sy + 3, colour);
     if (at_top)

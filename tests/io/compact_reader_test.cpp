@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 const char *const small_file = "COMPACT\n"
                                "SOME HEADER TEXT\n"
@@ -76,7 +77,9 @@ TEST(CompactReader, HeaderFailures)
         {"", "First line of data file is empty!\nFile: test.cmp\n"},
         {"\nCOMPACT\n", "First line of data file is empty!\nFile: test.cmp\n"},
         {"\r\nSVS 1:\n", "First line of data file is empty!\nFile: test.cmp\n"},
-        {"\x1a" "COMPACT\n", "First line of data file is empty!\nFile: test.cmp\n"},
+        {"\x1a"
+         "COMPACT\n",
+         "First line of data file is empty!\nFile: test.cmp\n"},
         {"COMPACT", "No EPOCH or SVS line\nFile: test.cmp\n"},
         {"COMPACT\n", "No EPOCH or SVS line\nFile: test.cmp\n"},
         {"COMPACT\nheader\nSVS 5:", "No EPOCH or SVS line\nFile: test.cmp\n"},
@@ -158,23 +161,32 @@ TEST(CompactReader, RecordsAndEpochs)
         const char *records; // after "COMPACT\nSVS 1: 2: 3:\n"
         std::vector<trace_expect> want;
     } cases[] = {
-        {"first epoch from the first count", "3 1 2 3\n1 2 3\n-1\n4 5 6\n",
+        {"first epoch from the first count",
+         "3 1 2 3\n1 2 3\n-1\n4 5 6\n",
          {{1, {3, 4}, {1, 4}, ""}, {2, {3, 4}, {2, 5}, ""}, {3, {3, 4}, {3, 6}, ""}}},
-        {"repeat keeps the list", "2 1 3\n1 3\n-1\n4 6\n-7\n7 9 99\n",
+        {"repeat keeps the list",
+         "2 1 3\n1 3\n-1\n4 6\n-7\n7 9 99\n",
          {{1, {2, 3, 4}, {1, 4, 7}, ""}, {2, {}, {}, ""}, {3, {2, 3, 4}, {3, 6, 9}, ""}}},
-        {"blank record line lists no SV", "1 2\n5\n   \n1 2\n6\n",
+        {"blank record line lists no SV",
+         "1 2\n5\n   \n1 2\n6\n",
          {{1, {}, {}, ""}, {2, {1, 3}, {5, 6}, ""}, {3, {}, {}, ""}}},
-        {"END with a leading blank is a record", "1 1\n5\n END\n1 1\n6\nEND\n1 1\n9\n",
+        {"END with a leading blank is a record",
+         "1 1\n5\n END\n1 1\n6\nEND\n1 1\n9\n",
          {{1, {1, 3}, {5, 6}, ""}, {2, {}, {}, ""}, {3, {}, {}, ""}}},
-        {"empty line ends the data", "1 1\n5\n\n1 1\n6\n",
+        {"empty line ends the data",
+         "1 1\n5\n\n1 1\n6\n",
          {{1, {1}, {5}, ""}, {2, {}, {}, ""}, {3, {}, {}, ""}}},
-        {"leading blanks and extra tokens", "  2   3 1\n   7    8  9 10\n",
+        {"leading blanks and extra tokens",
+         "  2   3 1\n   7    8  9 10\n",
          {{1, {2}, {8}, ""}, {2, {}, {}, ""}, {3, {2}, {7}, ""}}},
-        {"same SV twice in a record", "2 1 1\n1 2\n",
+        {"same SV twice in a record",
+         "2 1 1\n1 2\n",
          {{1, {2, 2}, {1, 2}, ""}, {2, {}, {}, ""}, {3, {}, {}, ""}}},
-        {"first record repeats nothing", "-1\n1 1\n4\n",
+        {"first record repeats nothing",
+         "-1\n1 1\n4\n",
          {{1, {0}, {4}, ""}, {2, {}, {}, ""}, {3, {}, {}, ""}}},
-        {"missing last line feed", "1 1\n4\n-1\n5",
+        {"missing last line feed",
+         "1 1\n4\n-1\n5",
          {{1, {1, 2}, {4, 5}, ""}, {2, {}, {}, ""}, {3, {}, {}, ""}}},
     };
     for (const auto &c : cases) {
@@ -207,8 +219,8 @@ TEST(CompactReader, ValueTokens)
         {"-", 0, "", 0},
         {".5", 0.5f, "", 0},
         {"7.", 7, "", 0},
-        {"0x10", 0, "", 1},        // no hexadecimal numbers
-        {"-inf1", 0, "", 3},       // no infinities by name: '-' alone reads 0
+        {"0x10", 0, "", 1},  // no hexadecimal numbers
+        {"-inf1", 0, "", 3}, // no infinities by name: '-' alone reads 0
         {"1e", 1, "0:e", 1},
         {"1e+", 1, "0:+ 0:e", 2},
         {"abc", 0, "0:a 0:b 0:c", 3}, // no number part: every mark once

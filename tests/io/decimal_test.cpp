@@ -11,7 +11,8 @@
 #include <random>
 #include <string>
 
-namespace {
+namespace
+{
 
 unsigned bits(float f)
 {
@@ -138,12 +139,22 @@ TEST(Decimal, RoundingEdgesMatchStrtod)
     for (int i = 0; i < 100000; ++i) {
         float f;
         switch (i % 4) {
-        case 0: f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 24)), -24)); break;
-        case 1: f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 24)), static_cast<int>(rng() % 200) - 100)); break;
-        case 2: f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 20)), -149)); break;
-        default: f = std::nextafter(FLT_MAX, 0.0f) * static_cast<float>(1.0 - (rng() % 1000) * 1e-9); break;
+        case 0:
+            f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 24)), -24));
+            break;
+        case 1:
+            f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 24)),
+                                              static_cast<int>(rng() % 200) - 100));
+            break;
+        case 2:
+            f = static_cast<float>(std::ldexp(static_cast<double>(rng() % (1u << 20)), -149));
+            break;
+        default:
+            f = std::nextafter(FLT_MAX, 0.0f) * static_cast<float>(1.0 - (rng() % 1000) * 1e-9);
+            break;
         }
-        const double mid = (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
+        const double mid =
+            (static_cast<double>(f) + static_cast<double>(std::nextafter(f, INFINITY))) / 2;
         for (int precision : {9, 17, 20, 25}) {
             std::snprintf(text, sizeof text, "%.*e", precision, mid);
             expect_as_strtod(text);
@@ -162,13 +173,27 @@ TEST(Decimal, Grammar)
         float value;
         int used;
     } cases[] = {
-        {"1e3", 1000, 3},        {"-2.5", -2.5f, 4},      {".5", 0.5f, 2},
-        {"5.", 5, 2},            {".", 0, 0},             {"-", 0, 0},
-        {"-.5e1", -5, 5},        {"1e", 1, 1},            {"1e+", 1, 1},
-        {"1E-2x", 0.01f, 4},     {"12-3", 12, 2},         {"1.2.3", 1.2f, 3},
-        {"*5", 0, 0},            {"0x10", 0, 1},          {"-inf", 0, 0},
-        {"nan", 0, 0},           {"+7", 7, 2},            {"-0", -0.0f, 2},
-        {"1e39", INFINITY, 4},   {"-1e39", -INFINITY, 5}, {"1e-50", 0, 5},
+        {"1e3", 1000, 3},
+        {"-2.5", -2.5f, 4},
+        {".5", 0.5f, 2},
+        {"5.", 5, 2},
+        {".", 0, 0},
+        {"-", 0, 0},
+        {"-.5e1", -5, 5},
+        {"1e", 1, 1},
+        {"1e+", 1, 1},
+        {"1E-2x", 0.01f, 4},
+        {"12-3", 12, 2},
+        {"1.2.3", 1.2f, 3},
+        {"*5", 0, 0},
+        {"0x10", 0, 1},
+        {"-inf", 0, 0},
+        {"nan", 0, 0},
+        {"+7", 7, 2},
+        {"-0", -0.0f, 2},
+        {"1e39", INFINITY, 4},
+        {"-1e39", -INFINITY, 5},
+        {"1e-50", 0, 5},
         {"1e99999999999", INFINITY, 13},
         {"0.000000000000000000000000000000000000000000001401298464324817", 1.4e-45f, 62},
         // Nearest double first, then float: 1 + 2^-24 + 2^-60 rounds to the

@@ -11,7 +11,8 @@
 #include <sys/stat.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A small JSON reader for checking the document: numbers, strings (with
 // their escapes decoded to bytes), arrays, objects, null.
@@ -28,7 +29,10 @@ struct json {
         auto it = fields.find(key);
         return it == fields.end() ? none : it->second;
     }
-    const json &operator[](size_t i) const { return items.at(i); }
+    const json &operator[](size_t i) const
+    {
+        return items.at(i);
+    }
 };
 
 struct json_parser {
@@ -67,7 +71,8 @@ struct json_parser {
                 const char e = s[i++];
                 const std::string simple = "\"\\/bfnrt", meaning = "\"\\/\b\f\n\r\t";
                 if (e == 'u' && i + 4 <= s.size()) {
-                    const unsigned v = static_cast<unsigned>(std::stoul(s.substr(i, 4), nullptr, 16));
+                    const unsigned v =
+                        static_cast<unsigned>(std::stoul(s.substr(i, 4), nullptr, 16));
                     i += 4;
                     if (v > 0xff)
                         ok = false; // not written by the tool
@@ -204,7 +209,8 @@ TEST(Inspect, FilePassSkipsOptionValuesAndKeepsOrder)
     write_file(dir + "/bad.cmp", "not compact\n");
     write_file(dir + "/3", "COMPACT\nSVS 3:\n1 1\n3\n");
     mkdir((dir + "/folder").c_str(), 0755);
-    const inspected r = inspect(dir, {"b.cmp", "-s", "3", "missing.cmp", "bad.cmp", "folder", "a.cmp"});
+    const inspected r =
+        inspect(dir, {"b.cmp", "-s", "3", "missing.cmp", "bad.cmp", "folder", "a.cmp"});
     ASSERT_EQ(r.run.status, 0);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.doc["files"].items.size(), 2u);
@@ -231,10 +237,13 @@ TEST(Inspect, NothingToPlotEndsWithStatus255AndNoJson)
         std::string err;
     } cases[] = {
         {{}, "No files to plot\nVersion date: 12/11/97\n"},
-        {{"-QUIT", "-d", "2"}, "Decimating: Taking every 2 points\nNo files to plot\nVersion date: 12/11/97\n"},
-        {{"none.cmp"}, "Could not open file 'none.cmp'\nNo files to plot\nVersion date: 12/11/97\n"},
-        {{"bad.cmp"}, "Will now load file bad.cmp\nNo EPOCH or SVS line\nFile: bad.cmp\n"
-                      "No files to plot\nVersion date: 12/11/97\n"},
+        {{"-QUIT", "-d", "2"},
+         "Decimating: Taking every 2 points\nNo files to plot\nVersion date: 12/11/97\n"},
+        {{"none.cmp"},
+         "Could not open file 'none.cmp'\nNo files to plot\nVersion date: 12/11/97\n"},
+        {{"bad.cmp"},
+         "Will now load file bad.cmp\nNo EPOCH or SVS line\nFile: bad.cmp\n"
+         "No files to plot\nVersion date: 12/11/97\n"},
     };
     for (const auto &c : cases) {
         const inspected r = inspect(dir, c.args);
@@ -264,8 +273,10 @@ TEST(Inspect, AllSwitchesEveryTraceOnAndYTogetherSharesTheRange)
 TEST(Inspect, TextsAreValidJson)
 {
     const std::string dir = make_temp_dir();
-    const std::string odd_name = "q\"u\\o\tt\xff\xc3\xa9.cmp"; // quote, backslash, tab, stray byte, é
-    write_file(dir + "/" + odd_name, "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n\xe9" "1 \"2\\ 1e39\n");
+    const std::string odd_name =
+        "q\"u\\o\tt\xff\xc3\xa9.cmp"; // quote, backslash, tab, stray byte, é
+    write_file(dir + "/" + odd_name, "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n\xe9"
+                                     "1 \"2\\ 1e39\n");
     const inspected r = inspect(dir, {odd_name});
     ASSERT_EQ(r.run.status, 0);
     ASSERT_TRUE(r.ok) << r.run.out;

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct line_read {
     std::string text;
@@ -81,7 +82,8 @@ enum class reading { in_place, copying, quick };
 // io_read_line.
 std::vector<line_read> block_lines(FILE *f, int capacity, int size, reading how)
 {
-    std::vector<char> block(static_cast<size_t>(capacity) + 1 + 32); // 32: the quick reading looks ahead
+    std::vector<char> block(static_cast<size_t>(capacity) + 1 +
+                            32); // 32: the quick reading looks ahead
     io_stream s;
     io_stream_init(&s, f, block.data(), capacity);
     std::vector<line_read> lines;
@@ -100,7 +102,8 @@ std::vector<line_read> block_lines(FILE *f, int capacity, int size, reading how)
         } else if (how == reading::quick && ++turn % 2 == 0 &&
                    (text = io_read_line_quick<true>(&s, &n, &plain)) != nullptr) {
             EXPECT_EQ(plain, io_plain_numbers(text, n)) << text;
-        } else if (how == reading::quick && (text = io_read_line_quick<false>(&s, &n, nullptr)) != nullptr) {
+        } else if (how == reading::quick &&
+                   (text = io_read_line_quick<false>(&s, &n, nullptr)) != nullptr) {
         } else {
             text = io_read_line(&s, buf.data(), size, &n);
         }
@@ -259,8 +262,8 @@ TEST(LineIo, TextRoutines)
     const struct {
         const char *line;
         int svs;
-    } counts[] = {{"SVS 5: 12:", 2}, {"SVS", 0}, {"SVS:1: 2:", 1}, {"  EPOCH a:b:c", 2},
-                  {"SVS 5 :", 1}};
+    } counts[] = {
+        {"SVS 5: 12:", 2}, {"SVS", 0}, {"SVS:1: 2:", 1}, {"  EPOCH a:b:c", 2}, {"SVS 5 :", 1}};
     for (const auto &c : counts)
         EXPECT_EQ(io_count_svs(c.line), c.svs) << c.line;
 
@@ -285,9 +288,17 @@ TEST(LineIo, TextRoutines)
         const char *text;
         int value;
         int length;
-    } fields[] = {{"12x", 12, 2}, {"-3 4", -3, 2}, {"+4", 4, 2}, {"", 0, 0}, {"x", 0, 0},
-                  {"-", 0, 1}, {"99999999999", INT_MAX, 11}, {"-99999999999", INT_MIN, 12},
-                  {"2147483648", INT_MAX, 10}, {"-2147483648", INT_MIN, 11}, {" 5", 0, 0}};
+    } fields[] = {{"12x", 12, 2},
+                  {"-3 4", -3, 2},
+                  {"+4", 4, 2},
+                  {"", 0, 0},
+                  {"x", 0, 0},
+                  {"-", 0, 1},
+                  {"99999999999", INT_MAX, 11},
+                  {"-99999999999", INT_MIN, 12},
+                  {"2147483648", INT_MAX, 10},
+                  {"-2147483648", INT_MIN, 11},
+                  {" 5", 0, 0}};
     for (const auto &f : fields) {
         const char *end = nullptr;
         EXPECT_EQ(io_field_int(f.text, &end), f.value) << f.text;

@@ -14,7 +14,8 @@
 #include <sys/types.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // Counted points and flags per SV, from the reader's counts lines.
 struct counted {
@@ -92,7 +93,8 @@ TEST(OutOfFormat, HeaderLineThatIsNoLetterLine)
     for (const char *h : headers) {
         SCOPED_TRACE(h);
         read_outcome r;
-        read_text(&r, std::string("COMPACT\n") + h + "SVS 1: 2:\nMore header\n2 1 2\n5 6\n-1\n7 8\n");
+        read_text(&r,
+                  std::string("COMPACT\n") + h + "SVS 1: 2:\nMore header\n2 1 2\n5 6\n-1\n7 8\n");
         ASSERT_EQ(r.result, 1);
         EXPECT_EQ(r.xs(0), (std::vector<float>{2, 3}));
         EXPECT_EQ(r.ys(0), (std::vector<float>{5, 7}));
@@ -188,8 +190,8 @@ TEST(OutOfFormat, MorePlainValuesThanCountedAreDropped)
 TEST(OutOfFormat, RandomTextStaysInsideArrays)
 {
     std::mt19937 rng(77);
-    const char *pieces[] = {"1",  "2", "3", "-1", "0", " ", " ", "  ", "*", "a", "Z", "-",
-                            ".",  "e", "+", "\r", "9", "99999999999", "-5", "\t", "END"};
+    const char *pieces[] = {"1", "2", "3", "-1", "0",  " ", " ",           "  ", "*",  "a",  "Z",
+                            "-", ".", "e", "+",  "\r", "9", "99999999999", "-5", "\t", "END"};
     for (int trial = 0; trial < 400; ++trial) {
         std::string text = "COMPACT\nSVS 1: 2: 3:\n";
         const int lines = static_cast<int>(rng() % 60);

@@ -11,7 +11,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 
 TEST(PlotList, GrowsOneSlotPerFileInOrder)
 {

@@ -82,7 +82,8 @@ unsigned float_bits(float f)
     return u;
 }
 
-namespace {
+namespace
+{
 
 ssize_t changing_read(void *cookie, char *buf, size_t size)
 {

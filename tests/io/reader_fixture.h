@@ -19,7 +19,10 @@ struct read_outcome {
     read_outcome &operator=(const read_outcome &) = delete;
     ~read_outcome();
 
-    const sv_trace &trace(int i) const { return file->traces[i]; }
+    const sv_trace &trace(int i) const
+    {
+        return file->traces[i];
+    }
     std::vector<float> xs(int i) const;
     std::vector<float> ys(int i) const;
     // The marks of trace i as "point:char" items, in order.

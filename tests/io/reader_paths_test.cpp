@@ -14,7 +14,8 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The first difference between two reads, or "" when they agree.
 std::string difference(const read_outcome &a, const read_outcome &b)
@@ -36,9 +37,12 @@ std::string difference(const read_outcome &a, const read_outcome &b)
         const std::string at = "trace " + std::to_string(i) + ": ";
         if (s.n_points != t.n_points || s.sv_number != t.sv_number || s.on != t.on ||
             s.n_marks != t.n_marks)
-            return at + "counts " + std::to_string(s.n_points) + "/" + std::to_string(t.n_points) + " points, " + std::to_string(s.n_marks) + "/" + std::to_string(t.n_marks) + " marks";
+            return at + "counts " + std::to_string(s.n_points) + "/" + std::to_string(t.n_points) +
+                   " points, " + std::to_string(s.n_marks) + "/" + std::to_string(t.n_marks) +
+                   " marks";
         for (int p = 0; p < s.n_points; ++p) {
-            if (float_bits(s.x[p]) != float_bits(t.x[p]) || float_bits(s.y[p]) != float_bits(t.y[p]))
+            if (float_bits(s.x[p]) != float_bits(t.x[p]) ||
+                float_bits(s.y[p]) != float_bits(t.y[p]))
                 return at + "point " + std::to_string(p) + " (" + std::to_string(s.x[p]) + ", " +
                        std::to_string(s.y[p]) + ") vs (" + std::to_string(t.x[p]) + ", " +
                        std::to_string(t.y[p]) + ")";
@@ -55,7 +59,10 @@ struct text_maker {
     std::mt19937 rng;
     int svs;
 
-    int pick(int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); }
+    int pick(int n)
+    {
+        return static_cast<int>(rng() % static_cast<unsigned>(n));
+    }
 
     std::string digits(int n)
     {
@@ -107,8 +114,9 @@ struct text_maker {
             if (pick(2))
                 t += digits(2);
         } else if (kind < 96) {
-            const char *odd[] = {"-", ".", "-.", "--1", "1-2", "1.2.3", "..5", "-0", "-0.000", "0.",
-                                 ".0", "00012.50", "99999999", "123456789", "1234567.8"};
+            const char *odd[] = {"-",     ".",        "-.",       "--1",       "1-2",
+                                 "1.2.3", "..5",      "-0",       "-0.000",    "0.",
+                                 ".0",    "00012.50", "99999999", "123456789", "1234567.8"};
             t = odd[pick(sizeof odd / sizeof *odd)];
         } else if (kind < 97) {
             t = digits(120 + pick(20)); // longer than a token buffer
@@ -201,7 +209,8 @@ void expect_same_reads(const std::string &text, const std::string &what)
         pieces_wanted = 3;
         read_outcome split;
         read_text(&split, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
-        ASSERT_EQ(difference(split, plain), "") << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
+        ASSERT_EQ(difference(split, plain), "")
+            << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
     }
 }
 
@@ -229,7 +238,8 @@ TEST(ReaderPaths, QuickReadingMatchesPlainReading)
         if (trial % 7 == 3) {
             // Any bytes at all, a NUL and a Ctrl-Z among them.
             for (int k = 0; k < 6; ++k)
-                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] = static_cast<char>(m.pick(256));
+                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] =
+                    static_cast<char>(m.pick(256));
         }
         expect_same_reads(text, "trial " + std::to_string(trial));
         if (HasFatalFailure())
@@ -240,7 +250,8 @@ TEST(ReaderPaths, QuickReadingMatchesPlainReading)
 TEST(ReaderPaths, CtrlZInsideAValueLineEndsTheData)
 {
     for (const char *rest : {"-1\n3 4\n-1\n5 6\n", "2 1 2\n7 8\n", "\n-1\n9 9\n"}) {
-        const std::string text = std::string("COMPACT\nSVS 1: 2:\n2 1 2\n1 2\n-1\n1.5 2\x1a.5\n") + rest;
+        const std::string text =
+            std::string("COMPACT\nSVS 1: 2:\n2 1 2\n1 2\n-1\n1.5 2\x1a.5\n") + rest;
         expect_same_reads(text, "Ctrl-Z then " + std::string(rest));
         read_outcome r;
         read_text(&r, text);
@@ -276,7 +287,8 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
 {
@@ -299,7 +311,8 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
             if (with_mark && j == count - 1)
                 text += marked[rng() % 5];
             else
-                text += std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." + std::to_string(rng() % 100);
+                text += std::to_string(static_cast<int>(rng() % 2000) - 1000) + "." +
+                        std::to_string(rng() % 100);
         }
         text += '\n';
     }
@@ -315,7 +328,8 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 TEST(ReaderPaths, PiecesMatchPlainReading)
 {
@@ -330,7 +344,8 @@ TEST(ReaderPaths, PiecesMatchPlainReading)
             text += "\x1a";
         if (trial % 9 == 5) {
             for (int k = 0; k < 4; ++k)
-                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] = static_cast<char>(m.pick(256));
+                text[static_cast<size_t>(m.pick(static_cast<int>(text.size())))] =
+                    static_cast<char>(m.pick(256));
         }
         for (const int pieces : {2, 5, 16}) {
             pieces_wanted = pieces;
@@ -362,7 +377,8 @@ TEST(ReaderPaths, PiecesAreNotCutForSmoothing)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // A file rewritten between the passes, the way an editor or a logger might
 // rewrite it: the pieces no longer fit where the counting pass cut them (or
@@ -378,10 +394,12 @@ void rewrite_file(void *arg)
     const auto *w = static_cast<const rewrite *>(arg);
     const int fd = fileno(w->file);
     ASSERT_EQ(ftruncate(fd, 0), 0);
-    ASSERT_EQ(pwrite(fd, w->text->data(), w->text->size(), 0), static_cast<ssize_t>(w->text->size()));
+    ASSERT_EQ(pwrite(fd, w->text->data(), w->text->size(), 0),
+              static_cast<ssize_t>(w->text->size()));
 }
 
-void read_rewritten(read_outcome *r, const std::string &first, const std::string &second, int *stored_in)
+void read_rewritten(read_outcome *r, const std::string &first, const std::string &second,
+                    int *stored_in)
 {
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -399,8 +417,7 @@ void read_rewritten(read_outcome *r, const std::string &first, const std::string
 
 // A regular file of 400 records of five SVs, a list change every 50, values
 // from value(record, sv).
-template <typename F>
-std::string regular_file(F value)
+template <typename F> std::string regular_file(F value)
 {
     std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5:\n";
     for (int r = 0; r < 400; ++r) {
@@ -419,7 +436,8 @@ std::string regular_file(F value)
 TEST(ReaderPaths, PiecesOfAFileChangedBetweenPasses)
 {
     auto value = [](int r, int j) {
-        return std::to_string(r % 17 + j) + "." + std::to_string(100 + r % 900) + (r % 31 == j ? "x" : "");
+        return std::to_string(r % 17 + j) + "." + std::to_string(100 + r % 900) +
+               (r % 31 == j ? "x" : "");
     };
     const std::string first = regular_file(value);
     // Only values changed, every line as long as before.

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // A one-SV file whose record lines run over the epochs 0 to last; the SV has
 // a value on each epoch named in values, every other record lists no SV.
@@ -42,18 +43,37 @@ TEST(Smoothing, GroupsRunsOfConsecutiveEpochs)
     } cases[] = {
         {"no smoothing", {{3, "0.1"}, {4, "-2.5"}}, 1, {3, 4}, {0.1f, -2.5f}, 2},
         {"full group and one closed at the end",
-         {{10, "3"}, {11, "6"}, {12, "9"}, {13, "12"}, {14, "15"}}, 3, {10, 13}, {6, 13.5f}, 2},
+         {{10, "3"}, {11, "6"}, {12, "9"}, {13, "12"}, {14, "15"}},
+         3,
+         {10, 13},
+         {6, 13.5f},
+         2},
         {"a gap closes the group; the value after it stands alone",
-         {{10, "1"}, {11, "2"}, {13, "4"}, {14, "5"}, {15, "7"}}, 3, {10, 13, 14}, {1.5f, 4, 6},
+         {{10, "1"}, {11, "2"}, {13, "4"}, {14, "5"}, {15, "7"}},
+         3,
+         {10, 13, 14},
+         {1.5f, 4, 6},
          3},
         {"an SV missing from one record in a group",
-         {{1, "1"}, {2, "2"}, {4, "0.1"}, {5, "5"}, {6, "7"}}, 3, {1, 4, 5}, {1.5f, 0.1f, 6}, 3},
+         {{1, "1"}, {2, "2"}, {4, "0.1"}, {5, "5"}, {6, "7"}},
+         3,
+         {1, 4, 5},
+         {1.5f, 0.1f, 6},
+         3},
         // The sum of values times 1/N is kept; no division for a full group.
-        {"full group sums its weighted values", {{1, "0.1"}, {2, "0.2"}, {3, "0.7"}}, 3, {1},
-         {0.3333333432674408f}, 1},
+        {"full group sums its weighted values",
+         {{1, "0.1"}, {2, "0.2"}, {3, "0.7"}},
+         3,
+         {1},
+         {0.3333333432674408f},
+         1},
         // Closing divides in double precision and rounds once.
-        {"closing rounds once", {{1, "0.1"}, {2, "0.1"}, {3, "0.3"}}, 5, {1},
-         {0.1666666716337204f}, 1},
+        {"closing rounds once",
+         {{1, "0.1"}, {2, "0.1"}, {3, "0.3"}},
+         5,
+         {1},
+         {0.1666666716337204f},
+         1},
         {"star counts as zero", {{1, "*"}, {2, "4"}}, 2, {1}, {2}, 1},
     };
     for (const auto &c : cases) {

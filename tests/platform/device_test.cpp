@@ -11,7 +11,8 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace
+{
 
 struct mode_case {
     int mode;
@@ -25,9 +26,13 @@ constexpr mode_case MODE_CASES[] = {
     {16, 640, 350, 16}, {18, 640, 480, 16}, {19, 320, 200, 256},
 };
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public ::testing::Test
+{
   protected:
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
 
     static void set_mode(int mode)
     {
@@ -101,9 +106,9 @@ TEST_F(DeviceTest, ModesReportTheirSizeAndColourCount)
         EXPECT_EQ(vc.numypixels, m.height) << "mode " << m.mode;
         EXPECT_EQ(vc.numcolors, m.colours) << "mode " << m.mode;
         EXPECT_EQ(vc.mode, m.mode);
-        EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(m.width - 1),
-                                static_cast<int16_t>(m.height - 1)),
-                  0);
+        EXPECT_EQ(
+            dev_get_pixel(static_cast<int16_t>(m.width - 1), static_cast<int16_t>(m.height - 1)),
+            0);
         EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(m.width), 0), -1);
         EXPECT_EQ(dev_get_pixel(0, static_cast<int16_t>(m.height)), -1);
         EXPECT_EQ(dev_get_pixel(-1, 0), -1);
@@ -188,10 +193,20 @@ TEST_F(DeviceTest, FixedColoursOfTheSmallModes)
         int mode, value, r, g, b;
     };
     const shown cases[] = {
-        {4, 0, 0, 0, 0},     {4, 1, 85, 255, 255}, {4, 2, 255, 85, 255}, {4, 3, 255, 255, 255},
-        {11, 0, 0, 0, 0},    {11, 1, 255, 255, 255}, {15, 1, 85, 85, 85}, {15, 2, 170, 170, 170},
-        {15, 3, 255, 255, 255}, {18, 6, 170, 85, 0}, {19, 16, 0, 0, 0},  {19, 31, 255, 255, 255},
-        {19, 32 + 36 * 5 + 6 * 2 + 1, 255, 101, 53}, {19, 255, 0, 0, 0},
+        {4, 0, 0, 0, 0},
+        {4, 1, 85, 255, 255},
+        {4, 2, 255, 85, 255},
+        {4, 3, 255, 255, 255},
+        {11, 0, 0, 0, 0},
+        {11, 1, 255, 255, 255},
+        {15, 1, 85, 85, 85},
+        {15, 2, 170, 170, 170},
+        {15, 3, 255, 255, 255},
+        {18, 6, 170, 85, 0},
+        {19, 16, 0, 0, 0},
+        {19, 31, 255, 255, 255},
+        {19, 32 + 36 * 5 + 6 * 2 + 1, 255, 101, 53},
+        {19, 255, 0, 0, 0},
     };
     for (const shown &s : cases) {
         set_mode(s.mode);
@@ -213,11 +228,21 @@ TEST_F(DeviceTest, LinesMatchTheUnclippedLineOnScreen)
         int x0, y0, x1, y1;
     };
     std::vector<seg> segs = {
-        {0, 0, 639, 479},         {-32768, -32768, 32767, 32767}, {32767, -32768, -32768, 32767},
-        {-32768, 240, 32767, 241}, {320, -32768, 321, 32767},      {-32768, 0, 32767, 0},
-        {5, -32768, 5, 32767},    {-100, -100, -1, -1},            {640, 0, 700, 479},
-        {3, 3, 3, 3},             {-32768, -32768, -32768, -32768}, {0, 0, 3, 1},
-        {0, 0, 1, 3},             {639, 479, 0, 0},               {-20000, 30000, 20000, -30000},
+        {0, 0, 639, 479},
+        {-32768, -32768, 32767, 32767},
+        {32767, -32768, -32768, 32767},
+        {-32768, 240, 32767, 241},
+        {320, -32768, 321, 32767},
+        {-32768, 0, 32767, 0},
+        {5, -32768, 5, 32767},
+        {-100, -100, -1, -1},
+        {640, 0, 700, 479},
+        {3, 3, 3, 3},
+        {-32768, -32768, -32768, -32768},
+        {0, 0, 3, 1},
+        {0, 0, 1, 3},
+        {639, 479, 0, 0},
+        {-20000, 30000, 20000, -30000},
     };
     for (int i = 0; i < 300; ++i) {
         int range = i < 150 ? 800 : 3000;
@@ -237,9 +262,9 @@ TEST_F(DeviceTest, LinesMatchTheUnclippedLineOnScreen)
                 }
                 auto want = reference_line(s.x0, s.y0, s.x1, s.y1, m.width, m.height);
                 auto got = lit_pixels();
-                ASSERT_EQ(got, want) << "mode " << m.mode << " line (" << s.x0 << "," << s.y0
-                                     << ")-(" << s.x1 << "," << s.y1 << ")"
-                                     << (reversed ? " drawn backwards" : "");
+                ASSERT_EQ(got, want)
+                    << "mode " << m.mode << " line (" << s.x0 << "," << s.y0 << ")-(" << s.x1 << ","
+                    << s.y1 << ")" << (reversed ? " drawn backwards" : "");
             }
         }
     }

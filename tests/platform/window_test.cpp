@@ -20,9 +20,11 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
+namespace
+{
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test
+{
   protected:
     static void SetUpTestSuite()
     {
@@ -140,10 +142,10 @@ TEST_F(WindowTest, TypedKeysArriveInOrder)
     int wx = 0, wy = 0;
     SDL_GetWindowPosition(w, &wx, &wy);
     // With no window manager the keyboard follows the pointer.
-    program_result r = run_program(
-        {xdotool, "mousemove", std::to_string(wx + 100), std::to_string(wy + 100), "sleep", "0.2",
-         "key", "n", "Up", "F1", "shift+a", "Left", "Escape"},
-        "/tmp", {{"DISPLAY", server.display}});
+    program_result r =
+        run_program({xdotool, "mousemove", std::to_string(wx + 100), std::to_string(wy + 100),
+                     "sleep", "0.2", "key", "n", "Up", "F1", "shift+a", "Left", "Escape"},
+                    "/tmp", {{"DISPLAY", server.display}});
     ASSERT_EQ(r.status, 0) << r.err;
     const key_source *keys = kbd_window_source();
     const int want[] = {'n', 0, 72, 0, 59, 'A', 0, 75, 27};

@@ -6,7 +6,8 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace
+{
 
 // The runs of every task of every batch, kept past their batch so that a
 // thread running a task of an ended batch is seen, not a crash.

@@ -16,7 +16,8 @@
 // The point-by-point visit that plt_autoscale must agree with.
 void plt_autoscale_plain(plot_file *file, int type);
 
-namespace {
+namespace
+{
 
 void expect_box(const plot_box &b, float x_low, float x_high, float y_low, float y_high)
 {
@@ -28,8 +29,8 @@ void expect_box(const plot_box &b, float x_low, float x_high, float y_low, float
 
 TEST(Autoscale, RangesOverAllTraces)
 {
-    test_file t({{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1},
-                 {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
+    test_file t(
+        {{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1}, {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
     plt_autoscale(&t.file, 3);
     // The off trace counts as much as the shown one.
     expect_box(t.file.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
@@ -132,8 +133,8 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
 
 TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
 {
-    test_file t({{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}},
-                  1}});
+    test_file t(
+        {{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}}, 1}});
     plt_autoscale(&t.file, 3);
     expect_box(t.file.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
 
@@ -156,7 +157,8 @@ unsigned box_bits(const plot_box &b, int k)
 TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
 {
     std::mt19937 rng(31);
-    const float specials[] = {0.0f, -0.0f, NAN, INFINITY, -INFINITY, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
+    const float specials[] = {0.0f, -0.0f, NAN,     INFINITY, -INFINITY,
+                              1.5f, -1.5f, FLT_MAX, -FLT_MAX};
     const float finite[] = {0.0f, -0.0f, 1.5f, -1.5f, FLT_MAX, -FLT_MAX};
     for (int trial = 0; trial < 3000; ++trial) {
         const int n_traces = static_cast<int>(rng() % 5);
@@ -174,7 +176,8 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
                     else if (kind == 0 || pick < 3)
                         f = specials[rng() % (sizeof specials / sizeof *specials)];
                     else if (kind == 1)
-                        f = static_cast<float>(static_cast<int>(rng() % 5) - 4); // zero is the greatest
+                        f = static_cast<float>(static_cast<int>(rng() % 5) -
+                                               4); // zero is the greatest
                     else if (kind == 2)
                         f = static_cast<float>(rng() % 5); // zero is the least
                     else
@@ -217,7 +220,8 @@ TEST(Autoscale, TracesTakenSideBySideMatchPointByPoint)
                     if (pick < 2 || kind == 3)
                         f = specials[rng() % (sizeof specials / sizeof *specials)];
                     else if (kind == 0)
-                        f = static_cast<float>(static_cast<int>(rng() % 5) - 4); // zero is the greatest
+                        f = static_cast<float>(static_cast<int>(rng() % 5) -
+                                               4); // zero is the greatest
                     else if (kind == 1)
                         f = static_cast<float>(rng() % 5); // zero is the least
                     else

@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace
+{
 
 constexpr int screen_w = 640;
 constexpr int screen_h = 480;
@@ -39,16 +40,23 @@ testing::AssertionResult same_pixels(const picture &got, const picture &want, ar
             const size_t i = static_cast<size_t>(y) * screen_w + x;
             if (got[i] != want[i])
                 return testing::AssertionFailure()
-                       << "first differing pixel (" << x << ", " << y << "): drawn "
-                       << int(got[i]) << ", expected " << int(want[i]);
+                       << "first differing pixel (" << x << ", " << y << "): drawn " << int(got[i])
+                       << ", expected " << int(want[i]);
         }
     return testing::AssertionSuccess();
 }
 
-class FrameTest : public testing::Test {
+class FrameTest : public testing::Test
+{
   protected:
-    void SetUp() override { clear(); }
-    void TearDown() override { dev_set_video_mode(DEV_DEFAULT_MODE); }
+    void SetUp() override
+    {
+        clear();
+    }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
 
     static void clear()
     {
@@ -79,7 +87,10 @@ void frame_lines(const plot_box &s)
     gr_lineto(s.x_high, s.y_high);
 }
 
-int text_w(const std::string &t) { return 8 * static_cast<int>(t.size()); }
+int text_w(const std::string &t)
+{
+    return 8 * static_cast<int>(t.size());
+}
 
 // A panel of the given width at (100, 50), 300 rows high, showing epochs
 // 0 to 2000 and -12.3 m to 7.7 m: minor ticks every 100 epochs and every
@@ -96,7 +107,10 @@ struct panel_b : test_file {
 
 // Rows of panel_b: f = -12.3f * 15 + 350 is stored as 165.5, so the metre v
 // lies on row 165.5 - 15 v and its pixel is 166 - 15 v.
-int b_row(int v) { return 166 - 15 * v; }
+int b_row(int v)
+{
+    return 166 - 15 * v;
+}
 
 TEST(PanelMap, SendsDataCornersToPanelCorners)
 {
@@ -278,7 +292,8 @@ TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
             gr_text(97 - text_w(label), 161 - 15 * v, label.c_str());
         }
     });
-    EXPECT_TRUE(same_pixels(got, want, {20, 100, 0, 350})); // left of the panel, above the time labels
+    EXPECT_TRUE(
+        same_pixels(got, want, {20, 100, 0, 350})); // left of the panel, above the time labels
 
     // No major tick between start and end: nothing to measure.
     p.file.y_axis.major_start = 8.0f;

@@ -7,10 +7,14 @@
 #include <cmath>
 #include <cstring>
 
-namespace {
+namespace
+{
 
 // k ticks of a single-precision step, formed in double and stored.
-float ticks_of(int k, float step) { return static_cast<float>(k * static_cast<double>(step)); }
+float ticks_of(int k, float step)
+{
+    return static_cast<float>(k * static_cast<double>(step));
+}
 
 struct tick_case {
     const char *name;
@@ -27,18 +31,18 @@ struct tick_case {
 const tick_case tick_cases[] = {
     {"time 0..2880", 1, 0.0f, 2880.0f, "epochs", 100.0f, 500.0f, 0.0f, 2800.0f, 0.0f, 2500.0f,
      "%.1f", "0.0", "2500.0"},
-    {"time 1..2880", 1, 1.0f, 2880.0f, "epochs", 100.0f, 500.0f, 100.0f, 2800.0f, 500.0f,
-     2500.0f, "%.1f", "500.0", "2500.0"},
+    {"time 1..2880", 1, 1.0f, 2880.0f, "epochs", 100.0f, 500.0f, 100.0f, 2800.0f, 500.0f, 2500.0f,
+     "%.1f", "500.0", "2500.0"},
     {"time 100..200", 1, 100.0f, 200.0f, "epochs", 5.0f, 10.0f, 105.0f, 200.0f, 110.0f, 200.0f,
      "%.1f", "110.0", "200.0"},
-    {"distance -0.05..0.05 m", 2, -0.05f, 0.05f, "cm", 0.5f, 1.0f, -5.0f, 5.0f, -5.0f, 5.0f,
-     "%.1f", "-5.0", "5.0"},
-    {"distance -12.3..7.7 m", 2, -12.3f, 7.7f, "m", 1.0f, 2.0f, -12.0f, 7.0f, -12.0f, 6.0f,
-     "%.1f", "-12.0", "6.0"},
+    {"distance -0.05..0.05 m", 2, -0.05f, 0.05f, "cm", 0.5f, 1.0f, -5.0f, 5.0f, -5.0f, 5.0f, "%.1f",
+     "-5.0", "5.0"},
+    {"distance -12.3..7.7 m", 2, -12.3f, 7.7f, "m", 1.0f, 2.0f, -12.0f, 7.0f, -12.0f, 6.0f, "%.1f",
+     "-12.0", "6.0"},
     // 0.13 m is 13 cm once stored (12.9999998 before): the low end is a whole
     // multiple and gets no tick.
-    {"distance 0.13..0.3 m", 2, 0.13f, 0.3f, "cm", 1.0f, 2.0f, 14.0f, 30.0f, 14.0f, 30.0f,
-     "%.1f", "14.0", "30.0"},
+    {"distance 0.13..0.3 m", 2, 0.13f, 0.3f, "cm", 1.0f, 2.0f, 14.0f, 30.0f, 14.0f, 30.0f, "%.1f",
+     "14.0", "30.0"},
     // -3 / 0.2f lies just above -15: the first major tick is 14 steps down.
     {"distance -3..-1 m", 2, -3.0f, -1.0f, "m", 0.1f, 0.2f, ticks_of(-29, 0.1f), -1.0f,
      ticks_of(-14, 0.2f), -1.0f, "%.1f", "-2.8", "-1.0"},
@@ -104,7 +108,7 @@ TEST(TickStep, UnitChoice)
     const struct {
         float range;
         const char *unit;
-    } cases[] = {{1000.0f, "km"}, {999.9f, "m"}, {1.0f, "m"},      {0.5f, "cm"},
+    } cases[] = {{1000.0f, "km"}, {999.9f, "m"},  {1.0f, "m"},     {0.5f, "cm"},
                  {0.01f, "cm"},   {0.005f, "mm"}, {0.0005f, "mm"}, {5e6f, "km"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.range);
@@ -171,14 +175,14 @@ TEST(TickFormat, FromBuiltSteps)
         int decades;
         const char *format;
     } cases[] = {
-        {2880.0f, 0.1f, 0.5f, 3, "%.1f"},    {100.0f, 0.5f, 1.0f, 1, "%.1f"},
-        {6.0f, 0.2f, 1.0f, 0, "%.1f"},       {3.0f, 0.1f, 0.5f, 0, "%.1f"},
-        {1.5f, 0.1f, 0.2f, 0, "%.1f"},       {0.6f, 0.2f, 1.0f, -1, "%.1f"},
-        {0.3f, 0.1f, 0.5f, -1, "%.2f"},      {0.15f, 0.1f, 0.2f, -1, "%11.5g"},
-        {0.06f, 0.2f, 1.0f, -2, "%.2f"},     {0.03f, 0.1f, 0.5f, -2, "%11.5g"},
-        {0.015f, 0.1f, 0.2f, -2, "%11.5g"},  {0.006f, 0.2f, 1.0f, -3, "%.3f"},
-        {0.003f, 0.1f, 0.5f, -3, "%11.5g"},  {0.0015f, 0.1f, 0.2f, -3, "%11.5g"},
-        {0.0006f, 0.2f, 1.0f, -4, "%.4f"},   {0.0003f, 0.1f, 0.5f, -4, "%11.5g"},
+        {2880.0f, 0.1f, 0.5f, 3, "%.1f"},     {100.0f, 0.5f, 1.0f, 1, "%.1f"},
+        {6.0f, 0.2f, 1.0f, 0, "%.1f"},        {3.0f, 0.1f, 0.5f, 0, "%.1f"},
+        {1.5f, 0.1f, 0.2f, 0, "%.1f"},        {0.6f, 0.2f, 1.0f, -1, "%.1f"},
+        {0.3f, 0.1f, 0.5f, -1, "%.2f"},       {0.15f, 0.1f, 0.2f, -1, "%11.5g"},
+        {0.06f, 0.2f, 1.0f, -2, "%.2f"},      {0.03f, 0.1f, 0.5f, -2, "%11.5g"},
+        {0.015f, 0.1f, 0.2f, -2, "%11.5g"},   {0.006f, 0.2f, 1.0f, -3, "%.3f"},
+        {0.003f, 0.1f, 0.5f, -3, "%11.5g"},   {0.0015f, 0.1f, 0.2f, -3, "%11.5g"},
+        {0.0006f, 0.2f, 1.0f, -4, "%.4f"},    {0.0003f, 0.1f, 0.5f, -4, "%11.5g"},
         {0.00006f, 0.2f, 1.0f, -5, "%11.5g"}, {9e-10f, 0.5f, 1.0f, -10, "%11.5g"},
     };
     for (const auto &c : cases) {
@@ -200,11 +204,10 @@ TEST(TickFormat, StepValues)
         float step;
         const char *format;
     } cases[] = {
-        {0.2f, "%.1f"},        {0.5f, "%.1f"},          {1.0f, "%.1f"},
-        {10.0f, "%.1f"},       {500.0f, "%.1f"},        {decades(-1), "%.1f"},
-        {decades(-2), "%.2f"}, {0.01f, "%11.5g"},       {decades(-3), "%.3f"},
-        {decades(-4), "%.4f"}, {decades(-5), "%11.5g"}, {0.0f, "%11.5g"},
-        {5e-8f, "%11.5g"},     {-1.0f, "%11.5g"},       {NAN, "%11.5g"},
+        {0.2f, "%.1f"},        {0.5f, "%.1f"},        {1.0f, "%.1f"},          {10.0f, "%.1f"},
+        {500.0f, "%.1f"},      {decades(-1), "%.1f"}, {decades(-2), "%.2f"},   {0.01f, "%11.5g"},
+        {decades(-3), "%.3f"}, {decades(-4), "%.4f"}, {decades(-5), "%11.5g"}, {0.0f, "%11.5g"},
+        {5e-8f, "%11.5g"},     {-1.0f, "%11.5g"},     {NAN, "%11.5g"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.step);
@@ -262,9 +265,9 @@ TEST(AxisTicks, HostileRangesStayFinite)
     const struct {
         float low, high;
     } cases[] = {
-        {5.0f, 5.0f},       {1e30f, -1e30f},      {NAN, NAN},     {0.0f, NAN},
-        {0.0f, inf},        {-inf, inf},          {-3e38f, 3e38f}, {-3.4e38f, 3.4e38f},
-        {1e-45f, 2e-45f},   {3e9f, 3e9f + 512.0f}, {-1e38f, 1e38f}, {0.0f, 7e-45f},
+        {5.0f, 5.0f},     {1e30f, -1e30f},       {NAN, NAN},      {0.0f, NAN},
+        {0.0f, inf},      {-inf, inf},           {-3e38f, 3e38f}, {-3.4e38f, 3.4e38f},
+        {1e-45f, 2e-45f}, {3e9f, 3e9f + 512.0f}, {-1e38f, 1e38f}, {0.0f, 7e-45f},
         {0.0f, 3e-39f},
     };
     for (const auto &c : cases) {

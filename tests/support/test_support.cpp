@@ -14,7 +14,8 @@
 #include <time.h>
 #include <unistd.h>
 
-namespace {
+namespace
+{
 
 long long now_ms()
 {
@@ -24,8 +25,8 @@ long long now_ms()
 }
 
 [[noreturn]] void exec_child(const std::vector<std::string> &args, const std::string &cwd,
-                             const std::map<std::string, std::string> &env, int in_fd,
-                             int out_fd, int err_fd)
+                             const std::map<std::string, std::string> &env, int in_fd, int out_fd,
+                             int err_fd)
 {
     dup2(in_fd, 0);
     dup2(out_fd, 1);
@@ -151,6 +152,7 @@ std::string read_file(const std::string &path)
 
 bool file_exists(const std::string &path)
 {
-    struct stat st{};
+    struct stat st {
+    };
     return stat(path.c_str(), &st) == 0;
 }

@@ -64,7 +64,8 @@ void xvfb_server::stop()
     pid = -1;
 }
 
-namespace {
+namespace
+{
 
 uint32_t be32(const std::string &s, size_t at)
 {

@@ -1,0 +1,19 @@
+// What a picture is drawn with, taken by layout, traces, marks and selection:
+// the colours and the switches that the options and keys set.
+#pragma once
+
+#include <cstdint>
+
+constexpr int STYLE_MAX_TRACE_COLOURS = 15;
+
+struct draw_style {
+    int32_t fg_colour = 15;
+    int32_t bg_colour = 0;
+    // The trace colour cycle: the k-th trace that is on gets entry k,
+    // wrapping at n_trace_colours (at most 15).
+    int32_t trace_colours[STYLE_MAX_TRACE_COLOURS] = {};
+    int32_t n_trace_colours = 0;
+    bool mono = false;      // traces in the colour current when they start
+    bool squares = true;    // a small square around each point
+    bool show_marks = true; // event marks drawn
+};
