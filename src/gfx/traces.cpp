@@ -248,6 +248,64 @@ struct column_run {
     }
 };
 
+// The 3x3 blocks of the full squares centred in one column, kept as a bit
+// per row of their centres and painted when the points move on to another
+// column: centres at most three rows apart make blocks that touch or
+// overlap, and each such run of blocks is one rectangle three columns wide.
+// So noisy points that jump up and down within a column cost a bit each and
+// the column a few rectangles. The bits cover the rows of the plot area and
+// a few more (every inside point's row), and are all clear between columns.
+struct block_column {
+    bool open = false;
+    int x = 0, lo = 0, hi = 0; // the column and the range of its centres
+    int row0 = 0;              // the row of bit 0
+    uint64_t *bits = nullptr;
+    int n_rows = 0;
+
+    void set(int y)
+    {
+        const unsigned r = static_cast<unsigned>(y - row0);
+        bits[r >> 6] |= uint64_t(1) << (r & 63);
+    }
+    void add(int cx, int y)
+    {
+        if (!open || cx != x) {
+            flush();
+            open = true;
+            x = cx;
+            lo = hi = y;
+        } else {
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+        }
+        set(y);
+    }
+    void flush()
+    {
+        if (!open)
+            return;
+        open = false;
+        int run_lo = -1, last = -1;
+        for (int w = (lo - row0) >> 6; w <= (hi - row0) >> 6; ++w) {
+            uint64_t word = bits[w];
+            bits[w] = 0;
+            while (word != 0) {
+                const int r = w * 64 + __builtin_ctzll(word);
+                word &= word - 1;
+                if (run_lo >= 0 && r - last > 3) {
+                    out_fill_rect(x - 1, row0 + run_lo - 1, x + 1, row0 + last + 1);
+                    run_lo = -1;
+                }
+                if (run_lo < 0)
+                    run_lo = r;
+                last = r;
+            }
+        }
+        if (run_lo >= 0)
+            out_fill_rect(x - 1, row0 + run_lo - 1, x + 1, row0 + last + 1);
+    }
+};
+
 // Whether the 3x3 blocks around two points cover every pixel between them:
 // the points are at most one column (row) apart and at most three rows
 // (columns). A line paints only pixels between its ends, so such a line adds
@@ -312,8 +370,8 @@ struct chunk {
     int32_t px[CHUNK], py[CHUNK];
     int32_t flags[CHUNK];
     // Groups of eight points in a row, all plain (see plain_limits) and in
-    // one column, each within three rows of the one before: their lowest and
-    // highest rows and whether two of them in a row share a pixel. grouped is
+    // one column: their lowest and highest rows and whether two of them in a
+    // row share a pixel. grouped is
     // the number of points the groups cover (a multiple of eight).
     int grouped;
     bool group_ok[CHUNK / GROUP];
@@ -427,7 +485,7 @@ template <bool with_squares>
     const __m256 y_lo = _mm256_set1_ps(lim.y_lo), y_hi = _mm256_set1_ps(lim.y_hi);
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
     const __m256i plain_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
-    const __m256i zero = _mm256_setzero_si256(), four = _mm256_set1_epi32(4);
+    const __m256i zero = _mm256_setzero_si256();
     const __m256i before = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6); // each lane's forerunner
     int j = 0;
     for (; j + 8 <= n; j += 8) {
@@ -460,11 +518,9 @@ template <bool with_squares>
                                                                &c.px[j + k], &c.py[j + k]);
             continue;
         }
-        // The group: one column, and with squares steps of three rows at most.
-        __m256i ok = _mm256_cmpeq_epi32(px, _mm256_permutevar8x32_epi32(px, zero));
-        __m256i step = _mm256_sub_epi32(py, _mm256_permutevar8x32_epi32(py, before));
-        if constexpr (with_squares)
-            ok = _mm256_and_si256(ok, _mm256_cmpgt_epi32(four, _mm256_abs_epi32(step)));
+        // The group: one column.
+        const __m256i ok = _mm256_cmpeq_epi32(px, _mm256_permutevar8x32_epi32(px, zero));
+        const __m256i step = _mm256_sub_epi32(py, _mm256_permutevar8x32_epi32(py, before));
         c.group_ok[g] = _mm256_movemask_ps(_mm256_castsi256_ps(ok)) == 0xFF;
         c.group_repeat[g] =
             (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(step, zero))) & 0xFE) != 0;
@@ -483,7 +539,8 @@ struct trace_state {
     bool pen_up = true;
     bool prev_full = false; // the pen's point has its full block
     bool any = false;       // some point was inside
-    column_run spans{0}, blocks{1};
+    column_run spans{0};
+    block_column blocks;
 };
 
 template <bool with_squares>
@@ -511,7 +568,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
             st.spans.add(x, y, y);
             st.repeat = 1;
         } else if (full) {
-            st.blocks.add(x, y - 1, y + 1);
+            st.blocks.add(x, y);
         } else {
             squares_lines();
         }
@@ -540,7 +597,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
         st.repeat = 1; // the line back to the point is to the pen's pixel
     } else if (full) {
         if (!(dx == 0 && dy == 0 && st.prev_full))
-            st.blocks.add(x, y - 1, y + 1);
+            st.blocks.add(x, y);
     } else {
         squares_lines();
     }
@@ -548,36 +605,56 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
 }
 
 // The common case of many epochs to a column: points in the pen's column
-// right after it. Without squares the open span holds the pen's pixel, so the
-// line to such a point only widens it. With squares, when the pen's point and
-// the new one have full blocks three rows apart at most, the new block touches
-// the open band of blocks (which holds the pen's block) and covers the line:
-// the band widens. Takes points from j on, a group of eight at a time where it
-// can, while they are of this kind; returns the first point that is not.
+// right after it. The open span holds the pen's pixel, so the line to such a
+// point only widens it. With squares, when the pen's point and the new one
+// have full blocks, the new block is one more flag of the column's blocks,
+// which are open at the pen's column. Takes points from j on, a group of
+// eight at a time where it can, while they are of this kind; returns the
+// first point that is not.
 template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, int j, int count)
 {
     constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
-    constexpr int32_t pad = with_squares ? 1 : 0; // rows a block reaches past its point
     const int32_t x = st.pen_x;
-    column_run &run = with_squares ? st.blocks : st.spans;
+    column_run &run = st.spans;
+    block_column &blocks = st.blocks;
+    if (!(j < count && c.flags[j] == plain && c.px[j] == x))
+        return j;
+    if constexpr (with_squares)
+        run.add(x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
-    auto near = [&](int32_t v) { return !with_squares || std::abs(v - y) <= 3; };
+    int32_t b_lo = blocks.lo, b_hi = blocks.hi;
+    uint64_t *const bits = blocks.bits;
+    const int32_t row0 = blocks.row0;
+    auto mark = [bits, row0](int32_t v) {
+        const unsigned r = static_cast<unsigned>(v - row0);
+        bits[r >> 6] |= uint64_t(1) << (r & 63);
+    };
     for (;;) {
-        if (j % GROUP == 0 && j < c.grouped && c.group_ok[j / GROUP] && c.px[j] == x &&
-            near(c.py[j])) {
+        if (j % GROUP == 0 && j < c.grouped && c.group_ok[j / GROUP] && c.px[j] == x) {
             const int g = j / GROUP;
             repeat |= c.group_repeat[g] || c.py[j] == y;
-            y0 = std::min(y0, c.group_lo[g] - pad);
-            y1 = std::max(y1, c.group_hi[g] + pad);
+            y0 = std::min(y0, c.group_lo[g]);
+            y1 = std::max(y1, c.group_hi[g]);
+            if constexpr (with_squares) {
+                b_lo = std::min(b_lo, c.group_lo[g]);
+                b_hi = std::max(b_hi, c.group_hi[g]);
+                for (int k = 0; k < GROUP; ++k)
+                    mark(c.py[j + k]);
+            }
             y = c.py[j + GROUP - 1];
             j += GROUP;
             continue;
         }
-        if (j < count && c.flags[j] == plain && c.px[j] == x && near(c.py[j])) {
+        if (j < count && c.flags[j] == plain && c.px[j] == x) {
             repeat |= c.py[j] == y;
             y = c.py[j];
-            y0 = std::min(y0, y - pad);
-            y1 = std::max(y1, y + pad);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            if constexpr (with_squares) {
+                b_lo = std::min(b_lo, y);
+                b_hi = std::max(b_hi, y);
+                mark(y);
+            }
             ++j;
             continue;
         }
@@ -586,6 +663,8 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
     st.pen_y = y;
     run.y0 = y0;
     run.y1 = y1;
+    blocks.lo = b_lo;
+    blocks.hi = b_hi;
     if constexpr (with_squares)
         st.repeat = repeat; // without squares it is set already
     return j;
@@ -603,7 +682,20 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
     static const bool avx = __builtin_cpu_supports("avx2");
 #endif
     const plain_limits lim = limits_of(p, with_squares);
+    thread_local std::vector<uint64_t> block_bits;
     trace_state st;
+    if constexpr (with_squares) {
+        // Every inside point lies within a row of the plot area (and its
+        // edges within 16-bit coordinates, see quick_fits).
+        const int top = static_cast<int>(std::floor(std::min(p.top, p.bottom))) - 4;
+        const int rows = static_cast<int>(std::ceil(std::max(p.top, p.bottom))) + 5 - top;
+        const size_t words = static_cast<size_t>(rows) / 64 + 1;
+        if (block_bits.size() < words)
+            block_bits.assign(words, 0);
+        st.blocks.row0 = top;
+        st.blocks.bits = block_bits.data();
+        st.blocks.n_rows = rows;
+    }
     st.pen_x = pen.x;
     st.pen_y = pen.y;
     st.repeat = pen.repeat;
