@@ -151,8 +151,8 @@ area area_of(const plot_file *file)
 // set with the pen rules of the primitives and paints it in few device calls:
 //
 // - Runs of lines within one column are joined into one vertical span before
-//   they are painted, and so are the 3x3 blocks of neighbouring squares in one
-//   column (blocks whose rows touch or overlap make one rectangle).
+//   they are painted. With squares, the blocks and spans are painted a column
+//   at a time, each pixel once (see column_window).
 // - A square whose rounded sides are those of the 3x3 block around its point
 //   is that block: its eight lines, with the line out from the point and the
 //   one back to it, run along the block's outline and across it through the
@@ -220,10 +220,179 @@ inline int32_t pixel_of(float v)
     return static_cast<int32_t>(static_cast<double>(v) + 0.5);
 }
 
-// Pixels painted but not yet handed to the device: a column (half 0) or a
-// band of three columns (half 1) around column x, rows y0 to y1.
+// The painting of the squares a column at a time. The 3x3 blocks of the full
+// squares are kept as bits of their centres' rows, and the vertical lines of
+// each column as bits of the rows they cover, for the current column x and
+// the one before it; column x - 1 is painted once the points move on to
+// x + 1, when every block that reaches it is known: its rows are those of the
+// centres in x - 2, x - 1 and x, one row up and down, and those of its lines,
+// painted as a vertical span per run of rows. So noisy points that jump up
+// and down within a column cost a bit each, and every pixel of a column is
+// painted once. The bits cover every row of an inside point (the plot area
+// and a row or two more) and are clear when a slot is taken for a column.
+struct column_window {
+    int row0 = 0;              // the row of bit 0
+    int words = 0;             // words of bits per column
+    uint64_t *store = nullptr; // centres of 3 slots, then lines of 3 slots
+    bool open = false;
+    int x = 0;    // the current column
+    int slot = 0; // the slot of column x; x - 1 and x - 2 in the ones before
+    // Rows in use in each slot, lo > hi when none.
+    int lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
+
+    uint64_t *centres(int s)
+    {
+        return store + static_cast<size_t>(s) * words;
+    }
+    uint64_t *lines(int s)
+    {
+        return store + static_cast<size_t>(3 + s) * words;
+    }
+    int slot_of(int back) const // the slot of column x - back
+    {
+        return (slot + 3 - back) % 3;
+    }
+    bool on_bits(int y) const
+    {
+        return y >= row0 && y - row0 < words * 64;
+    }
+    static void set_bit(uint64_t *bits, unsigned r)
+    {
+        bits[r >> 6] |= uint64_t(1) << (r & 63);
+    }
+    void widen(int s, int ya, int yb)
+    {
+        lo[s] = std::min(lo[s], ya);
+        hi[s] = std::max(hi[s], yb);
+    }
+    void clear(int s)
+    {
+        if (lo[s] <= hi[s]) {
+            const int w0 = std::max((lo[s] - row0) >> 6, 0);
+            const int w1 = std::min((hi[s] - row0) >> 6, words - 1);
+            for (int w = w0; w <= w1; ++w)
+                centres(s)[w] = lines(s)[w] = 0;
+        }
+        lo[s] = INT32_MAX;
+        hi[s] = INT32_MIN;
+    }
+
+    // Paints column c: the blocks of the centres in the slots given (-1 for
+    // none) and the lines of one slot.
+    void paint(int c, int s_left, int s_mid, int s_right, int s_lines);
+    // Makes cx the current column, painting the columns that are complete.
+    void move_to(int cx)
+    {
+        if (open && cx == x)
+            return;
+        if (open && cx == x + 1) {
+            paint(x - 1, slot_of(2), slot_of(1), slot_of(0), slot_of(1));
+            clear(slot_of(2));
+            slot = slot_of(2); // the slot of x - 2 becomes that of x + 1
+            x = cx;
+            return;
+        }
+        finish();
+        open = true;
+        x = cx;
+    }
+    void add_centre(int cx, int y)
+    {
+        move_to(cx);
+        if (!on_bits(y - 1) || !on_bits(y + 1)) {
+            out_fill_rect(cx - 1, y - 1, cx + 1, y + 1);
+            return;
+        }
+        set_bit(centres(slot), static_cast<unsigned>(y - row0));
+        widen(slot, y, y);
+    }
+    // The vertical line of rows ya to yb in column c.
+    void add_line(int c, int ya, int yb)
+    {
+        const int back = x - c;
+        if (!open || back < 0 || back > 1 || !on_bits(ya) || !on_bits(yb)) {
+            out_fill_rect(c, ya, c, yb);
+            return;
+        }
+        const int s = slot_of(back);
+        uint64_t *bits = lines(s);
+        for (int r = ya - row0; r <= yb - row0; ++r) // short: a few rows
+            set_bit(bits, static_cast<unsigned>(r));
+        widen(s, ya, yb);
+    }
+    // Paints every column still open.
+    void finish()
+    {
+        if (!open)
+            return;
+        paint(x - 1, slot_of(2), slot_of(1), slot_of(0), slot_of(1));
+        paint(x, slot_of(1), slot_of(0), -1, slot_of(0));
+        paint(x + 1, slot_of(0), -1, -1, -1);
+        for (int s = 0; s < 3; ++s)
+            clear(s);
+        open = false;
+    }
+};
+
+void column_window::paint(int c, int s_left, int s_mid, int s_right, int s_lines)
+{
+    int ya = INT32_MAX, yb = INT32_MIN;
+    for (int s : {s_left, s_mid, s_right})
+        if (s >= 0 && lo[s] <= hi[s]) {
+            ya = std::min(ya, lo[s] - 1);
+            yb = std::max(yb, hi[s] + 1);
+        }
+    if (s_lines >= 0 && lo[s_lines] <= hi[s_lines]) {
+        ya = std::min(ya, lo[s_lines]);
+        yb = std::max(yb, hi[s_lines]);
+    }
+    if (ya > yb)
+        return;
+    const int w0 = std::max((ya - row0) >> 6, 0), w1 = std::min((yb - row0) >> 6, words - 1);
+    static const uint64_t none[1] = {0};
+    auto bits_of = [&](int s, bool centre, int w) -> uint64_t {
+        if (s < 0 || w < 0 || w >= words)
+            return none[0];
+        return centre ? centres(s)[w] : lines(s)[w];
+    };
+    auto union_at = [&](int w) {
+        return bits_of(s_left, true, w) | bits_of(s_mid, true, w) | bits_of(s_right, true, w);
+    };
+    int run_lo = -1; // the first row of the open run, relative to row0
+    uint64_t before = union_at(w0 - 1), here = union_at(w0);
+    for (int w = w0; w <= w1; ++w) {
+        const uint64_t after = union_at(w + 1);
+        // Each centre's block reaches a row up and down.
+        uint64_t m = here | here << 1 | before >> 63 | here >> 1 | after << 63;
+        m |= bits_of(s_lines, false, w);
+        // The runs of set bits, an open run carried across words.
+        int b = 0;
+        while (b < 64) {
+            if (run_lo < 0) {
+                const uint64_t rest = m >> b;
+                if (rest == 0)
+                    break;
+                b += __builtin_ctzll(rest);
+                run_lo = w * 64 + b;
+            }
+            const uint64_t gaps = ~m >> b;
+            if (gaps == 0)
+                break; // the run goes on into the next word
+            b += __builtin_ctzll(gaps);
+            out_fill_rect(c, row0 + run_lo, c, row0 + w * 64 + b - 1);
+            run_lo = -1;
+        }
+        before = here;
+        here = after;
+    }
+    if (run_lo >= 0)
+        out_fill_rect(c, row0 + run_lo, c, row0 + (w1 + 1) * 64 - 1);
+}
+
+// Pixels painted but not yet handed to the device: a column x, rows y0 to
+// y1. With squares they go to the column window.
 struct column_run {
-    int half;
+    column_window *window = nullptr;
     bool open = false;
     int x = 0, y0 = 0, y1 = 0;
 
@@ -242,67 +411,13 @@ struct column_run {
     }
     void flush()
     {
-        if (open)
-            out_fill_rect(x - half, y0, x + half, y1);
-        open = false;
-    }
-};
-
-// The 3x3 blocks of the full squares centred in one column, kept as a bit
-// per row of their centres and painted when the points move on to another
-// column: centres at most three rows apart make blocks that touch or
-// overlap, and each such run of blocks is one rectangle three columns wide.
-// So noisy points that jump up and down within a column cost a bit each and
-// the column a few rectangles. The bits cover the rows of the plot area and
-// a few more (every inside point's row), and are all clear between columns.
-struct block_column {
-    bool open = false;
-    int x = 0, lo = 0, hi = 0; // the column and the range of its centres
-    int row0 = 0;              // the row of bit 0
-    uint64_t *bits = nullptr;
-    int n_rows = 0;
-
-    void set(int y)
-    {
-        const unsigned r = static_cast<unsigned>(y - row0);
-        bits[r >> 6] |= uint64_t(1) << (r & 63);
-    }
-    void add(int cx, int y)
-    {
-        if (!open || cx != x) {
-            flush();
-            open = true;
-            x = cx;
-            lo = hi = y;
-        } else {
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
+        if (open) {
+            if (window != nullptr)
+                window->add_line(x, y0, y1);
+            else
+                out_fill_rect(x, y0, x, y1);
         }
-        set(y);
-    }
-    void flush()
-    {
-        if (!open)
-            return;
         open = false;
-        int run_lo = -1, last = -1;
-        for (int w = (lo - row0) >> 6; w <= (hi - row0) >> 6; ++w) {
-            uint64_t word = bits[w];
-            bits[w] = 0;
-            while (word != 0) {
-                const int r = w * 64 + __builtin_ctzll(word);
-                word &= word - 1;
-                if (run_lo >= 0 && r - last > 3) {
-                    out_fill_rect(x - 1, row0 + run_lo - 1, x + 1, row0 + last + 1);
-                    run_lo = -1;
-                }
-                if (run_lo < 0)
-                    run_lo = r;
-                last = r;
-            }
-        }
-        if (run_lo >= 0)
-            out_fill_rect(x - 1, row0 + run_lo - 1, x + 1, row0 + last + 1);
     }
 };
 
@@ -539,8 +654,8 @@ struct trace_state {
     bool pen_up = true;
     bool prev_full = false; // the pen's point has its full block
     bool any = false;       // some point was inside
-    column_run spans{0};
-    block_column blocks;
+    column_run spans;
+    column_window blocks;
 };
 
 template <bool with_squares>
@@ -568,7 +683,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
             st.spans.add(x, y, y);
             st.repeat = 1;
         } else if (full) {
-            st.blocks.add(x, y);
+            st.blocks.add_centre(x, y);
         } else {
             squares_lines();
         }
@@ -597,7 +712,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
         st.repeat = 1; // the line back to the point is to the pen's pixel
     } else if (full) {
         if (!(dx == 0 && dy == 0 && st.prev_full))
-            st.blocks.add(x, y);
+            st.blocks.add_centre(x, y);
     } else {
         squares_lines();
     }
@@ -616,14 +731,16 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
     constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
     const int32_t x = st.pen_x;
     column_run &run = st.spans;
-    block_column &blocks = st.blocks;
+    column_window &blocks = st.blocks;
     if (!(j < count && c.flags[j] == plain && c.px[j] == x))
         return j;
     if constexpr (with_squares)
         run.add(x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
-    int32_t b_lo = blocks.lo, b_hi = blocks.hi;
-    uint64_t *const bits = blocks.bits;
+    // The pen's point has its block, so the window is open at column x.
+    const int slot = blocks.slot;
+    int32_t b_lo = blocks.lo[slot], b_hi = blocks.hi[slot];
+    uint64_t *const bits = blocks.centres(slot);
     const int32_t row0 = blocks.row0;
     auto mark = [bits, row0](int32_t v) {
         const unsigned r = static_cast<unsigned>(v - row0);
@@ -663,8 +780,8 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
     st.pen_y = y;
     run.y0 = y0;
     run.y1 = y1;
-    blocks.lo = b_lo;
-    blocks.hi = b_hi;
+    blocks.lo[slot] = b_lo;
+    blocks.hi[slot] = b_hi;
     if constexpr (with_squares)
         st.repeat = repeat; // without squares it is set already
     return j;
@@ -689,12 +806,13 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
         // edges within 16-bit coordinates, see quick_fits).
         const int top = static_cast<int>(std::floor(std::min(p.top, p.bottom))) - 4;
         const int rows = static_cast<int>(std::ceil(std::max(p.top, p.bottom))) + 5 - top;
-        const size_t words = static_cast<size_t>(rows) / 64 + 1;
-        if (block_bits.size() < words)
-            block_bits.assign(words, 0);
+        const int words = rows / 64 + 1;
+        if (block_bits.size() < 6 * static_cast<size_t>(words))
+            block_bits.assign(6 * static_cast<size_t>(words), 0);
         st.blocks.row0 = top;
-        st.blocks.bits = block_bits.data();
-        st.blocks.n_rows = rows;
+        st.blocks.words = words;
+        st.blocks.store = block_bits.data();
+        st.spans.window = &st.blocks;
     }
     st.pen_x = pen.x;
     st.pen_y = pen.y;
@@ -725,7 +843,7 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
         }
     }
     st.spans.flush();
-    st.blocks.flush();
+    st.blocks.finish();
     if (st.any) {
         pen = {st.pen_x, st.pen_y, st.repeat};
         drew = true;
