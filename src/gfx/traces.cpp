@@ -18,8 +18,10 @@
 #include "scale/frame.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -928,36 +930,80 @@ struct trace_job {
     bool drew = false;
 };
 
+// The traces of a panel in parallel. Task 0 composes: it hands the traces'
+// calls to the device in the colour order as soon as each is worked out, and
+// works out itself, straight onto the device, each next trace that no thread
+// has taken yet; tasks 1 to n work out trace k - 1 into its list unless the
+// composer took it. So the picture is painted while later traces are still
+// worked out, and no task ever waits for one that nobody runs.
 struct traces_work {
     std::vector<trace_job> jobs;
-    std::vector<int> order; // the jobs by size, largest first
+    std::vector<std::atomic<int>> state; // per job: 0 waiting, 1 taken, 2 worked out
     panel_map m;
     area p;
     bool with_squares;
+    colour_cycle *colours;
+    gr_pen_state pen;
+    bool drew;
 };
 
-void trace_task(void *arg, int k)
+enum : int { JOB_WAITING = 0, JOB_TAKEN = 1, JOB_DONE = 2 };
+
+void work_out(traces_work &w, trace_job &job, bool record)
 {
-    traces_work *w = static_cast<traces_work *>(arg);
-    trace_job &job = w->jobs[static_cast<size_t>(w->order[static_cast<size_t>(k)])];
     job.calls.clear();
     job.drew = false;
     // Every trace begins with a move, so the pen it starts with only stays
     // when it draws nothing; that pen is then not taken.
     job.pen = gr_pen_state{0, 0, 0};
-    recording = &job.calls;
-    if (w->with_squares)
-        draw_trace_quick<true>(*job.trace, w->m, w->p, job.pen, job.drew);
+    recording = record ? &job.calls : nullptr;
+    if (w.with_squares)
+        draw_trace_quick<true>(*job.trace, w.m, w.p, job.pen, job.drew);
     else
-        draw_trace_quick<false>(*job.trace, w->m, w->p, job.pen, job.drew);
+        draw_trace_quick<false>(*job.trace, w.m, w.p, job.pen, job.drew);
     recording = nullptr;
+}
+
+void compose(traces_work &w)
+{
+    for (size_t k = 0; k < w.jobs.size(); ++k) {
+        trace_job &job = w.jobs[k];
+        int expected = JOB_WAITING;
+        if (w.state[k].compare_exchange_strong(expected, JOB_TAKEN, std::memory_order_acquire)) {
+            work_out(w, job, false);
+        } else {
+            while (w.state[k].load(std::memory_order_acquire) != JOB_DONE)
+                std::this_thread::yield();
+            make_calls(job.calls);
+        }
+        if (job.drew) {
+            w.pen = job.pen;
+            w.drew = true;
+        }
+        w.colours->next();
+    }
+}
+
+void trace_task(void *arg, int k)
+{
+    traces_work &w = *static_cast<traces_work *>(arg);
+    if (k == 0) {
+        compose(w);
+        return;
+    }
+    const size_t j = static_cast<size_t>(k - 1);
+    int expected = JOB_WAITING;
+    if (!w.state[j].compare_exchange_strong(expected, JOB_TAKEN, std::memory_order_acquire))
+        return; // the composer has it
+    work_out(w, w.jobs[j], true);
+    w.state[j].store(JOB_DONE, std::memory_order_release);
 }
 
 // Below this many points the threads cost more than they save.
 constexpr long long SPLIT_MIN_POINTS = 50000;
 
-// The quick drawing of the traces that are on, worked out side by side and
-// then handed to the device trace by trace, in order and each in its colour.
+// The quick drawing of the traces that are on, worked out in parallel and
+// handed to the device trace by trace, in order and each in its colour.
 void draw_traces_split(const plot_file *file, const panel_map &m, const area &p, bool with_squares,
                        gr_pen_state &pen, bool &drew, colour_cycle &colours)
 {
@@ -970,26 +1016,17 @@ void draw_traces_split(const plot_file *file, const panel_map &m, const area &p,
             w.jobs.emplace_back();
         w.jobs[n++].trace = &file->traces[k];
     }
+    w.jobs.resize(n);
+    w.state = std::vector<std::atomic<int>>(n);
     w.m = m;
     w.p = p;
     w.with_squares = with_squares;
-    // The largest traces first, so that no thread ends with a large one alone.
-    w.order.resize(n);
-    for (size_t j = 0; j < n; ++j)
-        w.order[j] = static_cast<int>(j);
-    std::stable_sort(w.order.begin(), w.order.end(), [&](int a, int b) {
-        return w.jobs[static_cast<size_t>(a)].trace->n_points >
-               w.jobs[static_cast<size_t>(b)].trace->n_points;
-    });
-    workers_run(static_cast<int>(n), trace_task, &w);
-    for (size_t j = 0; j < n; ++j) {
-        make_calls(w.jobs[j].calls);
-        if (w.jobs[j].drew) {
-            pen = w.jobs[j].pen;
-            drew = true;
-        }
-        colours.next();
-    }
+    w.colours = &colours;
+    w.pen = pen;
+    w.drew = drew;
+    workers_run(static_cast<int>(n) + 1, trace_task, &w);
+    pen = w.pen;
+    drew = w.drew;
 }
 
 void draw_traces(const plot_file *file, bool quick, bool split)
