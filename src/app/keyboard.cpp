@@ -5,6 +5,7 @@
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
+#include "platform/frame_trace.h"
 
 namespace
 {
@@ -30,6 +31,7 @@ int extended_key(int scan_code)
 
 void app_keyboard_loop(plot_list list, const key_source *keys)
 {
+    ftrace_drawn(); // the first picture and the one-shot actions
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
@@ -79,5 +81,6 @@ void app_keyboard_loop(plot_list list, const key_source *keys)
         }
         if (action != SEL_NONE && action != SEL_QUIT)
             plt_select(list, action);
+        ftrace_drawn();
     }
 }

@@ -11,6 +11,7 @@
 #include "gfx/traces.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/frame_trace.h"
 #include "platform/keys.h"
 
 #include <cstdio>
@@ -41,6 +42,7 @@ std::string window_title(plot_list list)
 
 int svplot_main(int argc, char **argv)
 {
+    ftrace_start_up();
     plot_list list = nullptr;
     plot_list_new(&list);
 
