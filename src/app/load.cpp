@@ -59,7 +59,8 @@ void release_file(plot_file *file)
 
 int io_load_plot(const char *path, FILE *stream, plot_file *file)
 {
-    const int result = io_rdfl(path, stream, file);
+    const int result = io_rdfl(path, stream, file,
+                               read_options{plot_settings[smooth_n], plot_settings[decimate_n]});
     if (result == -1)
         return -1;
     file->cur_sv = 0;

@@ -1,6 +1,5 @@
 #include "io/compact_reader.h"
 
-#include "app/settings.h"
 #include "io/decimal.h"
 #include "io/line_io.h"
 #include "io/messages.h"
@@ -919,13 +918,14 @@ int piece_fd(FILE *stream, long long offset, long long *data_bytes)
 // make worth while, or as the probe asks for (one for readings other than
 // Quick, for smoothing and for streams that are no regular file).
 template <bool Quick>
-int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
+int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
+                 io_pieces_probe *probe)
 {
     const int pieces = probe != nullptr ? probe->pieces : 0;
     read_state r{};
     r.file = file;
-    r.smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
-    r.every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
+    r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
+    r.every = options.decimate_n > 0 ? options.decimate_n : 1;
     unplain_list unplain{};
     r.unplain = &unplain;
     r.next_cut = LLONG_MAX;
@@ -988,7 +988,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
         file->traces[i].on = 0;
     }
     file->traces[0].on = 1;
-    file->smooth_count = plot_settings[smooth_n];
+    file->smooth_count = options.smooth_n;
     set_file_name(file, path);
     io_say("Will now count data points in file\n");
 
@@ -1077,17 +1077,18 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
 
 } // namespace
 
-int io_rdfl(const char *path, FILE *stream, plot_file *file)
+int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<true>(path, stream, file, nullptr);
+    return read_compact<true>(path, stream, file, options, nullptr);
 }
 
-int io_rdfl_plain(const char *path, FILE *stream, plot_file *file)
+int io_rdfl_plain(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<false>(path, stream, file, nullptr);
+    return read_compact<false>(path, stream, file, options, nullptr);
 }
 
-int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
+int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options,
+                   io_pieces_probe *probe)
 {
-    return read_compact<true>(path, stream, file, probe);
+    return read_compact<true>(path, stream, file, options, probe);
 }

@@ -2,7 +2,6 @@
 // both passes agree on what they read.
 #include "reader_fixture.h"
 
-#include "app/settings.h"
 #include "io/compact_reader.h"
 
 #include <cstdio>
@@ -145,7 +144,7 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     read_outcome r;
     r.file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
-    const int result = io_rdfl("changing", f, r.file);
+    const int result = io_rdfl("changing", f, r.file, read_options{});
     r.out = testing::internal::GetCapturedStdout();
     std::fclose(f);
     ASSERT_EQ(result, 1);

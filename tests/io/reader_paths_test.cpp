@@ -189,10 +189,10 @@ struct text_maker {
 int pieces_wanted = 2;
 int pieces_used = 0;
 
-int read_in_pieces(const char *path, FILE *stream, plot_file *file)
+int read_in_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     io_pieces_probe probe{pieces_wanted, nullptr, nullptr, 0};
-    const int result = io_rdfl_pieces(path, stream, file, &probe);
+    const int result = io_rdfl_pieces(path, stream, file, options, &probe);
     pieces_used = probe.stored_in;
     return result;
 }
@@ -409,7 +409,7 @@ void read_rewritten(read_outcome *r, const std::string &first, const std::string
     io_pieces_probe probe{4, rewrite_file, &w, 0};
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
-    r->result = io_rdfl_pieces("changing", f, r->file, &probe);
+    r->result = io_rdfl_pieces("changing", f, r->file, read_options{}, &probe);
     r->out = testing::internal::GetCapturedStdout();
     std::fclose(f);
     *stored_in = probe.stored_in;
