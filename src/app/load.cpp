@@ -87,11 +87,8 @@ plot_file *load_one(const char *arg)
     }
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    if (file == nullptr) {
-        io_log_before_exit();
-        std::fprintf(stderr, "Memory allocation error, can not continue\n");
-        std::exit(-1);
-    }
+    if (file == nullptr)
+        io_out_of_memory(nullptr);
     const int result = io_load_plot(arg, stream, file);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.
