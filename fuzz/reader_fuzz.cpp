@@ -8,7 +8,7 @@
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
 //   byte 0, bit 6: the file is also written to a real file and read with the
-//     storing pass cut into 2 + (bits 3 to 5) pieces side by side; both reads
+//     storing pass cut into 2 + (bits 3 to 5) pieces in parallel; both reads
 //     must give the same messages and the same data, to the bit.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
 //     small input never reaches the end of the first one. With this bit the

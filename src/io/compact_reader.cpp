@@ -143,7 +143,7 @@ void add_mark(sv_trace *trace, int capacity, int point, char c)
 
 // Storing pass over one token with marks: leading marks left to right, then
 // trailing marks right to left, then the number part's value.
-template <bool Quick>
+template <bool Fast>
 float take_token(const char *token, int length, sv_trace *trace, int mark_capacity, int point)
 {
     int i = 0;
@@ -155,32 +155,24 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     if (j < i)
         return 0.0f; // no number part
     float value = 0.0f;
-    if (!Quick || io_decimal_quick(token + i, token + j + 1, &value) == 0)
+    if (!Fast || io_decimal_fast(token + i, token + j + 1, &value) == 0)
         value = io_decimal_value(token + i, j - i + 1);
     return value;
 }
 
 // Value of a token of a line that holds only digits, '-', '.' and blanks.
-[[gnu::noinline]] float plain_value_slowly(const char *token)
+[[gnu::noinline]] float digits_value_long(const char *token)
 {
     float value = 0.0f;
-    if (io_decimal_quick(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
+    if (io_decimal_fast(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
         value = io_decimal_value(token, IO_TOKEN_MAX - 1);
     return value;
-}
-
-[[gnu::always_inline]] inline float plain_value(const char *token)
-{
-    float value = 0.0f;
-    if (io_decimal_plain(token, &value) != 0)
-        return value;
-    return plain_value_slowly(token);
 }
 
 // The first character at or after t that is no blank, sixteen at a time; the
 // text must end with a character that is no blank and be readable 16 bytes
 // past it.
-[[gnu::always_inline]] inline const char *skip_blanks_quickly(const char *t)
+[[gnu::always_inline]] inline const char *skip_blanks_fast(const char *t)
 {
 #if defined(__SSE2__)
     for (;; t += 16) {
@@ -196,17 +188,17 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
 #endif
 }
 
-// The value of the token at *at in a line of plain numbers (0 at the line's
+// The value of the token at *at in a line of digits numbers (0 at the line's
 // end), and *at moved to the next token (or the line's end).
-[[gnu::always_inline]] inline float plain_value_next(const char **at)
+[[gnu::always_inline]] inline float digits_value_next(const char **at)
 {
     const char *t = *at;
     float value = 0.0f;
-    const int length = io_decimal_plain(t, &value);
+    const int length = io_decimal_digits(t, &value);
     if (length != 0) {
         t += length;
     } else {
-        value = plain_value_slowly(t);
+        value = digits_value_long(t);
         while (*t != ' ' && *t != '\0')
             ++t;
     }
@@ -214,7 +206,7 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     if (*t == ' ') {
         ++t;
         if (*t == ' ')
-            t = skip_blanks_quickly(t);
+            t = skip_blanks_fast(t);
     }
     *at = t;
     return value;
@@ -241,7 +233,7 @@ int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float re
 }
 
 // Storing pass over a value line of a used record, token by token.
-template <bool Quick>
+template <bool Fast>
 void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file *file, int smooth,
                       float recip, float epoch)
 {
@@ -258,7 +250,7 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
         const int p = receiving_point(trace, s, w, smooth, recip, epoch, &weight);
         if (p < 0)
             continue;
-        const float value = take_token<Quick>(token, length, trace, w->mark_count[s], p);
+        const float value = take_token<Fast>(token, length, trace, w->mark_count[s], p);
         io_add_value(trace, p, value, weight);
     }
 }
@@ -267,14 +259,14 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
 // common case). All values are converted first, so that their conversions
 // do not wait on one another; a token the line lacks gives 0. Single: N = 1.
 template <bool Single>
-[[gnu::always_inline]] inline void store_plain_line(const char *line, int rec_count, work_arrays *w,
-                                                    plot_file *file, int smooth, float recip,
-                                                    float epoch)
+[[gnu::always_inline]] inline void store_digits_line(const char *line, int rec_count,
+                                                     work_arrays *w, plot_file *file, int smooth,
+                                                     float recip, float epoch)
 {
     float values[IO_LINE_MAX];
-    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
+    const char *at = line[0] == ' ' ? skip_blanks_fast(line) : line;
     for (int j = 0; j < rec_count; ++j)
-        values[j] = plain_value_next(&at);
+        values[j] = digits_value_next(&at);
     const int *rec_index = w->rec_index;
     const int *alloc_count = w->alloc_count;
     sv_trace *traces = file->traces;
@@ -371,13 +363,13 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
     return true;
 }
 
-// store_plain_line without smoothing, through the slots of the list, which
+// store_digits_line without smoothing, through the slots of the list, which
 // have room for the line.
 // Tokens are taken one after the other; a token the line lacks is read at the
 // line's end, where it is empty and gives 0.
-void store_plain_slots(const char *line, slot_list *l, float epoch)
+void store_digits_slots(const char *line, slot_list *l, float epoch)
 {
-    const char *at = line[0] == ' ' ? skip_blanks_quickly(line) : line;
+    const char *at = line[0] == ' ' ? skip_blanks_fast(line) : line;
     const int count = l->count;
     const point_slot *slot = l->slot;
     const int p = l->stored;
@@ -385,7 +377,7 @@ void store_plain_slots(const char *line, slot_list *l, float epoch)
         slots_put_epochs(l);
     l->epochs[p - l->epochs_done] = epoch;
     for (int j = 0; j < count; ++j) {
-        const float value = plain_value_next(&at);
+        const float value = digits_value_next(&at);
         slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
     }
     l->stored = p + 1;
@@ -490,41 +482,41 @@ void io_free_traces(plot_file *file)
 namespace
 {
 
-// The next line. The quick reading takes a common line at once and leaves
-// the others to the block reader; the plain reading copies every line. With
-// WantPlain, *plain tells whether the line holds only blanks, digits, '-' and
-// '.'; the plain reading never says so, so that it takes every token apart
-// the general way.
-template <bool Quick, bool WantPlain>
+// The next line. The fast reading takes a common line at once and leaves
+// the others to the block reader; the reference reading copies every line.
+// With WantDigits, *digits tells whether the line holds only blanks, digits,
+// '-' and '.' (a digits-only line); the reference reading never says so, so
+// that it takes every token apart the general way.
+template <bool Fast, bool WantDigits>
 [[gnu::always_inline]] inline const char *next_line(io_stream *in, char *buf, int *length,
-                                                    bool *plain)
+                                                    bool *digits)
 {
-    if constexpr (Quick) {
-        if (const char *line = io_read_line_quick<WantPlain>(in, length, plain))
+    if constexpr (Fast) {
+        if (const char *line = io_read_line_fast<WantDigits>(in, length, digits))
             return line;
         const char *line = io_read_line(in, buf, IO_LINE_MAX, length);
-        if constexpr (WantPlain)
-            *plain = io_plain_numbers(line, *length);
+        if constexpr (WantDigits)
+            *digits = io_digits_only(line, *length);
         return line;
     } else {
         *length = io_get_line(in, buf, IO_LINE_MAX);
-        if constexpr (WantPlain)
-            *plain = false;
+        if constexpr (WantDigits)
+            *digits = false;
         return buf;
     }
 }
 
 // The next record line: "-1" at once when it stands so in the block.
-template <bool Quick>
+template <bool Fast>
 [[gnu::always_inline]] inline const char *next_record_line(io_stream *in, char *buf, int *length)
 {
-    if constexpr (Quick) {
+    if constexpr (Fast) {
         if (io_read_repeat_line(in)) {
             *length = 2;
             return "-1";
         }
     }
-    return next_line<Quick, false>(in, buf, length, nullptr);
+    return next_line<Fast, false>(in, buf, length, nullptr);
 }
 
 // A record line that begins with '-' and a digit other than 0 has a negative
@@ -534,16 +526,6 @@ bool keeps_list(const char *record)
     return record[0] == '-' && record[1] >= '1' && record[1] <= '9';
 }
 
-// The used value lines, counted from 0, that the counting pass found not
-// plain (holding more than blanks, digits, '-' and '.'), in order; from line
-// known on they are not listed, the list being full.
-struct unplain_list {
-    static constexpr int MAX = 4096;
-    int at[MAX];
-    int count;
-    int known;
-};
-
 // Where a piece of the storing pass begins: the state the counting pass had
 // on reaching that record line, and what the storing pass will have stored
 // before it.
@@ -552,12 +534,10 @@ struct piece_start {
     long long records; // record lines before it
     float epoch;
     int decim_count;
-    int rec_count;    // the list in force before the line, in rec_index
-    int value_lines;  // used value lines before it
-    int unplain_next; // entries of the unplain list before it
-    int *rec_index;   // each of these three has sv_count entries
-    int *points;      // points stored before it, per SV
-    int *marks;       // marks stored before it, per SV
+    int rec_count;  // the list in force before the line, in rec_index
+    int *rec_index; // each of these three has sv_count entries
+    int *points;    // points stored before it, per SV
+    int *marks;     // marks stored before it, per SV
 };
 
 constexpr int PIECES_MAX = 64;
@@ -572,7 +552,6 @@ struct read_state {
     work_arrays w;
     int smooth; // N
     int every;  // D
-    unplain_list *unplain;
     // The storing pass in pieces: the counting pass notes a piece at the
     // first record line at or after each cut.
     int pieces_wanted; // below 2: one piece, nothing noted
@@ -583,18 +562,8 @@ struct read_state {
     long long records; // record lines the counting pass read
 };
 
-// Notes used value line k as not plain.
-void note_unplain(unplain_list *u, int k)
-{
-    if (u->count < unplain_list::MAX)
-        u->at[u->count++] = k;
-    else if (u->known > k)
-        u->known = k;
-}
-
 // Notes that a piece of the storing pass begins at the record line just read.
-void note_piece(read_state *r, long long records, float epoch, int decim_count, int rec_count,
-                int value_lines)
+void note_piece(read_state *r, long long records, float epoch, int decim_count, int rec_count)
 {
     const int sv_count = r->file->sv_count;
     piece_start *p = &r->pieces[r->piece_count++];
@@ -603,8 +572,6 @@ void note_piece(read_state *r, long long records, float epoch, int decim_count, 
     p->epoch = epoch;
     p->decim_count = decim_count;
     p->rec_count = rec_count;
-    p->value_lines = value_lines;
-    p->unplain_next = r->unplain->count;
     std::memcpy(p->rec_index, r->w.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
     std::memcpy(p->points, r->w.alloc_count, static_cast<size_t>(sv_count) * sizeof(int));
     std::memcpy(p->marks, r->w.mark_stored, static_cast<size_t>(sv_count) * sizeof(int));
@@ -612,7 +579,7 @@ void note_piece(read_state *r, long long records, float epoch, int decim_count, 
 }
 
 // Counting pass, from the first record line (line, of length characters).
-template <bool Quick>
+template <bool Fast>
 [[gnu::noinline]] void counting_pass(read_state *r, const char *line, int length, float first_epoch)
 {
     work_arrays *w = &r->w;
@@ -620,19 +587,15 @@ template <bool Quick>
     int rec_count = 0;
     float epoch = first_epoch;
     int run = 0; // used records of the current list not yet counted (N = 1)
-    const bool by_runs = Quick && r->smooth == 1;
-    int value_lines = 0; // used value lines read
+    const bool by_runs = Fast && r->smooth == 1;
     long long records = 0;
-    unplain_list *u = r->unplain;
-    u->count = 0;
-    u->known = Quick ? INT_MAX : 0;
     while (length > 0 && !is_end_line(line, length)) {
         if (r->in.line_at >= r->next_cut) {
             add_run(&run, rec_count, w);
-            note_piece(r, records, epoch, decim_count, rec_count, value_lines);
+            note_piece(r, records, epoch, decim_count, rec_count);
         }
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
-        if (!Quick || !keeps_list(record)) {
+        if (!Fast || !keeps_list(record)) {
             if (run > 0 && io_field_int(record, nullptr) >= 0)
                 add_run(&run, rec_count, w); // the list is about to change
             io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
@@ -652,19 +615,16 @@ template <bool Quick>
         }
         if (rec_count > 0) {
             int n = 0;
-            bool plain = false;
+            bool digits = false;
             if (used) {
-                const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
-                if (!plain) {
+                const char *values = next_line<Fast, true>(&r->in, r->buf, &n, &digits);
+                if (!digits)
                     count_value_line(values, rec_count, w);
-                    note_unplain(u, value_lines);
-                }
-                ++value_lines;
             } else {
-                next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+                next_line<Fast, false>(&r->in, r->buf, &n, nullptr);
             }
         }
-        line = next_record_line<Quick>(&r->in, r->buf, &length);
+        line = next_record_line<Fast>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
         ++records;
     }
@@ -676,29 +636,26 @@ template <bool Quick>
 // is at, in the state of from, over at most records record lines or to the
 // end of the data. *done gets the record lines stored. Returns 1, or -1 at an
 // empty value line.
-template <bool Quick>
+template <bool Fast>
 [[gnu::noinline]] int storing_pass(read_state *r, const piece_start &from, long long records,
                                    long long *done)
 {
     work_arrays *w = &r->w;
     int length = 0;
-    const char *line = next_line<Quick, false>(&r->in, r->buf, &length, nullptr);
+    const char *line = next_line<Fast, false>(&r->in, r->buf, &length, nullptr);
     float epoch = from.epoch;
     int decim_count = from.decim_count;
     int rec_count = from.rec_count;
     std::memcpy(w->rec_index, from.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
     const int smooth = r->smooth;
     const float recip = static_cast<float>(1.0 / static_cast<double>(smooth));
-    const bool by_slots = Quick && smooth == 1;
-    const unplain_list *u = r->unplain;
-    int value_lines = from.value_lines;   // used value lines read
-    int next_unplain = from.unplain_next; // the next entry of the unplain list
+    const bool by_slots = Fast && smooth == 1;
     long long stored = 0;
     int result = 1;
     slot_list slots;
     while (stored < records && length > 0 && !is_end_line(line, length)) {
         const char *record = line[0] == ' ' ? io_skip_blanks(line) : line;
-        if (!Quick || !keeps_list(record)) {
+        if (!Fast || !keeps_list(record)) {
             if (slots.count >= 0)
                 slots_flush(&slots);
             slots.count = slot_list::NONE;
@@ -707,42 +664,36 @@ template <bool Quick>
         const bool used = io_record_used(&decim_count, r->every, rec_count);
         if (used) {
             int n = 0;
-            bool plain = false;
-            const char *values = nullptr;
-            if (value_lines < u->known) {
-                // Known from the counting pass.
-                values = next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
-                plain = !(next_unplain < u->count && u->at[next_unplain] == value_lines);
-                next_unplain += !plain;
-            } else {
-                values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
-            }
-            ++value_lines;
+            bool digits = false;
+            // Whether the line is digits-only is found again from its bytes:
+            // the file may have changed since the counting pass, and a line
+            // that is not digits-only must never be decoded as one.
+            const char *values = next_line<Fast, true>(&r->in, r->buf, &n, &digits);
             if (n == 0) {
                 result = -1;
                 break;
             }
             if (slots.count >= 0 && slots.stored == slots.room)
                 slots_flush(&slots); // a trace is full: the general way drops what it cannot hold
-            if (plain && by_slots &&
+            if (digits && by_slots &&
                 (slots.count >= 0 ||
                  (slots.count == slot_list::NONE && slots_set(&slots, rec_count, w, r->file)))) {
-                store_plain_slots(values, &slots, epoch);
+                store_digits_slots(values, &slots, epoch);
             } else {
                 if (slots.count >= 0)
                     slots_flush(&slots); // the traces are stored to directly
-                if (plain && smooth == 1)
-                    store_plain_line<true>(values, rec_count, w, r->file, smooth, recip, epoch);
-                else if (plain)
-                    store_plain_line<false>(values, rec_count, w, r->file, smooth, recip, epoch);
+                if (digits && smooth == 1)
+                    store_digits_line<true>(values, rec_count, w, r->file, smooth, recip, epoch);
+                else if (digits)
+                    store_digits_line<false>(values, rec_count, w, r->file, smooth, recip, epoch);
                 else
-                    store_value_line<Quick>(values, rec_count, w, r->file, smooth, recip, epoch);
+                    store_value_line<Fast>(values, rec_count, w, r->file, smooth, recip, epoch);
             }
         } else if (rec_count > 0) {
             int n = 0;
-            next_line<Quick, false>(&r->in, r->buf, &n, nullptr);
+            next_line<Fast, false>(&r->in, r->buf, &n, nullptr);
         }
-        line = next_record_line<Quick>(&r->in, r->buf, &length);
+        line = next_record_line<Fast>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
         ++stored;
     }
@@ -797,7 +748,6 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
     s->file = &job->file;
     s->smooth = r->smooth;
     s->every = r->every;
-    s->unplain = r->unplain;
     job->records = last ? LLONG_MAX : r->pieces[k + 1].records - from.records;
     job->done = 0;
     job->result = 0;
@@ -916,8 +866,8 @@ int piece_fd(FILE *stream, long long offset, long long *data_bytes)
 // Header, then the per-SV counts and the arrays sized by the counting pass.
 // The storing pass takes as many pieces as the file's size and the machine
 // make worth while, or as the probe asks for (one for readings other than
-// Quick, for smoothing and for streams that are no regular file).
-template <bool Quick>
+// Fast, for smoothing and for streams that are no regular file).
+template <bool Fast>
 int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
                  io_pieces_probe *probe)
 {
@@ -926,8 +876,6 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     r.file = file;
     r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
     r.every = options.decimate_n > 0 ? options.decimate_n : 1;
-    unplain_list unplain{};
-    r.unplain = &unplain;
     r.next_cut = LLONG_MAX;
 
     // Both buffers reach IO_READ_PAD bytes past any text they hold and
@@ -973,7 +921,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     const char *line = nullptr;
     int length = 0;
     do {
-        line = next_line<Quick, false>(&r.in, buf, &length, nullptr);
+        line = next_line<Fast, false>(&r.in, buf, &length, nullptr);
         if (r.in.at_end) {
             io_say("No data lines found\nFile: %s\n", path);
             free_work(&w);
@@ -996,7 +944,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     // stored side by side: a value then makes a point of its own, so no
     // point gathers values from two pieces.
     long long data_bytes = 0;
-    const int fd = Quick && r.smooth == 1 ? piece_fd(stream, first_record, &data_bytes) : -1;
+    const int fd = Fast && r.smooth == 1 ? piece_fd(stream, first_record, &data_bytes) : -1;
     int *piece_ints = nullptr;
     if (fd >= 0) {
         r.pieces_wanted = pieces_for(data_bytes, pieces);
@@ -1017,7 +965,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
         }
     }
 
-    counting_pass<Quick>(&r, line, length, first_epoch);
+    counting_pass<Fast>(&r, line, length, first_epoch);
 
     // Sizing.
     long long total_used = 0, total_alloc = 0, total_marks = 0;
@@ -1058,7 +1006,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
             start.decim_count = 1;
             start.rec_index = w.rec_index;
             long long done = 0;
-            result = storing_pass<Quick>(&r, start, LLONG_MAX, &done);
+            result = storing_pass<Fast>(&r, start, LLONG_MAX, &done);
         }
         if (result == 1) {
             const float recip = static_cast<float>(1.0 / static_cast<double>(r.smooth));
@@ -1082,7 +1030,7 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options 
     return read_compact<true>(path, stream, file, options, nullptr);
 }
 
-int io_rdfl_plain(const char *path, FILE *stream, plot_file *file, const read_options &options)
+int io_rdfl_reference(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     return read_compact<false>(path, stream, file, options, nullptr);
 }

@@ -15,7 +15,7 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options 
 // stream, every token taken apart character by character and converted by
 // io_decimal_value. io_rdfl gives the same messages and the same file
 // record; the tests compare the two.
-int io_rdfl_plain(const char *path, FILE *stream, plot_file *file, const read_options &options);
+int io_rdfl_reference(const char *path, FILE *stream, plot_file *file, const read_options &options);
 // For the tests: io_rdfl with the storing pass cut into at most `pieces`
 // pieces whatever the file's size and the machine (pieces are only cut for
 // a regular file read without smoothing). `between`, when set, is called

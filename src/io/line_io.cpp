@@ -62,10 +62,10 @@ int peek_byte(io_stream *s)
     return static_cast<unsigned char>(s->block[s->pos]);
 }
 
-// Byte by byte, for every line the quick path does not take: long lines,
+// Byte by byte, for every line the fast path does not take: long lines,
 // lines with a stray carriage return or a Ctrl-Z, lines across a block end,
 // the end of the file.
-int read_line_slowly(io_stream *s, char *buf, int room)
+int read_line_bytewise(io_stream *s, char *buf, int room)
 {
     int n = 0;
     for (;;) {
@@ -200,7 +200,7 @@ const char *io_read_line(io_stream *s, char *buf, int size, int *length)
         if (scan < avail || !refill(s))
             break;
     }
-    *length = read_line_slowly(s, buf, room);
+    *length = read_line_bytewise(s, buf, room);
     return buf;
 }
 
@@ -279,7 +279,7 @@ int io_field_int(const char *pos, const char **end)
     return n > static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-bool io_plain_numbers(const char *text, int n)
+bool io_digits_only(const char *text, int n)
 {
 #if defined(__SSE2__)
     // Sixteen bytes a step: blank, or '-' to '9' except '/'. The last step

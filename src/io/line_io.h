@@ -83,13 +83,13 @@ int io_digit(char c);
 int io_field_int(const char *pos, const char **end);
 // True when text[0..n) holds only blanks, digits, '-' and '.': a value line
 // with no marks and no '*'.
-bool io_plain_numbers(const char *text, int n);
+bool io_digits_only(const char *text, int n);
 
 #if defined(__SSE2__)
 // One bit for each of the sixteen characters that is a blank, a digit, '-'
 // or '.' (a blank, or '-' to '9' except '/').
 // The same as bytes of all ones.
-inline __m128i io_plain_bytes(__m128i c)
+inline __m128i io_digits_bytes(__m128i c)
 {
     const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
     const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
@@ -97,9 +97,9 @@ inline __m128i io_plain_bytes(__m128i c)
     return _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
 }
 
-inline unsigned io_plain_mask(__m128i c)
+inline unsigned io_digits_mask(__m128i c)
 {
-    return static_cast<unsigned>(_mm_movemask_epi8(io_plain_bytes(c)));
+    return static_cast<unsigned>(_mm_movemask_epi8(io_digits_bytes(c)));
 }
 #endif
 
@@ -108,12 +108,12 @@ inline unsigned io_plain_mask(__m128i c)
 // before it is dropped) and holds no other carriage return and no Ctrl-Z. It
 // is read as io_read_line would read it, NUL-terminated in the block, and
 // returned with its length; for any other line, and after a Ctrl-Z, nothing
-// is read and null is returned, so that io_read_line reads it. With WantPlain, *plain tells
-// whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
+// is read and null is returned, so that io_read_line reads it. With WantDigits, *digits tells
+// whether the line holds only blanks, digits, '-' and '.' (io_digits_only),
 // found in the same scan. The block must be readable 32 bytes past its
 // capacity.
-template <bool WantPlain>
-[[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
+template <bool WantDigits>
+[[gnu::always_inline]] inline const char *io_read_line_fast(io_stream *s, int *length, bool *digits)
 {
     constexpr int room = IO_LINE_MAX - 1;
     if (s->ctrl_z)
@@ -125,9 +125,9 @@ template <bool WantPlain>
     [[maybe_unused]] bool clean = true;
 #if defined(__SSE2__)
     // Thirty-two characters a step; the steps before the last gather their
-    // plain bytes in one register, looked at once at the end.
+    // digits bytes in one register, looked at once at the end.
     const __m128i lf = _mm_set1_epi8('\n');
-    [[maybe_unused]] __m128i all_plain = _mm_set1_epi8(-1);
+    [[maybe_unused]] __m128i all_digits = _mm_set1_epi8(-1);
     for (int i = 0; i < scan; i += 32) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
@@ -136,15 +136,15 @@ template <bool WantPlain>
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
             k = i + static_cast<int>(at);
-            if constexpr (WantPlain) {
-                const unsigned bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
-                clean = _mm_movemask_epi8(all_plain) == 0xffff && (bad & ((1u << at) - 1)) == 0;
+            if constexpr (WantDigits) {
+                const unsigned bad = ~(io_digits_mask(c0) | io_digits_mask(c1) << 16);
+                clean = _mm_movemask_epi8(all_digits) == 0xffff && (bad & ((1u << at) - 1)) == 0;
             }
             break;
         }
-        if constexpr (WantPlain)
-            all_plain =
-                _mm_and_si128(all_plain, _mm_and_si128(io_plain_bytes(c0), io_plain_bytes(c1)));
+        if constexpr (WantDigits)
+            all_digits =
+                _mm_and_si128(all_digits, _mm_and_si128(io_digits_bytes(c0), io_digits_bytes(c1)));
     }
 #else
     const void *q = std::memchr(p, '\n', static_cast<size_t>(scan));
@@ -174,11 +174,11 @@ template <bool WantPlain>
     p[n] = '\0';
     s->pos = lf_at + 1;
     *length = n;
-    if constexpr (WantPlain) {
+    if constexpr (WantDigits) {
 #if defined(__SSE2__)
-        *plain = crlf ? io_plain_numbers(p, n) : clean;
+        *digits = crlf ? io_digits_only(p, n) : clean;
 #else
-        *plain = io_plain_numbers(p, n);
+        *digits = io_digits_only(p, n);
 #endif
     }
     return p;

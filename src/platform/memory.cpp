@@ -16,7 +16,7 @@
 // there the storing pass runs on many threads at once, which would all wait
 // on the same few huge pages being cleared (and on virtual machines that
 // hand free memory back to their host, a fresh huge page can take
-// milliseconds), while small pages are faulted side by side. A chunk is
+// milliseconds), while small pages are faulted in parallel. A chunk is
 // returned to the system when its last block is released; a block released
 // before that gives its pages back at once. Address sanitizer builds leave
 // everything to calloc, so that its checks see every block.

@@ -1,6 +1,6 @@
-// The quick reading (lines taken straight from the block, plain value lines
-// converted without loops, SV lists counted per run) against the plain
-// reading of io_rdfl_plain (every line copied, every token taken apart
+// The fast reading (lines taken straight from the block, reference value lines
+// converted without loops, SV lists counted per run) against the reference
+// reading of io_rdfl_reference (every line copied, every token taken apart
 // character by character): the same messages and the same loaded data, to
 // the bit, on generated files.
 #include "reader_fixture.h"
@@ -184,8 +184,8 @@ struct text_maker {
     }
 };
 
-// The storing pass cut into pieces stored side by side on threads, against
-// the plain reading: the same messages and data, however the file is cut.
+// The storing pass cut into pieces stored in parallel on threads, against
+// the reference reading: the same messages and data, however the file is cut.
 int pieces_wanted = 2;
 int pieces_used = 0;
 
@@ -201,20 +201,20 @@ void expect_same_reads(const std::string &text, const std::string &what)
 {
     const int settings[][2] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}};
     for (const auto &sd : settings) {
-        read_outcome quick, plain;
-        read_text(&quick, text, sd[0], sd[1], "gen.cmp", io_rdfl);
-        read_text(&plain, text, sd[0], sd[1], "gen.cmp", io_rdfl_plain);
-        const std::string diff = difference(quick, plain);
+        read_outcome fast, reference;
+        read_text(&fast, text, sd[0], sd[1], "gen.cmp", io_rdfl);
+        read_text(&reference, text, sd[0], sd[1], "gen.cmp", io_rdfl_reference);
+        const std::string diff = difference(fast, reference);
         ASSERT_EQ(diff, "") << what << " with -S " << sd[0] << " -D " << sd[1];
         pieces_wanted = 3;
         read_outcome split;
         read_text(&split, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
-        ASSERT_EQ(difference(split, plain), "")
+        ASSERT_EQ(difference(split, reference), "")
             << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
     }
 }
 
-TEST(ReaderPaths, QuickReadingMatchesPlainReading)
+TEST(ReaderPaths, FastReadingMatchesReferenceReading)
 {
     text_maker m{std::mt19937(4711), 0};
     for (int trial = 0; trial < 100; ++trial) {
@@ -259,9 +259,9 @@ TEST(ReaderPaths, CtrlZInsideAValueLineEndsTheData)
     }
 }
 
-TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
+TEST(ReaderPaths, DigitsOnlyLinesOfEveryShape)
 {
-    // Only plain value lines: every token a number of up to 16 digits, with
+    // Only reference value lines: every token a number of up to 16 digits, with
     // and without a point and a sign, separated by one or more blanks.
     std::mt19937 rng(99);
     std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5: 6: 7: 8:\n";
@@ -282,7 +282,7 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
         }
         text += '\n';
     }
-    expect_same_reads(text, "plain numbers");
+    expect_same_reads(text, "reference numbers");
 }
 
 } // namespace
@@ -290,10 +290,10 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
 namespace
 {
 
-TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
+TEST(ReaderPaths, ManyLinesWithMarksAmongDigitsOnlyOnes)
 {
     // More lines with marks or '*' than the storing pass is told about by the
-    // counting pass, mixed with plain ones, under list changes: every line
+    // counting pass, mixed with reference ones, under list changes: every line
     // must still be taken the right way.
     std::mt19937 rng(123);
     std::string text = "COMPACT\nSVS 1: 2: 3: 4:\n";
@@ -316,7 +316,7 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
         }
         text += '\n';
     }
-    expect_same_reads(text, "marks among plain lines");
+    expect_same_reads(text, "marks among reference lines");
     read_outcome r;
     read_text(&r, text);
     ASSERT_EQ(r.result, 1);
@@ -331,7 +331,7 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
 namespace
 {
 
-TEST(ReaderPaths, PiecesMatchPlainReading)
+TEST(ReaderPaths, PiecesMatchReferenceReading)
 {
     text_maker m{std::mt19937(2024), 0};
     int cut = 0; // reads that were stored in more than one piece
@@ -350,10 +350,10 @@ TEST(ReaderPaths, PiecesMatchPlainReading)
         for (const int pieces : {2, 5, 16}) {
             pieces_wanted = pieces;
             for (const int every : {1, 3}) {
-                read_outcome split, plain;
+                read_outcome split, reference;
                 read_text(&split, text, 1, every, "gen.cmp", read_in_pieces);
-                read_text(&plain, text, 1, every, "gen.cmp", io_rdfl_plain);
-                ASSERT_EQ(difference(split, plain), "")
+                read_text(&reference, text, 1, every, "gen.cmp", io_rdfl_reference);
+                ASSERT_EQ(difference(split, reference), "")
                     << "trial " << trial << ", " << pieces << " pieces, -D " << every;
                 cut += pieces_used > 1;
             }
@@ -368,10 +368,10 @@ TEST(ReaderPaths, PiecesAreNotCutForSmoothing)
     text_maker m{std::mt19937(5), 6};
     const std::string text = m.file(500);
     pieces_wanted = 4;
-    read_outcome split, plain;
+    read_outcome split, reference;
     read_text(&split, text, 3, 1, "gen.cmp", read_in_pieces);
-    read_text(&plain, text, 3, 1, "gen.cmp", io_rdfl_plain);
-    EXPECT_EQ(difference(split, plain), "");
+    read_text(&reference, text, 3, 1, "gen.cmp", io_rdfl_reference);
+    EXPECT_EQ(difference(split, reference), "");
     EXPECT_EQ(pieces_used, 1);
 }
 
