@@ -868,8 +868,8 @@ int piece_fd(FILE *stream, long long offset, long long *data_bytes)
 // make worth while, or as the probe asks for (one for readings other than
 // Fast, for smoothing and for streams that are no regular file).
 template <bool Fast>
-int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
-                 io_pieces_probe *probe)
+int read_once(const char *path, FILE *stream, plot_file *file, const read_options &options,
+              io_pieces_probe *probe)
 {
     const int pieces = probe != nullptr ? probe->pieces : 0;
     read_state r{};
@@ -1021,6 +1021,53 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     safe_free(r.pieces);
     free_work(&w);
     return result;
+}
+
+// What tells one version of a file from another: its identity, size and
+// modification time. Unknown for a stream without a descriptor.
+struct file_version {
+    bool known;
+    struct stat info;
+};
+
+file_version version_of(FILE *stream)
+{
+    file_version v{};
+    const int fd = ::fileno(stream);
+    v.known = fd >= 0 && ::fstat(fd, &v.info) == 0;
+    return v;
+}
+
+bool same_version(const file_version &a, const file_version &b)
+{
+    if (!a.known || !b.known)
+        return a.known == b.known;
+    return a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino &&
+           a.info.st_size == b.info.st_size && a.info.st_mtim.tv_sec == b.info.st_mtim.tv_sec &&
+           a.info.st_mtim.tv_nsec == b.info.st_mtim.tv_nsec;
+}
+
+// Reads the file, and reads it once more when it changed while it was read
+// (the data would mix two versions); a file that changes again is skipped.
+template <bool Fast>
+int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
+                 io_pieces_probe *probe)
+{
+    const long start = std::ftell(stream);
+    for (int attempt = 0;; ++attempt) {
+        const file_version before = version_of(stream);
+        const int result = read_once<Fast>(path, stream, file, options, probe);
+        if (same_version(before, version_of(stream)))
+            return result;
+        io_free_traces(file);
+        *file = plot_file{};
+        if (attempt == 1 || start < 0 || std::fseek(stream, start, SEEK_SET) != 0) {
+            io_warn("File '%s' changed while it was read, skipped\n", path);
+            return -1;
+        }
+        std::clearerr(stream);
+        io_warn("File '%s' changed while it was read, reading it again\n", path);
+    }
 }
 
 } // namespace
