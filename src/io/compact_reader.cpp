@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -560,6 +561,9 @@ struct read_state {
     long long next_cut;
     piece_start *pieces;
     long long records; // record lines the counting pass read
+    // Two records fell on one epoch: single-precision epochs stop advancing
+    // past 2^24.
+    bool epochs_stall;
 };
 
 // Notes that a piece of the storing pass begins at the record line just read.
@@ -589,7 +593,11 @@ template <bool Fast>
     int run = 0; // used records of the current list not yet counted (N = 1)
     const bool by_runs = Fast && r->smooth == 1;
     long long records = 0;
+    float last_epoch = NAN;
+    bool stall = false;
     while (length > 0 && !is_end_line(line, length)) {
+        stall |= epoch == last_epoch;
+        last_epoch = epoch;
         if (r->in.line_at >= r->next_cut) {
             add_run(&run, rec_count, w);
             note_piece(r, records, epoch, decim_count, rec_count);
@@ -630,6 +638,7 @@ template <bool Fast>
     }
     add_run(&run, rec_count, w);
     r->records = records;
+    r->epochs_stall = stall;
 }
 
 // Storing pass over one piece: from its first record line, which the stream
@@ -966,6 +975,8 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     }
 
     counting_pass<Fast>(&r, line, length, first_epoch);
+    if (r.epochs_stall)
+        io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
 
     // Sizing.
     long long total_used = 0, total_alloc = 0, total_marks = 0;
