@@ -209,8 +209,8 @@ TEST(CompactReader, EpochsThatStopAdvancingAreWarnedOnce)
         int records;
         bool warned;
     } cases[] = {
-        {16777200, 17, false},                       // the last record at 16777216
-        {16777200, 18, true},                        // two records at 16777216
+        {16777200, 17, false}, // the last record at 16777216
+        {16777200, 18, true},  // two records at 16777216
         {1, 40, false},
     };
     for (const auto &c : cases) {
