@@ -179,22 +179,10 @@ const char *io_read_line(io_stream *s, char *buf, int size, int *length)
         const int scan = avail < room + 2 ? avail : room + 2;
         const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(scan)));
         if (lf != nullptr) {
-            const int k = static_cast<int>(lf - p);
-            const int lf_at = s->pos + k;
-            if (io_stream_find(s, &s->eof_at, IO_CTRL_Z) > lf_at) {
-                const int cr = io_stream_find(s, &s->cr_at, '\r');
-                int n = -1;
-                if (cr > lf_at)
-                    n = k;
-                else if (cr == lf_at - 1)
-                    n = k - 1; // the only carriage return stands before the line feed
-                if (n >= 0 && n <= room) {
-                    p[n] = '\0';
-                    s->pos = lf_at + 1;
-                    *length = n;
-                    return p;
-                }
-            }
+            bool crlf = false;
+            if (const char *line =
+                    io_take_block_line(s, static_cast<int>(lf - p), room, length, &crlf))
+                return line;
             break;
         }
         if (scan < avail || !refill(s))

@@ -103,15 +103,47 @@ inline unsigned io_digits_mask(__m128i c)
 }
 #endif
 
-// The commonest line at once: a line that lies whole in the block, ends with
-// a line feed within IO_LINE_MAX - 1 characters (a carriage return right
-// before it is dropped) and holds no other carriage return and no Ctrl-Z. It
-// is read as io_read_line would read it, NUL-terminated in the block, and
-// returned with its length; for any other line, and after a Ctrl-Z, nothing
-// is read and null is returned, so that io_read_line reads it. With WantDigits, *digits tells
-// whether the line holds only blanks, digits, '-' and '.' (io_digits_only),
-// found in the same scan. The block must be readable 32 bytes past its
-// capacity.
+// The line rules for a line that lies whole in the block, its line feed
+// found k bytes past the read position: a Ctrl-Z ends the file, a carriage
+// return is dropped, a line holds at most room characters. A line that these
+// rules take as it stands (no Ctrl-Z before its line feed, no carriage return
+// but one right before it, at most room characters) is read: it is
+// NUL-terminated in the block, *length gets its length and *crlf whether a
+// carriage return was dropped. For any other line nothing is read and null is
+// returned: the byte-by-byte reading applies the rules to it.
+[[gnu::always_inline]] inline char *io_take_block_line(io_stream *s, int k, int room, int *length,
+                                                       bool *crlf)
+{
+    const int lf_at = s->pos + k;
+    const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
+    if (eof_at <= lf_at)
+        return nullptr;
+    const int cr_at = s->cr_at >= s->pos ? s->cr_at : io_stream_find(s, &s->cr_at, '\r');
+    int n = k;
+    *crlf = false;
+    if (cr_at <= lf_at) {
+        if (cr_at != lf_at - 1)
+            return nullptr;
+        n = k - 1; // the only carriage return stands before the line feed
+        *crlf = true;
+    }
+    if (n > room)
+        return nullptr;
+    char *p = s->block + s->pos;
+    s->line_at = s->offset + s->pos;
+    p[n] = '\0';
+    s->pos = lf_at + 1;
+    *length = n;
+    return p;
+}
+
+// The commonest line at once: the vector scan finds the line feed of a line
+// that lies whole in the block, and io_take_block_line reads it as
+// io_read_line would read it. For any other line, and after a Ctrl-Z,
+// nothing is read and null is returned, so that io_read_line reads it. With
+// WantDigits, *digits tells whether the line holds only blanks, digits, '-'
+// and '.' (io_digits_only), found in the same scan. The block must be
+// readable 32 bytes past its capacity.
 template <bool WantDigits>
 [[gnu::always_inline]] inline const char *io_read_line_fast(io_stream *s, int *length, bool *digits)
 {
@@ -155,25 +187,11 @@ template <bool WantDigits>
     // for the line) is none.
     if (k < 0 || k >= scan)
         return nullptr;
-    const int lf_at = s->pos + k;
-    const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
-    if (eof_at <= lf_at)
+    bool crlf = false;
+    if (io_take_block_line(s, k, room, length, &crlf) == nullptr)
         return nullptr;
-    const int cr_at = s->cr_at >= s->pos ? s->cr_at : io_stream_find(s, &s->cr_at, '\r');
-    int n = k;
-    [[maybe_unused]] bool crlf = false;
-    if (cr_at <= lf_at) {
-        if (cr_at != lf_at - 1)
-            return nullptr;
-        n = k - 1; // the only carriage return stands before the line feed
-        crlf = true;
-    }
-    if (n > room)
-        return nullptr;
-    s->line_at = s->offset + s->pos;
-    p[n] = '\0';
-    s->pos = lf_at + 1;
-    *length = n;
+    [[maybe_unused]] const int n = *length;
+    (void)crlf;
     if constexpr (WantDigits) {
 #if defined(__SSE2__)
         *digits = crlf ? io_digits_only(p, n) : clean;
