@@ -1,3 +1,9 @@
+// Loading a COMPACT file: the header read, then the named steps of one
+// reading (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
+// and the check that the reading is that of one version of the file.
+//
+// Sections: the SV line and the file name; records and traces; the steps of
+// a load; one version of the file; entry points.
 #include "io/compact_reader.h"
 
 #include "io/messages.h"
@@ -14,6 +20,8 @@ using namespace compact;
 
 namespace
 {
+
+// ---- the SV line and the file name -----------------------------------------
 
 // The SV numbers from the SV line, which is changed in the process.
 void read_sv_numbers(char *line, plot_file *file)
@@ -59,6 +67,8 @@ void set_file_name(plot_file *file, const char *path)
 
 } // namespace
 
+// ---- records and traces ----------------------------------------------------
+
 bool io_read_epoch_svs(const plot_file *file, const char *line, int *rec_count, int *rec_index)
 {
     const char *pos = line;
@@ -96,31 +106,23 @@ void io_free_traces(plot_file *file)
 namespace
 {
 
-// Header, then the per-SV counts and the arrays sized by the counting pass.
-// The storing pass takes as many pieces as the file's size and the machine
-// make worth while, or as the probe asks for (one for readings other than
-// Fast, for smoothing and for streams that are no regular file).
-template <bool Fast>
-int read_once(const char *path, FILE *stream, plot_file *file, const read_options &options,
-              io_pieces_probe *probe)
+// ---- the steps of a load ---------------------------------------------------
+
+// Where the records of a file begin, and how its storing pass is cut.
+struct record_start {
+    long long offset; // the first record line's place in the file
+    float epoch;      // the first epoch: the first record line's count
+    int fd;           // the descriptor the pieces read; -1: one piece
+    int *piece_ints;  // the per-SV arrays of the pieces, in one block
+};
+
+// The header: the COMPACT line, header lines up to the SV line, whose SVs
+// make the traces and the working arrays. Returns the SV count, or -1 after
+// saying why the file was rejected.
+int read_header(const char *path, read_state *r)
 {
-    const int pieces = probe != nullptr ? probe->pieces : 0;
-    read_state r{};
-    r.file = file;
-    r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
-    r.every = options.decimate_n > 0 ? options.decimate_n : 1;
-    r.next_cut = LLONG_MAX;
-
-    // Both buffers reach IO_READ_PAD bytes past any text they hold and
-    // IO_READ_PAD_BEFORE bytes before it.
-    char block_space[BLOCK_SPACE] = {};
-    io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
-    char buf_space[BUF_SPACE] = {};
-    char *buf = buf_space + IO_READ_PAD_BEFORE;
-    r.buf = buf;
-
-    // Header: the COMPACT line, header lines, the SV line.
-    const int first_length = io_get_line(&r.in, buf, IO_LINE_MAX);
+    char *buf = r->buf;
+    const int first_length = io_get_line(&r->in, buf, IO_LINE_MAX);
     if (first_length == 0) {
         io_say("First line of data file is empty!\nFile: %s\n", path);
         return -1;
@@ -130,8 +132,8 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
         return -1;
     }
     while (std::strncmp(buf, "EPOCH", 5) != 0 && std::strncmp(buf, "SVS", 3) != 0) {
-        io_get_line(&r.in, buf, IO_LINE_MAX);
-        if (r.in.at_end) {
+        io_get_line(&r->in, buf, IO_LINE_MAX);
+        if (r->in.at_end) {
             io_say("No EPOCH or SVS line\nFile: %s\n", path);
             return -1;
         }
@@ -142,70 +144,85 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
         return -1;
     }
     io_say("%d SV's found\n", sv_count);
-
+    plot_file *file = r->file;
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
-    work_arrays &w = r.w;
-    alloc_work(&w, sv_count);
+    alloc_work(&r->w, sv_count);
     file->sv_count = sv_count;
     read_sv_numbers(buf, file);
+    return sv_count;
+}
 
-    // Further header lines begin with a letter; the first line that does not
-    // is the first record line. Both passes start there.
-    const char *line = nullptr;
-    int length = 0;
+// Further header lines begin with a letter; the first line that does not is
+// the first record line, where both passes start. False (after saying so)
+// when the file ends first.
+template <bool Fast>
+bool find_first_record(const char *path, read_state *r, const char **line, int *length,
+                       record_start *start)
+{
     do {
-        line = next_line<Fast, false>(&r.in, buf, &length, nullptr);
-        if (r.in.at_end) {
+        *line = next_line<Fast, false>(&r->in, r->buf, length, nullptr);
+        if (r->in.at_end) {
             io_say("No data lines found\nFile: %s\n", path);
-            free_work(&w);
-            return -1;
+            return false;
         }
-    } while (is_letter(line[0]));
-    const long long first_record = r.in.line_at;
-    const float first_epoch = static_cast<float>(leading_int(line));
+    } while (is_letter((*line)[0]));
+    start->offset = r->in.line_at;
+    start->epoch = static_cast<float>(leading_int(*line));
+    return true;
+}
 
-    for (int i = 0; i < sv_count; ++i) {
-        w.star_warn[i] = 1;
+// The file record before the counting pass: the first trace shown, the
+// smoothing count as given, the file's name.
+void start_file(read_state *r, const read_options &options, const char *path)
+{
+    plot_file *file = r->file;
+    for (int i = 0; i < file->sv_count; ++i) {
+        r->w.star_warn[i] = 1;
         file->traces[i].on = 0;
     }
     file->traces[0].on = 1;
     file->smooth_count = options.smooth_n;
     set_file_name(file, path);
-    io_say("Will now count data points in file\n");
+}
 
-    // The storing pass without smoothing can be cut into pieces that are
-    // stored side by side: a value then makes a point of its own, so no
-    // point gathers values from two pieces.
+// The storing pass without smoothing can be cut into pieces stored in
+// parallel: a value then makes a point of its own, so no point gathers values
+// from two pieces. As many pieces as the file's size and the machine make
+// worth while, or as the probe asks for (one for the reference reading, for
+// smoothing and for streams that are no regular file); the counting pass
+// notes where they begin.
+template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, record_start *start)
+{
     long long data_bytes = 0;
-    const int fd = Fast && r.smooth == 1 ? piece_fd(stream, first_record, &data_bytes) : -1;
-    int *piece_ints = nullptr;
-    if (fd >= 0) {
-        r.pieces_wanted = pieces_for(data_bytes, pieces);
-        if (r.pieces_wanted > 1) {
-            const int k = r.pieces_wanted;
-            r.pieces =
-                static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
-            piece_ints =
-                static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
-            for (int i = 0; i < k; ++i) {
-                r.pieces[i].rec_index = piece_ints + (3 * i) * sv_count;
-                r.pieces[i].points = piece_ints + (3 * i + 1) * sv_count;
-                r.pieces[i].marks = piece_ints + (3 * i + 2) * sv_count;
-            }
-            r.cut_bytes = std::max<long long>(data_bytes / k, 1);
-            r.next_cut = first_record;
-            workers_start(k); // they start while the counting pass runs
-        }
+    start->fd = Fast && r->smooth == 1 ? piece_fd(stream, start->offset, &data_bytes) : -1;
+    if (start->fd < 0)
+        return;
+    r->pieces_wanted = pieces_for(data_bytes, pieces);
+    if (r->pieces_wanted <= 1)
+        return;
+    const int k = r->pieces_wanted;
+    const int sv_count = r->file->sv_count;
+    r->pieces = static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
+    start->piece_ints =
+        static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
+    for (int i = 0; i < k; ++i) {
+        r->pieces[i].rec_index = start->piece_ints + (3 * i) * sv_count;
+        r->pieces[i].points = start->piece_ints + (3 * i + 1) * sv_count;
+        r->pieces[i].marks = start->piece_ints + (3 * i + 2) * sv_count;
     }
+    r->cut_bytes = std::max<long long>(data_bytes / k, 1);
+    r->next_cut = start->offset;
+    workers_start(k); // they start while the counting pass runs
+}
 
-    counting_pass<Fast>(&r, line, length, first_epoch);
-    if (r.epochs_stall)
-        io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
-
-    // Sizing.
+// The traces' arrays, as large as the counting pass found them, and the
+// counts said per SV and in all.
+void size_traces(read_state *r)
+{
+    const work_arrays &w = r->w;
     long long total_used = 0, total_alloc = 0, total_marks = 0;
-    for (int i = 0; i < sv_count; ++i) {
-        sv_trace *t = &file->traces[i];
+    for (int i = 0; i < r->file->sv_count; ++i) {
+        sv_trace *t = &r->file->traces[i];
         t->x = static_cast<float *>(
             safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace x values"));
         t->y = static_cast<float *>(
@@ -220,43 +237,86 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
         w.group_fill[i] = 0;
     }
     io_say("\n%lld points (%lld allocated) and %lld flags\n", total_used, total_alloc, total_marks);
+}
+
+// Storing pass, from the same first record line: in the pieces planned, or
+// in one piece (also when the pieces did not fit together). Returns 1, or -1
+// after saying why the data end early.
+template <bool Fast>
+int store_data(const char *path, read_state *r, const record_start &start, io_pieces_probe *probe)
+{
+    if (!io_stream_seek(&r->in, start.offset)) {
+        io_say("Could not rewind file\nFile: %s\n", path);
+        return -1;
+    }
+    io_say("Will now read data points into memory\n");
+    int result = 0;
+    if (r->piece_count > 1)
+        result = store_in_pieces(r, start.fd);
+    if (probe != nullptr)
+        probe->stored_in = result != 0 ? r->piece_count : 1;
+    if (result == 0) {
+        piece_start from{};
+        from.offset = start.offset;
+        from.epoch = start.epoch;
+        from.decim_count = 1;
+        from.rec_index = r->w.rec_index;
+        long long done = 0;
+        result = storing_pass<Fast>(r, from, LLONG_MAX, &done);
+    }
+    if (result != 1) {
+        io_say("Empty data line found!\n");
+        return result;
+    }
+    const float recip = static_cast<float>(1.0 / static_cast<double>(r->smooth));
+    for (int i = 0; i < r->file->sv_count; ++i)
+        io_close_group(&r->file->traces[i], r->w.group_fill[i], recip);
+    io_say("Finished reading data\n");
+    return 1;
+}
+
+// One reading of the file: the header, the counting pass, the traces sized,
+// the storing pass.
+template <bool Fast>
+int read_once(const char *path, FILE *stream, plot_file *file, const read_options &options,
+              io_pieces_probe *probe)
+{
+    read_state r{};
+    r.file = file;
+    r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
+    r.every = options.decimate_n > 0 ? options.decimate_n : 1;
+    r.next_cut = LLONG_MAX;
+    char block_space[BLOCK_SPACE] = {};
+    io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    char buf_space[BUF_SPACE] = {};
+    r.buf = buf_space + IO_READ_PAD_BEFORE;
+
+    if (read_header(path, &r) < 0)
+        return -1;
+    const char *line = nullptr;
+    int length = 0;
+    record_start start{0, 0.0f, -1, nullptr};
+    if (!find_first_record<Fast>(path, &r, &line, &length, &start)) {
+        free_work(&r.w);
+        return -1;
+    }
+    start_file(&r, options, path);
+    io_say("Will now count data points in file\n");
+    plan_pieces<Fast>(&r, stream, probe != nullptr ? probe->pieces : 0, &start);
+    counting_pass<Fast>(&r, line, length, start.epoch);
+    if (r.epochs_stall)
+        io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
+    size_traces(&r);
     if (probe != nullptr && probe->between != nullptr)
         probe->between(probe->arg);
-
-    // Storing pass, from the same first record line.
-    int result = 0;
-    if (!io_stream_seek(&r.in, first_record)) {
-        io_say("Could not rewind file\nFile: %s\n", path);
-        result = -1;
-    } else {
-        io_say("Will now read data points into memory\n");
-        if (r.piece_count > 1)
-            result = store_in_pieces(&r, fd);
-        if (probe != nullptr)
-            probe->stored_in = result != 0 ? r.piece_count : 1;
-        if (result == 0) {
-            piece_start start{};
-            start.offset = first_record;
-            start.epoch = first_epoch;
-            start.decim_count = 1;
-            start.rec_index = w.rec_index;
-            long long done = 0;
-            result = storing_pass<Fast>(&r, start, LLONG_MAX, &done);
-        }
-        if (result == 1) {
-            const float recip = static_cast<float>(1.0 / static_cast<double>(r.smooth));
-            for (int i = 0; i < sv_count; ++i)
-                io_close_group(&file->traces[i], w.group_fill[i], recip);
-            io_say("Finished reading data\n");
-        } else {
-            io_say("Empty data line found!\n");
-        }
-    }
-    safe_free(piece_ints);
+    const int result = store_data<Fast>(path, &r, start, probe);
+    safe_free(start.piece_ints);
     safe_free(r.pieces);
-    free_work(&w);
+    free_work(&r.w);
     return result;
 }
+
+// ---- one version of the file -----------------------------------------------
 
 // What tells one version of a file from another: its identity, size and
 // modification time. Unknown for a stream without a descriptor.
@@ -306,6 +366,8 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
 }
 
 } // namespace
+
+// ---- entry points ----------------------------------------------------------
 
 int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {

@@ -235,17 +235,6 @@ const char *io_skip_blanks(const char *pos)
     return pos;
 }
 
-const char *io_next_token(const char *pos, char *token, int size)
-{
-    int n = 0;
-    for (; *pos != '\0' && *pos != ' '; ++pos)
-        if (n < size - 1)
-            token[n++] = *pos;
-    if (size > 0)
-        token[n] = '\0';
-    return pos;
-}
-
 int io_digit(char c)
 {
     return c == ' ' ? 0 : c - '0';

@@ -71,10 +71,6 @@ void io_strip_blanks(char *text);
 void io_drop_word(char *text);
 // First character at or after pos that is not a blank.
 const char *io_skip_blanks(const char *pos);
-// Copies the characters from pos up to the next blank or the end into token
-// (at most size - 1 of them; the rest of a longer token is passed over) and
-// returns the position of that blank or end. Leading blanks are not skipped.
-const char *io_next_token(const char *pos, char *token, int size);
 // Value of one SV-number character: 0 for a blank, else its code minus '0'.
 int io_digit(char c);
 // A record field: an optional sign, then digits; the first other character

@@ -103,7 +103,7 @@ bool piece_fits(const read_state *r, const piece_job *job, int k)
 
 } // namespace
 
-// The storing pass in the pieces the counting pass noted, side by side on
+// The storing pass in the pieces the counting pass noted, in parallel on
 // the waiting threads and this one. Returns 1, or -1 when a piece met an empty
 // value line after pieces that all fit; 0 when the pieces did not fit
 // together (the file changed under the reader), the traces then being empty

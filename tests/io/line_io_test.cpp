@@ -267,19 +267,6 @@ TEST(LineIo, TextRoutines)
     for (const auto &c : counts)
         EXPECT_EQ(io_count_svs(c.line), c.svs) << c.line;
 
-    const std::string long_token(150, 'q');
-    const std::string line = "ab  " + long_token + " z";
-    char token[IO_TOKEN_MAX];
-    const char *pos = io_next_token(line.c_str(), token, IO_TOKEN_MAX);
-    EXPECT_STREQ(token, "ab");
-    EXPECT_EQ(*pos, ' ');
-    pos = io_next_token(io_skip_blanks(pos), token, IO_TOKEN_MAX);
-    EXPECT_EQ(std::string(token), long_token.substr(0, IO_TOKEN_MAX - 1));
-    EXPECT_STREQ(pos, " z");
-    pos = io_next_token(io_skip_blanks(pos), token, IO_TOKEN_MAX);
-    EXPECT_STREQ(token, "z");
-    EXPECT_EQ(*pos, '\0');
-
     EXPECT_EQ(io_digit(' '), 0);
     EXPECT_EQ(io_digit('7'), 7);
     EXPECT_EQ(io_digit(':'), 10);
