@@ -319,7 +319,8 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
 // ---- one version of the file -----------------------------------------------
 
 // What tells one version of a file from another: its identity, size and
-// modification time. Unknown for a stream without a descriptor.
+// modification time. Unknown for a stream without a descriptor and for
+// anything but a regular file.
 struct file_version {
     bool known;
     struct stat info;
@@ -329,7 +330,9 @@ file_version version_of(FILE *stream)
 {
     file_version v{};
     const int fd = ::fileno(stream);
-    v.known = fd >= 0 && ::fstat(fd, &v.info) == 0;
+    // Only a regular file has versions: the times of a pipe or a device
+    // change as it is written, not as what it reads back changes.
+    v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
     return v;
 }
 
