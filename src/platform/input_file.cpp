@@ -14,13 +14,18 @@ namespace
 // What a copy into memory ended with.
 enum class copy_status { ok, empty, failed, no_memory };
 
+// How long a named pipe with no writer yet is given to get one: a writer
+// that was waiting for a reader takes a moment to count as one.
+constexpr int WRITER_GRACE_MS = 1000;
+
 // Copies all that the non-blocking descriptor in gives into out, waiting
 // for more while a writer holds it open. A pipe that gives nothing at all
-// (no writer, or one that wrote nothing) is empty: it is not waited for.
+// (no writer within the grace, or one that wrote nothing) is empty.
 copy_status copy_stream(int in, int out)
 {
     std::vector<unsigned char> chunk(256 * 1024);
     bool any = false;
+    bool waited = false;
     for (;;) {
         const ssize_t got = ::read(in, chunk.data(), chunk.size());
         if (got > 0) {
@@ -28,7 +33,12 @@ copy_status copy_stream(int in, int out)
             if (!write_all(out, chunk.data(), static_cast<size_t>(got)))
                 return copy_status::no_memory;
         } else if (got == 0) {
-            return any ? copy_status::ok : copy_status::empty;
+            if (any || waited)
+                return any ? copy_status::ok : copy_status::empty;
+            waited = true;
+            pollfd wait{in, POLLIN, 0};
+            if (::poll(&wait, 1, WRITER_GRACE_MS) <= 0)
+                return copy_status::empty;
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             pollfd wait{in, POLLIN, 0};
             if (::poll(&wait, 1, -1) < 0 && errno != EINTR)

@@ -1,0 +1,153 @@
+// --help and --version: their texts, their statuses, and the usage text's
+// option list against the option table of the option pass.
+#include "app/options.h"
+#include "app/usage.h"
+#include "app/version.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+const std::string VERSION_LINES =
+    std::string("svplot ") + SVPLOT_VERSION + "\n" + "Version date: 12/11/97\n";
+const char NO_FILES[] = "No files to plot\nVersion date: 12/11/97\n";
+
+program_result run_in(const std::string &dir, const std::string &bin,
+                      const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {bin};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return run_program(argv, dir, {{"DISPLAY", "\x01unset"}, {"SVPLOT_ADAPTER", "\x01unset"}});
+}
+
+// The first word of every line of the "Options:" section, upper-cased as
+// the option pass upper-cases arguments.
+std::vector<std::string> usage_options()
+{
+    std::istringstream text(APP_USAGE_TEXT);
+    std::vector<std::string> names;
+    std::string line;
+    bool inside = false;
+    while (std::getline(text, line)) {
+        if (line == "Options:") {
+            inside = true;
+        } else if (inside && line.empty()) {
+            break;
+        } else if (inside) {
+            std::istringstream words(line);
+            std::string name;
+            words >> name;
+            for (char &c : name)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
+TEST(Usage, ListsEveryOptionOfTheTableOnce)
+{
+    std::vector<std::string> table;
+    for (size_t k = 0; k < APP_OPTION_COUNT; ++k)
+        table.push_back(APP_OPTIONS[k].name);
+    std::vector<std::string> listed = usage_options();
+    ASSERT_FALSE(listed.empty());
+    std::sort(table.begin(), table.end());
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, table);
+    // An option with a value shows it in its line ("-S n").
+    std::istringstream text(APP_USAGE_TEXT);
+    std::string line;
+    std::set<std::string> with_value;
+    while (std::getline(text, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, std::regex("  (-[A-Za-z-]+) [a-z]+ .*")))
+            with_value.insert(m[1]);
+    }
+    for (size_t k = 0; k < APP_OPTION_COUNT; ++k)
+        EXPECT_EQ(with_value.count(APP_OPTIONS[k].name), APP_OPTIONS[k].takes_value ? 1u : 0u)
+            << APP_OPTIONS[k].name;
+}
+
+// Every option of the table is one the option pass acts on, whatever the case
+// it is written in; none is reported as unknown.
+TEST(Usage, EveryOptionOfTheTableIsKnownToTheOptionPass)
+{
+    const std::string dir = make_temp_dir();
+    for (size_t k = 0; k < APP_OPTION_COUNT; ++k) {
+        const app_option &o = APP_OPTIONS[k];
+        std::string lower = o.name;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        EXPECT_EQ(app_option_takes_value(o.name), o.takes_value) << o.name;
+        std::vector<std::string> args = {lower};
+        if (o.takes_value)
+            args.push_back("2");
+        const program_result r = run_in(dir, svplot_bin(), args);
+        EXPECT_EQ(r.out.find("Unknown flag"), std::string::npos) << o.name << ": " << r.out;
+    }
+}
+
+TEST(Usage, HelpAndVersionEndAtOnceWithStatusZero)
+{
+    const std::string usage = APP_USAGE_TEXT;
+    struct {
+        std::vector<std::string> args;
+        std::string out;
+        int status;
+    } cases[] = {
+        {{"--help"}, usage, 0},
+        {{"--HELP", "missing.cmp"}, usage, 0}, // no file is read
+        {{"missing.cmp", "--Help"}, usage, 0},
+        {{"-s", "3", "--help", "-foo"}, "Smoothing: Averaging every 3 points\n" + usage, 0},
+        {{"--version"}, VERSION_LINES, 0},
+        {{"--VERSION", "--help"}, VERSION_LINES, 0}, // the first of them acts
+        {{"--help", "--version"}, usage, 0},
+        // The value of -S is never an option.
+        {{"-S", "--help"}, std::string("-S value of 0 is bad, value unchanged\n") + NO_FILES, 255},
+        // Short and near names stay unknown flags.
+        {{"-h", "-help", "--helpx", "-V"},
+         std::string("Unknown flag -H found\nUnknown flag -HELP found\n"
+                     "Unknown flag --HELPX found\nUnknown flag -V found\n") +
+             NO_FILES,
+         255},
+    };
+    const std::string dir = make_temp_dir();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const program_result r = run_in(dir, svplot_bin(), c.args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, "");
+    }
+    // svplot-inspect shares the option pass; all that svplot prints goes to
+    // its standard error, its standard output being for JSON only.
+    const program_result r = run_in(dir, inspect_bin(), {"--version", "a.cmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, VERSION_LINES);
+}
+
+TEST(Usage, VersionIsThreeNumbersAndTheUsageNamesItsParts)
+{
+    EXPECT_TRUE(
+        std::regex_match(std::string(SVPLOT_VERSION), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
+        << SVPLOT_VERSION;
+    const std::string usage = APP_USAGE_TEXT;
+    for (const char *part :
+         {"Usage: svplot [options] file...", "Keys:", "Environment:", "SVPLOT_ADAPTER",
+          "SVPLOT_THREADS", "Exit statuses:", "255", "README", "man svplot"})
+        EXPECT_NE(usage.find(part), std::string::npos) << part;
+}
+
+} // namespace
