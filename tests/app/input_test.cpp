@@ -216,6 +216,28 @@ TEST_F(input_fixture, DamagedCompressedFilesAreReportedAndSkipped)
                      "short\n");
 }
 
+// A text that does not fit where it is kept in memory ends the run as memory
+// running out does. The limit on file sizes, with its signal ignored, makes
+// the memory file refuse the text past 100 KiB.
+TEST_F(input_fixture, TextThatDoesNotFitEndsTheRun)
+{
+    write_file(dir + "/good.cmp", "COMPACT\nSVS 5:\n1 1\n5\nEND\n");
+    write_file(dir + "/big.gz", gzip_of(plain));
+    write_file(dir + "/big.cmp", plain);
+    for (const char *line :
+         {"exec \"$0\" -QUIT good.cmp big.gz", "cat big.cmp | exec \"$0\" -QUIT /dev/stdin",
+          "cat big.gz | exec \"$0\" -QUIT /dev/stdin"}) {
+        SCOPED_TRACE(line);
+        const program_result r = run_program(
+            {"/bin/bash", "-c", std::string("trap '' XFSZ; ulimit -f 100; ") + line, svplot_bin()},
+            dir);
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err.substr(r.err.size() < 42 ? 0 : r.err.size() - 42),
+                  "Memory allocation error, can not continue\n");
+        EXPECT_EQ(r.out.find("Adapter"), std::string::npos);
+    }
+}
+
 // A compressed text that is not COMPACT, and an empty pipe, keep the
 // messages of the plain cases.
 TEST_F(input_fixture, CompressedAndPipedTextsKeepTheReadersMessages)

@@ -150,4 +150,43 @@ TEST(Usage, VersionIsThreeNumbersAndTheUsageNamesItsParts)
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 
+// The version bumped in CMake must be bumped in the texts that show it.
+TEST(Usage, ManPageAndReadmeShowTheVersion)
+{
+    const std::string shown = std::string("svplot ") + SVPLOT_VERSION;
+    EXPECT_NE(read_file(source_path("docs/svplot.1")).find(shown), std::string::npos);
+    EXPECT_NE(read_file(source_path("README.md")).find(shown), std::string::npos);
+}
+
+// The example of the README's format section reads as the README says.
+TEST(Usage, ReadmeFormatExampleReadsAsDescribed)
+{
+    const std::string readme = read_file(source_path("README.md"));
+    const size_t section = readme.find("### The COMPACT format");
+    ASSERT_NE(section, std::string::npos);
+    std::istringstream lines(readme.substr(section));
+    std::string line, example;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("    ", 0) == 0) {
+            inside = true;
+            example += line.substr(4) + "\n";
+        } else if (inside) {
+            break;
+        }
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/example.cmp", example);
+    const program_result r = run_in(dir, svplot_bin(), {"-QUIT", "example.cmp"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("3 SV's found\n"
+                         "Will now count data points in file\n"
+                         "3 points (3 allocated) and 1 flags for SV5\n"
+                         "2 points (2 allocated) and 1 flags for SV12\n"
+                         "3 points (3 allocated) and 0 flags for SV31\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.err, "*'s in data! sv 2\n");
+}
+
 } // namespace
