@@ -9,8 +9,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <regex>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,12 +28,18 @@ program_result run_in(const std::string &dir, const std::string &bin,
     return run_program(argv, dir, {{"DISPLAY", "\x01unset"}, {"SVPLOT_ADAPTER", "\x01unset"}});
 }
 
-// The first word of every line of the "Options:" section, upper-cased as
-// the option pass upper-cases arguments.
-std::vector<std::string> usage_options()
+// One line of the "Options:" section: the name as the option pass sees it
+// (upper-cased) and whether a value follows it before the description,
+// which stands after two blanks or more.
+struct usage_line {
+    std::string name;
+    bool with_value;
+};
+
+std::vector<usage_line> usage_options()
 {
     std::istringstream text(APP_USAGE_TEXT);
-    std::vector<std::string> names;
+    std::vector<usage_line> lines;
     std::string line;
     bool inside = false;
     while (std::getline(text, line)) {
@@ -44,39 +48,36 @@ std::vector<std::string> usage_options()
         } else if (inside && line.empty()) {
             break;
         } else if (inside) {
-            std::istringstream words(line);
-            std::string name;
-            words >> name;
-            for (char &c : name)
+            const std::string head = line.substr(2, line.find("  ", 2) - 2);
+            usage_line u{head.substr(0, head.find(' ')), head.find(' ') != std::string::npos};
+            for (char &c : u.name)
                 c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            names.push_back(name);
+            lines.push_back(u);
         }
     }
-    return names;
+    return lines;
 }
 
 TEST(Usage, ListsEveryOptionOfTheTableOnce)
 {
-    std::vector<std::string> table;
+    std::vector<std::string> table, listed;
     for (size_t k = 0; k < APP_OPTION_COUNT; ++k)
         table.push_back(APP_OPTIONS[k].name);
-    std::vector<std::string> listed = usage_options();
-    ASSERT_FALSE(listed.empty());
+    const std::vector<usage_line> lines = usage_options();
+    ASSERT_FALSE(lines.empty());
+    for (const usage_line &u : lines)
+        listed.push_back(u.name);
     std::sort(table.begin(), table.end());
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(listed, table);
-    // An option with a value shows it in its line ("-S n").
-    std::istringstream text(APP_USAGE_TEXT);
-    std::string line;
-    std::set<std::string> with_value;
-    while (std::getline(text, line)) {
-        std::smatch m;
-        if (std::regex_match(line, m, std::regex("  (-[A-Za-z-]+) [a-z]+ .*")))
-            with_value.insert(m[1]);
+    // An option with a value shows it in its line ("-S n"), and only then.
+    for (const usage_line &u : lines) {
+        for (size_t k = 0; k < APP_OPTION_COUNT; ++k) {
+            if (u.name == APP_OPTIONS[k].name) {
+                EXPECT_EQ(u.with_value, APP_OPTIONS[k].takes_value) << u.name;
+            }
+        }
     }
-    for (size_t k = 0; k < APP_OPTION_COUNT; ++k)
-        EXPECT_EQ(with_value.count(APP_OPTIONS[k].name), APP_OPTIONS[k].takes_value ? 1u : 0u)
-            << APP_OPTIONS[k].name;
 }
 
 // Every option of the table is one the option pass acts on, whatever the case
@@ -140,9 +141,15 @@ TEST(Usage, HelpAndVersionEndAtOnceWithStatusZero)
 
 TEST(Usage, VersionIsThreeNumbersAndTheUsageNamesItsParts)
 {
-    EXPECT_TRUE(
-        std::regex_match(std::string(SVPLOT_VERSION), std::regex("[0-9]+\\.[0-9]+\\.[0-9]+")))
-        << SVPLOT_VERSION;
+    std::istringstream version(SVPLOT_VERSION);
+    std::string number;
+    int numbers = 0;
+    while (std::getline(version, number, '.')) {
+        ++numbers;
+        EXPECT_TRUE(!number.empty() && std::all_of(number.begin(), number.end(), ::isdigit))
+            << SVPLOT_VERSION;
+    }
+    EXPECT_EQ(numbers, 3) << SVPLOT_VERSION;
     const std::string usage = APP_USAGE_TEXT;
     for (const char *part :
          {"Usage: svplot [options] file...", "Keys:", "Environment:", "SVPLOT_ADAPTER",
