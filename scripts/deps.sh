@@ -14,7 +14,7 @@ set -euo pipefail
 run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev)
 test=(libgtest-dev ghostscript poppler-utils librsvg2-bin xvfb xdotool x11-apps python3
       clang-format)
-bench=(libbenchmark-dev hyperfine python3)
+bench=(libbenchmark-dev hyperfine python3 zstd)
 fuzz=(clang libclang-rt-14-dev)
 
 packages=("${run[@]}")
