@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "gfx/layout.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
 #include "platform/workers.h"

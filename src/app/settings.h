@@ -2,6 +2,8 @@
 // directly, the 16-colour palette and the number of trace colours.
 #pragma once
 
+#include "gfx/style.h"
+
 #include <cstdint>
 
 // Indices of the named entries of plot_settings. Entries 0 to 14 are the trace
@@ -26,5 +28,5 @@ extern int32_t plot_settings[PLOT_SETTINGS_COUNT];
 extern uint32_t palette[16];
 extern int32_t n_trace_colours;
 
-// The version date shown in the status line and in the closing line of a run.
-extern const char VERSION_DATE[];
+// The drawing style the settings give now: built anew after a key changes them.
+draw_style app_draw_style();

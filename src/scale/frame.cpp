@@ -158,16 +158,16 @@ float minor_length(const plot_box &s)
 
 } // namespace
 
-void plt_frame(const plot_file *file)
+void plt_frame(gr_canvas &cv, const plot_file *file)
 {
     const plot_box &s = file->screen_box;
     const transform t = panel_map(file);
 
-    gr_moveto(s.x_high, s.y_high);
-    gr_lineto(s.x_high, s.y_low);
-    gr_lineto(s.x_low, s.y_low);
-    gr_lineto(s.x_low, s.y_high);
-    gr_lineto(s.x_high, s.y_high);
+    gr_moveto(cv, s.x_high, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_high);
 
     // Time marks stand on the bottom edge and point up into the panel.
     float length = minor_length(s);
@@ -176,8 +176,8 @@ void plt_frame(const plot_file *file)
     const float top = store(static_cast<double>(s.y_high) - length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
         const float col = store(static_cast<double>(t.a) * v + t.c);
-        gr_moveto(col, s.y_high);
-        gr_lineto(col, top);
+        gr_moveto(cv, col, s.y_high);
+        gr_lineto(cv, col, top);
     });
 
     // Distance marks stand on the left edge and point right; their length
@@ -188,14 +188,14 @@ void plt_frame(const plot_file *file)
     const float inner = store(static_cast<double>(s.x_low) + length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
         const float row = store(static_cast<double>(t.e) * v + t.f);
-        gr_moveto(s.x_low, row);
-        gr_lineto(inner, row);
+        gr_moveto(cv, s.x_low, row);
+        gr_lineto(cv, inner, row);
     });
 }
 
-void plt_axis_labels(const plot_file *file)
+void plt_axis_labels(gr_canvas &cv, const plot_file *file)
 {
-    plt_frame(file);
+    plt_frame(cv, file);
     const plot_box &s = file->screen_box;
     const transform t = panel_map(file);
     char text[text_size];
@@ -209,22 +209,22 @@ void plt_axis_labels(const plot_file *file)
     tick_run run = data_ticks(x.major_start, x.major_step, x.major_end, q);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
         const float col = store(static_cast<double>(t.a) * v + t.c);
-        gr_moveto(col, s.y_high);
-        gr_lineto(col, store(static_cast<double>(s.y_high) + 2.0));
+        gr_moveto(cv, col, s.y_high);
+        gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
         print_value(text, fmt, static_cast<double>(v) / q);
         remove_spaces(text);
-        const int w = gr_text_width(text);
-        gr_text(trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), text);
+        const int w = gr_text_width(cv, text);
+        gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), text);
     });
 
     // Time title, centred under the panel below the line of labels.
     axis_title(text, "%.*s [%.*s]", x);
-    int w = gr_text_width(text);
-    int h = gr_text_height();
+    int w = gr_text_width(cv, text);
+    int h = gr_text_height(cv);
     const float title_x =
         store((static_cast<double>(s.x_high) - s.x_low) * 0.5 + s.x_low - w * 0.5);
     const float title_y = store(s.y_high + 3.0 + h + 5.0);
-    gr_text(trunc32(title_x), trunc32(title_y), text);
+    gr_text(cv, trunc32(title_x), trunc32(title_y), text);
 
     // Distance labels: a stub 2 pixels left of the frame, the label ending
     // 3 pixels left of it and centred on the tick's row.
@@ -234,32 +234,32 @@ void plt_axis_labels(const plot_file *file)
     run = data_ticks(y.major_start, y.major_step, y.major_end, q);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
         const float row = store(static_cast<double>(t.e) * v + t.f);
-        gr_moveto(s.x_low, row);
-        gr_lineto(store(static_cast<double>(s.x_low) - 2.0), row);
+        gr_moveto(cv, s.x_low, row);
+        gr_lineto(cv, store(static_cast<double>(s.x_low) - 2.0), row);
         print_value(text, fmt, static_cast<double>(v) / q);
         remove_spaces(text);
-        const int lw = gr_text_width(text);
-        const int lh = gr_text_height();
-        gr_text(trunc32(s.x_low - (lw + 3.0)), trunc32(row - lh * 0.5), text);
+        const int lw = gr_text_width(cv, text);
+        const int lh = gr_text_height(cv);
+        gr_text(cv, trunc32(s.x_low - (lw + 3.0)), trunc32(row - lh * 0.5), text);
     });
 
     // Distance title, one character per line at the screen's left, the block
     // centred on the panel's middle and then moved down by one line.
     axis_title(text, "%.*s -%.*s-", y);
-    const int pitch = gr_text_height() + 3;
+    const int pitch = gr_text_height(cv) + 3;
     const size_t n = std::strlen(text);
     const double middle = (static_cast<double>(s.y_high) - s.y_low) * 0.5 + s.y_low;
     float row = store(middle - static_cast<double>(n) * pitch * 0.5 + pitch);
     for (size_t i = 0; i < n; ++i) {
         const char one[2] = {text[i], '\0'};
-        gr_text(5, trunc32(row), one);
+        gr_text(cv, 5, trunc32(row), one);
         row = store(static_cast<double>(row) + pitch);
     }
 }
 
 // Widest distance label as printed, blanks included: the left margin the
 // layout keeps free for the labels.
-int plt_y_label_width(const plot_file *file)
+int plt_y_label_width(gr_canvas &cv, const plot_file *file)
 {
     const axis_units &y = file->y_axis;
     char text[text_size];
@@ -268,7 +268,7 @@ int plt_y_label_width(const plot_file *file)
     int widest = 0;
     walk_ticks(y.major_start, y.major_step, y.major_end, [&](float v) {
         print_value(text, fmt, static_cast<double>(v));
-        const int w = gr_text_width(text);
+        const int w = gr_text_width(cv, text);
         if (w > widest)
             widest = w;
     });

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "gfx/layout.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -16,6 +17,10 @@
 
 namespace
 {
+
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
 
 struct scripted_keys {
     std::vector<int> bytes;
@@ -67,7 +72,7 @@ struct loop_fixture : testing::Test {
         plot_list_new(&list);
         plot_list_add(&list, &file);
         ASSERT_NE(dev_set_video_mode(18), 0);
-        plt_draw_all(list);
+        plt_draw_all(cv, style, list);
 
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf);
@@ -85,7 +90,7 @@ struct loop_fixture : testing::Test {
     {
         scripted_keys k{bytes};
         const key_source source{&k, scripted_wait, scripted_read};
-        app_keyboard_loop(list, &source);
+        app_keyboard_loop(cv, list, &source);
         return k;
     }
 

@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "gfx/layout.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -16,6 +17,10 @@
 
 namespace
 {
+
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
 
 // A loaded file with one point per SV, prepared as loading prepares it.
 struct test_file {
@@ -77,7 +82,7 @@ struct panels {
             files.push_back(std::make_unique<test_file>(svs));
             plot_list_add(&list, &files.back()->file);
         }
-        plt_draw_all(list);
+        plt_draw_all(cv, style, list);
     }
     ~panels()
     {
@@ -101,7 +106,7 @@ TEST(Select, WorkedSequenceOfFourTraces)
     };
     int k = 0;
     for (const auto &step : steps) {
-        plt_select(p.list, step.action);
+        plt_select(cv, style, p.list, step.action);
         EXPECT_EQ(p.files[0]->on_flags(), step.on) << "step " << k;
         EXPECT_EQ(p.files[0]->file.cur_sv, step.cur_sv) << "step " << k;
         ++k;
@@ -113,7 +118,7 @@ TEST(Select, SingleTraceFirstPanelStaysPut)
     screen s;
     panels p{{9}};
     for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
-        plt_select(p.list, action);
+        plt_select(cv, style, p.list, action);
         EXPECT_EQ(p.files[0]->on_flags(), "1");
         EXPECT_EQ(p.files[0]->file.cur_sv, 0);
     }
@@ -126,20 +131,20 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
     panels p{{3, 7, 11}, {11, 3, 11, 5}};
     EXPECT_EQ(p.files[1]->on_flags(), "1000"); // its own first SV at start
 
-    plt_select(p.list, SEL_NEXT); // SV 7
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 7
     EXPECT_EQ(p.files[0]->on_flags(), "010");
     EXPECT_EQ(p.files[1]->on_flags(), "0000");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0); // kept when the number is missing
 
-    plt_select(p.list, SEL_NEXT); // SV 11: only the first of the two
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 11: only the first of the two
     EXPECT_EQ(p.files[1]->on_flags(), "1000");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0);
 
-    plt_select(p.list, SEL_FIRST); // SV 3
+    plt_select(cv, style, p.list, SEL_FIRST); // SV 3
     EXPECT_EQ(p.files[1]->on_flags(), "0100");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0);
 
-    plt_select(p.list, SEL_ALL);
+    plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[0]->on_flags(), "111");
     EXPECT_EQ(p.files[1]->on_flags(), "1111");
     EXPECT_EQ(p.files[1]->file.cur_sv, 1);
@@ -149,9 +154,9 @@ TEST(Select, AllIncludesPanelsThatShowedNothing)
 {
     screen s;
     panels p{{1, 2}, {5, 6}};
-    plt_select(p.list, SEL_NEXT); // SV 2: the second panel shows nothing
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 2: the second panel shows nothing
     EXPECT_EQ(p.files[1]->on_flags(), "00");
-    plt_select(p.list, SEL_ALL);
+    plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[1]->on_flags(), "11");
     EXPECT_EQ(p.files[1]->file.cur_sv, 2); // no trace was on
 }
@@ -174,7 +179,7 @@ TEST(Select, EveryPanelIsClearedAndRedrawn)
         dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
         ASSERT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 5);
     }
-    plt_select(p.list, SEL_NEXT); // changes nothing visible in the third panel
+    plt_select(cv, style, p.list, SEL_NEXT); // changes nothing visible in the third panel
     for (auto [x, y] : strays)
         EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 0)
             << "pixel " << x << "," << y;

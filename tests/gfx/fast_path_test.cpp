@@ -17,6 +17,10 @@
 namespace
 {
 
+// Both drawings of every scene go through one canvas, in one style.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = test_style();
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
@@ -27,7 +31,6 @@ class QuickTraces : public ::testing::Test
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
     }
-    settings_guard settings;
 };
 
 // Plot areas: ordinary panels, an area of one row, inverted areas (the
@@ -254,13 +257,13 @@ drawn draw(const std::function<void()> &drawing, const std::vector<uint8_t> &und
             dev_set_color(under[i]);
             dev_fill_rect(x, y, x, y);
         }
-    gr_set_pen(pen);
-    gr_set_color(colour);
+    gr_set_pen(cv, pen);
+    gr_set_color(cv, colour);
     drawing();
     drawn d;
     d.screen = screen_now();
-    d.pen = gr_get_pen();
-    d.colour = gr_get_color();
+    d.pen = gr_get_pen(cv);
+    d.colour = gr_get_color(cv);
     d.device_colour = dev_get_color();
     dev_set_color(13);
     dev_lineto(321, 17);
@@ -309,7 +312,7 @@ bool same_both_ways(const std::function<void()> &plain_drawing,
 }
 
 void compare_scenes(int mode, int first, int count, int min_painted,
-                    void (*quick)(const plot_file *) = plt_traces)
+                    void (*quick)(gr_canvas &, const draw_style &, const plot_file *) = plt_traces)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
@@ -319,10 +322,10 @@ void compare_scenes(int mode, int first, int count, int min_painted,
         scene s;
         make_scene(s, rng, index);
         SCOPED_TRACE(describe(s, index));
-        plot_settings[squares] = s.squares;
-        plot_settings[mono] = s.mono;
-        painted += same_both_ways([&] { plt_traces_plain(&s.panel.file); },
-                                  [&] { quick(&s.panel.file); }, rng, index);
+        style.squares = (s.squares) != 0;
+        style.mono = (s.mono) != 0;
+        painted += same_both_ways([&] { plt_traces_plain(cv, style, &s.panel.file); },
+                                  [&] { quick(cv, style, &s.panel.file); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
     }

@@ -3,10 +3,11 @@
 // framebuffer with an expected picture that names the first differing pixel.
 #pragma once
 
-#include "app/settings.h"
 #include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,8 @@ inline void clear_screen()
     dev_videoconfig vc{};
     dev_get_videoconfig(&vc);
     const gr_rect all = {vc.numxpixels - 1, 0, vc.numypixels - 1, 0};
-    gr_box(&all, 0);
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    gr_box(cv, &all, 0);
 }
 
 // Adds to the picture the glyph pixels of text drawn by the device with its
@@ -175,19 +177,13 @@ struct test_panel {
     }
 };
 
-// Saves the settings table and restores it after each test.
-class settings_guard
+// The drawing style a run starts with when no option changes it.
+inline draw_style test_style()
 {
-  public:
-    settings_guard()
-    {
-        std::memcpy(saved_, plot_settings, sizeof saved_);
-    }
-    ~settings_guard()
-    {
-        std::memcpy(plot_settings, saved_, sizeof saved_);
-    }
-
-  private:
-    int32_t saved_[PLOT_SETTINGS_COUNT];
-};
+    draw_style style;
+    const int32_t cycle[STYLE_MAX_TRACE_COLOURS] = {15, 1, 2,  3,  4,  5,  6, 7,
+                                                    8,  9, 10, 11, 12, 13, 14};
+    std::copy(cycle, cycle + STYLE_MAX_TRACE_COLOURS, style.trace_colours);
+    style.n_trace_colours = STYLE_MAX_TRACE_COLOURS;
+    return style;
+}
