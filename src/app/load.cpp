@@ -65,7 +65,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
         return -1;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, 3);
+    plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);

@@ -1,5 +1,7 @@
-// The run-time settings of svplot: one table of integers that every layer reads
-// directly, the 16-colour palette and the number of trace colours.
+// The run-time settings of svplot: one table of integers that the options
+// write, the 16-colour palette and the number of trace colours. The table is
+// the app's own: the layers below take what they need from it as arguments
+// (a drawing style, the reader's options, the autoscale and dump flags).
 #pragma once
 
 #include "gfx/style.h"

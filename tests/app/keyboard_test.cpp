@@ -64,7 +64,7 @@ struct loop_fixture : testing::Test {
         }
         file.sv_count = 3;
         file.traces = traces.data();
-        plt_autoscale(&file, 3);
+        plt_autoscale(&file, 3, true);
         plt_time_units(&file.x_axis);
         plt_distance_units(&file.y_axis);
         plt_axis_ticks(&file, 1);

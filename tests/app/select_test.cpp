@@ -44,7 +44,7 @@ struct test_file {
         file.sv_count = static_cast<int32_t>(sv_numbers.size());
         file.traces = traces.data();
         std::snprintf(file.file_name, sizeof file.file_name, "test.cmp");
-        plt_autoscale(&file, 3);
+        plt_autoscale(&file, 3, true);
         plt_time_units(&file.x_axis);
         plt_distance_units(&file.y_axis);
         plt_axis_ticks(&file, 1);
