@@ -1,8 +1,8 @@
 #include "app/select.h"
 
+#include "gfx/frame.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
-#include "scale/frame.h"
 
 namespace
 {

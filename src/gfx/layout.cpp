@@ -3,9 +3,9 @@
 // tick labels and the axis title below it.
 #include "gfx/layout.h"
 
+#include "gfx/frame.h"
 #include "gfx/primitives.h"
 #include "gfx/traces.h"
-#include "scale/frame.h"
 
 #include <cstdio>
 #include <cstring>

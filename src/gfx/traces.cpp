@@ -13,7 +13,7 @@
 
 #include "gfx/primitives.h"
 #include "platform/workers.h"
-#include "scale/frame.h"
+#include "scale/map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,24 +27,11 @@
 namespace
 {
 
-struct panel_map {
-    float a, b, c, d, e, f;
-};
+using panel_map = plot_map;
 
 panel_map map_of(const plot_file *file)
 {
-    panel_map m{};
-    plt_map(&file->screen_box, &file->data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
-    return m;
-}
-
-// Column and row of a data point, formed in double and stored as floats. The
-// zero terms are kept so that a point with a non-number coordinate maps to a
-// non-number position.
-inline void to_screen(const panel_map &m, float x, float y, float *sx, float *sy)
-{
-    *sx = static_cast<float>(double(m.a) * x + double(m.b) * y + double(m.c));
-    *sy = static_cast<float>(double(m.d) * x + double(m.e) * y + double(m.f));
+    return plt_map_of(file);
 }
 
 // The colour cycle of one panel: the k-th trace that is on gets entry k of
@@ -119,7 +106,7 @@ void draw_trace(gr_canvas &cv, const sv_trace &trace, const panel_map &m, const 
     const int n = trace.n_points;
     for (int i = 0; i < n; ++i) {
         float sx, sy;
-        to_screen(m, xs[i], ys[i], &sx, &sy);
+        plt_to_screen(m, xs[i], ys[i], &sx, &sy);
         if (!inside(p, sx, sy)) {
             pen_up = true;
             continue;
@@ -505,7 +492,7 @@ void draw_point(const dev_sink &out, trace_state &st, int32_t x, int32_t y, bool
 {
     auto squares_lines = [&] {
         float sx, sy;
-        to_screen(m, fx, fy, &sx, &sy);
+        plt_to_screen(m, fx, fy, &sx, &sy);
         gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
         square_lines(out, t, p, sx, sy);
         st.pen_x = t.x;
@@ -671,7 +658,7 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
         return;
 
     float sx, sy;
-    to_screen(m, x, y, &sx, &sy);
+    plt_to_screen(m, x, y, &sx, &sy);
     // A value that maps to no finite row has no place to be drawn at.
     if (!std::isfinite(sx) || !std::isfinite(sy))
         return;

@@ -1,6 +1,8 @@
-#include "scale/frame.h"
+#include "gfx/frame.h"
 
 #include "gfx/primitives.h"
+#include "scale/labels.h"
+#include "scale/map.h"
 #include "scale/stored.h"
 
 #include <cmath>
@@ -10,143 +12,19 @@
 namespace
 {
 
-constexpr int text_size = 120;
-// No panel has room for more ticks than this; a hand-made descriptor with a
-// step that is tiny against its range stops here.
-constexpr double max_ticks = 100000.0;
-
-int unit_index(int32_t i)
+// The column of a time and the row of a distance, through the panel's map.
+float column_of(const plot_map &m, float x)
 {
-    return i < 0 ? 0 : (i > 9 ? 9 : i);
+    float sx, sy;
+    plt_to_screen(m, x, 0.0f, &sx, &sy);
+    return sx;
 }
 
-// Data units per display unit of an axis, by which its ticks are scaled. A
-// descriptor without a usable unit table keeps its ticks in data units.
-float unit_ratio(const axis_units &axis)
+float row_of(const plot_map &m, float y)
 {
-    const float base = axis.units[unit_index(axis.base_unit)].factor;
-    const float q =
-        base != 0.0f
-            ? store(static_cast<double>(axis.units[unit_index(axis.display_unit)].factor) / base)
-            : 0.0f;
-    return q != 0.0f && std::isfinite(q) ? q : 1.0f;
-}
-
-// Calls mark(v) for v = start, start + step, ... while v <= end, each v the
-// stored single-precision sum of the one before and the step. The walk also
-// ends when adding the step no longer moves v, or after more ticks than the
-// range holds steps (with a margin of a few), so far-off values with a small
-// step, a step that is not positive and values that are not numbers all end.
-template <class Mark> void walk_ticks(float start, float step, float end, Mark mark)
-{
-    if (!(start <= end))
-        return;
-    double allowed = step > 0.0f ? (static_cast<double>(end) - start) / step + 3.0 : 0.0;
-    if (!(allowed < max_ticks))
-        allowed = max_ticks;
-    double count = 0.0;
-    for (float v = start; v <= end;) {
-        mark(v);
-        if (++count > allowed)
-            break;
-        const float next = store(static_cast<double>(v) + step);
-        if (next == v)
-            break;
-        v = next;
-    }
-}
-
-// The first, step and last tick of an axis in data units; the last one a
-// hundredth of a step further, so accumulated rounding cannot lose it.
-struct tick_run {
-    float start;
-    float step;
-    float end;
-};
-
-tick_run data_ticks(float first, float step, float last, float q)
-{
-    tick_run run;
-    run.start = store(static_cast<double>(first) * q);
-    run.step = store(static_cast<double>(step) * q);
-    run.end = store(static_cast<double>(last) * q + static_cast<double>(run.step) * 0.01);
-    return run;
-}
-
-// Whether a label format holds at most one conversion, of a floating-point
-// kind, so it can be given one double safely.
-bool numeric_format(const char *format)
-{
-    int conversions = 0;
-    for (const char *p = format; *p != '\0'; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        while (*p != '\0' && std::strchr("-+ #0", *p) != nullptr)
-            ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (*p == '\0' || std::strchr("fFeEgGaA", *p) == nullptr)
-            return false;
-        ++conversions;
-    }
-    return conversions <= 1;
-}
-
-// The descriptor's label format, or general notation when it is not one the
-// labels can be printed with.
-const char *label_format(const axis_units &axis, char *copy)
-{
-    const size_t n = strnlen(axis.label_format, sizeof axis.label_format);
-    if (n == sizeof axis.label_format)
-        return "%11.5g";
-    std::memcpy(copy, axis.label_format, n + 1);
-    return numeric_format(copy) ? copy : "%11.5g";
-}
-
-void print_value(char *text, const char *format, double value)
-{
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(text, text_size, format, value);
-#pragma GCC diagnostic pop
-}
-
-void remove_spaces(char *text)
-{
-    char *out = text;
-    for (const char *in = text; *in != '\0'; ++in) {
-        if (*in != ' ')
-            *out++ = *in;
-    }
-    *out = '\0';
-}
-
-// "TIME [epochs]" or "DISTANCE -cm-": the axis title with its display unit.
-void axis_title(char *text, const char *pattern, const axis_units &axis)
-{
-    const char *unit = axis.units[unit_index(axis.display_unit)].name;
-    const int title_len = static_cast<int>(strnlen(axis.title, sizeof axis.title));
-    const int unit_len = static_cast<int>(strnlen(unit, sizeof axis.units[0].name));
-    std::snprintf(text, text_size, pattern, title_len, axis.title, unit_len, unit);
-}
-
-struct transform {
-    float a, b, c, d, e, f;
-};
-
-transform panel_map(const plot_file *file)
-{
-    transform t;
-    plt_map(&file->screen_box, &file->data_box, &t.a, &t.b, &t.c, &t.d, &t.e, &t.f);
-    return t;
+    float sx, sy;
+    plt_to_screen(m, 0.0f, y, &sx, &sy);
+    return sy;
 }
 
 // Length of the minor tick marks: a tenth of the panel's width, at most 10.
@@ -161,7 +39,7 @@ float minor_length(const plot_box &s)
 void plt_frame(gr_canvas &cv, const plot_file *file)
 {
     const plot_box &s = file->screen_box;
-    const transform t = panel_map(file);
+    const plot_map t = plt_map_of(file);
 
     gr_moveto(cv, s.x_high, s.y_high);
     gr_lineto(cv, s.x_high, s.y_low);
@@ -175,7 +53,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     tick_run run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
     const float top = store(static_cast<double>(s.y_high) - length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
-        const float col = store(static_cast<double>(t.a) * v + t.c);
+        const float col = column_of(t, v);
         gr_moveto(cv, col, s.y_high);
         gr_lineto(cv, col, top);
     });
@@ -187,7 +65,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     run = data_ticks(y.minor_start, y.minor_step, y.minor_end, unit_ratio(y));
     const float inner = store(static_cast<double>(s.x_low) + length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
-        const float row = store(static_cast<double>(t.e) * v + t.f);
+        const float row = row_of(t, v);
         gr_moveto(cv, s.x_low, row);
         gr_lineto(cv, inner, row);
     });
@@ -197,7 +75,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
 {
     plt_frame(cv, file);
     const plot_box &s = file->screen_box;
-    const transform t = panel_map(file);
+    const plot_map t = plt_map_of(file);
     char text[text_size];
     char format[10];
 
@@ -208,7 +86,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     const char *fmt = label_format(x, format);
     tick_run run = data_ticks(x.major_start, x.major_step, x.major_end, q);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
-        const float col = store(static_cast<double>(t.a) * v + t.c);
+        const float col = column_of(t, v);
         gr_moveto(cv, col, s.y_high);
         gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
         print_value(text, fmt, static_cast<double>(v) / q);
@@ -233,7 +111,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     fmt = label_format(y, format);
     run = data_ticks(y.major_start, y.major_step, y.major_end, q);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
-        const float row = store(static_cast<double>(t.e) * v + t.f);
+        const float row = row_of(t, v);
         gr_moveto(cv, s.x_low, row);
         gr_lineto(cv, store(static_cast<double>(s.x_low) - 2.0), row);
         print_value(text, fmt, static_cast<double>(v) / q);

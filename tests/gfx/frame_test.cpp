@@ -1,10 +1,10 @@
+#include "gfx/frame.h"
 #include "platform/sink.h"
-#include "scale/frame.h"
 
+#include "../scale/scale_fixture.h"
 #include "gfx/primitives.h"
 #include "platform/device.h"
 #include "scale/ticks.h"
-#include "scale_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -114,30 +114,6 @@ struct panel_b : test_file {
 int b_row(int v)
 {
     return 166 - 15 * v;
-}
-
-TEST(PanelMap, SendsDataCornersToPanelCorners)
-{
-    const plot_box s{500.0f, 100.0f, 350.0f, 50.0f};
-    const plot_box d{2000.0f, 0.0f, 7.7f, -12.3f};
-    float a, b, c, dd, e, f;
-    plt_map(&s, &d, &a, &b, &c, &dd, &e, &f);
-    EXPECT_EQ(a, 0.2f);
-    EXPECT_EQ(b, 0.0f);
-    EXPECT_EQ(c, 100.0f);
-    EXPECT_EQ(dd, 0.0f);
-    EXPECT_EQ(e, -15.0f);
-    EXPECT_EQ(f, 165.5f);
-    EXPECT_EQ(a * 2000.0f + c, 500.0f);
-    EXPECT_EQ(static_cast<float>(e * static_cast<double>(-12.3f) + f), 350.0f);
-
-    // An empty data range maps everything onto the low edges, finitely.
-    const plot_box flat{5.0f, 5.0f, 1.0f, 1.0f};
-    plt_map(&s, &flat, &a, &b, &c, &dd, &e, &f);
-    EXPECT_EQ(a, 0.0f);
-    EXPECT_EQ(c, 100.0f);
-    EXPECT_EQ(e, 0.0f);
-    EXPECT_EQ(f, 350.0f);
 }
 
 // Minor marks run from the edge 10 pixels into a panel at least 100 wide,
