@@ -5,7 +5,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3)
+          clang clang-format libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3)
 
 missing=()
 for p in "${packages[@]}"; do
