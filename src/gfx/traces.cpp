@@ -2,11 +2,11 @@
 //
 // Every position is computed from the panel's data-to-screen map, kept as a
 // single-precision float and turned into a pixel as the primitives do. The
-// plain drawing hands every position to the primitives; the quick drawing,
+// reference drawing hands every position to the primitives; the fast drawing,
 // used for a redraw of a day of 1-second epochs, does the primitives' work
 // itself and paints the same pixels with far fewer device calls (see
-// draw_trace_quick). Each point is touched once. With many points the quick
-// drawing works out the device calls of the traces side by side on the
+// draw_trace_fast). Each point is touched once. With many points the fast
+// drawing works out the device calls of the traces in parallel on the
 // worker threads and then makes them in the order of the traces; the lists
 // of calls keep their room from one picture to the next.
 #include "gfx/traces.h"
@@ -130,11 +130,11 @@ area area_of(const plot_file *file)
             file->screen_box.y_low};
 }
 
-// ---------------------------------------------------------------- quick drawing
+// ---------------------------------------------------------------- fast drawing
 //
 // A trace is drawn in one colour, and painting a pixel twice in one colour is
 // painting it once: the picture after a trace depends only on the set of
-// pixels its lines cover, not on their order. The quick drawing computes that
+// pixels its lines cover, not on their order. The fast drawing computes that
 // set with the pen rules of the primitives and paints it in few device calls:
 //
 // - Runs of lines within one column are joined into one vertical span before
@@ -154,9 +154,9 @@ area area_of(const plot_file *file)
 //
 // The pen and its repeat flag follow the primitives exactly and are handed
 // back to them at the end. Panels whose plot area lies far off the screen
-// (beyond what 16-bit device coordinates hold) take the plain drawing.
+// (beyond what 16-bit device coordinates hold) take the reference drawing.
 
-// The device calls of the quick drawing go to the sink it is given: the
+// The device calls of the fast drawing go to the sink it is given: the
 // canvas's own, or, while a trace is worked out on a worker thread, a
 // recording sink whose self is that trace's list of calls.
 struct dev_call {
@@ -184,7 +184,7 @@ std::vector<dev_call> &calls_of(void *self)
     return *static_cast<std::vector<dev_call> *>(self);
 }
 
-// A sink that records the three calls the quick drawing makes (the others
+// A sink that records the three calls the fast drawing makes (the others
 // are never made through it and stay null).
 dev_sink recording_sink(std::vector<dev_call> *calls)
 {
@@ -290,7 +290,7 @@ void square_lines(const dev_sink &out, gr_pen_state &pen, const area &p, float s
 
 // Whether every inside point, its square and every line between them has
 // device coordinates of 16 bits, so that no coordinate wraps.
-bool quick_fits(const area &p)
+bool fast_fits(const area &p)
 {
     constexpr float LIMIT = 16000.0f;
     const float v[4] = {p.right, p.left, p.bottom, p.top};
@@ -311,7 +311,7 @@ constexpr int GROUP = 8;
 struct chunk {
     int32_t px[CHUNK], py[CHUNK];
     int32_t flags[CHUNK];
-    // Groups of eight points in a row, all plain (see plain_limits) and in
+    // Groups of eight points in a row, all interior (see interior_limits) and in
     // one column, each within three rows of the one before: their lowest and
     // highest rows and whether two of them in a row share a pixel. grouped is
     // the number of points the groups cover (a multiple of eight).
@@ -358,9 +358,9 @@ void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, co
         c.flags[j] = point_flags<with_squares>(xs[j], ys[j], m, p, &c.px[j], &c.py[j]);
 }
 
-// The plain points of a panel: those well inside the plot area, whose pixels
+// The interior points of a panel: those well inside the plot area, whose pixels
 // can be had in single precision and, with squares, whose squares are the
-// full 3x3 block. A point is plain when lo <= sx <= hi on both axes and, with
+// full 3x3 block. A point is interior when lo <= sx <= hi on both axes and, with
 // squares, sx + 1 is exact in single precision; then:
 // - without squares: lo = max(0.5, left - 0.5) and hi = right + 0.5, so sx is
 //   inside (sx - 0.5 is exact in double for sx >= 0.5), and sx + 0.5 rounded
@@ -371,18 +371,18 @@ void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, co
 //   <= right - 0.5): the sides round to the pixels either side of sx's.
 // This holds when the four limits are themselves exact in single precision,
 // as they are for plot areas of whole pixels.
-struct plain_limits {
+struct interior_limits {
     float x_lo, x_hi, y_lo, y_hi;
     bool exact;
 };
 
-plain_limits limits_of(const area &p, bool with_squares)
+interior_limits limits_of(const area &p, bool with_squares)
 {
     const double in = with_squares ? 1.5 : -0.5;
     const double v[4] = {
         std::max(with_squares ? 2.0 : 0.5, double(p.left) + in), double(p.right) - in,
         std::max(with_squares ? 2.0 : 0.5, double(p.top) + in), double(p.bottom) - in};
-    plain_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
+    interior_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
     const float f[4] = {l.x_lo, l.x_hi, l.y_lo, l.y_hi};
     for (int i = 0; i < 4; ++i)
         l.exact = l.exact && double(f[i]) == v[i];
@@ -390,7 +390,7 @@ plain_limits limits_of(const area &p, bool with_squares)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define QUICK_AVX 1
+#define FAST_AVX 1
 // Eight positions in single precision from the map, formed in double as
 // point_flags forms them.
 [[gnu::target("avx2")]] inline __m256 positions8(__m256 v, __m256d scale, __m256d offset)
@@ -415,42 +415,42 @@ template <bool max> [[gnu::target("avx2")]] inline int32_t extreme8(__m256i v)
     return _mm256_cvtsi256_si32(w);
 }
 
-// Eight points at a time on processors with 256-bit vectors: plain points
+// Eight points at a time on processors with 256-bit vectors: interior points
 // and their group here, the others one by one with point_flags.
 template <bool with_squares>
 [[gnu::target("avx2")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
-                                      const panel_map &m, const area &p, const plain_limits &lim)
+                                      const panel_map &m, const area &p, const interior_limits &lim)
 {
     const __m256d a = _mm256_set1_pd(m.a), cc = _mm256_set1_pd(m.c);
     const __m256d e = _mm256_set1_pd(m.e), f = _mm256_set1_pd(m.f);
     const __m256 x_lo = _mm256_set1_ps(lim.x_lo), x_hi = _mm256_set1_ps(lim.x_hi);
     const __m256 y_lo = _mm256_set1_ps(lim.y_lo), y_hi = _mm256_set1_ps(lim.y_hi);
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
-    const __m256i plain_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
+    const __m256i interior_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
     const __m256i zero = _mm256_setzero_si256(), four = _mm256_set1_epi32(4);
     const __m256i before = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6); // each lane's forerunner
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
         const __m256 sy = positions8(_mm256_loadu_ps(ys + j), e, f);
-        const __m256 plain_x =
+        const __m256 interior_x =
             _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ), _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ));
-        const __m256 plain_y =
+        const __m256 interior_y =
             _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ), _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ));
-        __m256 plain = _mm256_and_ps(plain_x, plain_y);
+        __m256 interior = _mm256_and_ps(interior_x, interior_y);
         if constexpr (with_squares) {
             // (s + 1) - s is exact for s >= 2: it is 1 when s + 1 is exact.
             const __m256 dx = _mm256_sub_ps(_mm256_add_ps(sx, one), sx);
             const __m256 dy = _mm256_sub_ps(_mm256_add_ps(sy, one), sy);
-            plain = _mm256_and_ps(plain, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
-                                                       _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
+            interior = _mm256_and_ps(interior, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
+                                                             _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
         }
         const __m256i px = _mm256_cvttps_epi32(_mm256_add_ps(sx, half));
         const __m256i py = _mm256_cvttps_epi32(_mm256_add_ps(sy, half));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.px + j), px);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.py + j), py);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), plain_flags);
-        const int mask = _mm256_movemask_ps(plain);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), interior_flags);
+        const int mask = _mm256_movemask_ps(interior);
         const int g = j / GROUP;
         if (mask != 0xFF) {
             c.group_ok[g] = false;
@@ -477,7 +477,7 @@ template <bool with_squares>
 #endif
 
 // The lines and squares of the points that are not in the common case (see
-// draw_trace_quick), with the pen rules of the primitives.
+// draw_trace_fast), with the pen rules of the primitives.
 struct trace_state {
     int32_t pen_x, pen_y, repeat;
     bool pen_up = true;
@@ -556,7 +556,7 @@ void draw_point(const dev_sink &out, trace_state &st, int32_t x, int32_t y, bool
 // can, while they are of this kind; returns the first point that is not.
 template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, int j, int count)
 {
-    constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
+    constexpr int32_t interior = with_squares ? INSIDE | FULL : INSIDE;
     constexpr int32_t pad = with_squares ? 1 : 0; // rows a block reaches past its point
     const int32_t x = st.pen_x;
     column_run &run = with_squares ? st.blocks : st.spans;
@@ -573,7 +573,7 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
             j += GROUP;
             continue;
         }
-        if (j < count && c.flags[j] == plain && c.px[j] == x && near(c.py[j])) {
+        if (j < count && c.flags[j] == interior && c.px[j] == x && near(c.py[j])) {
             repeat |= c.py[j] == y;
             y = c.py[j];
             y0 = std::min(y0, y - pad);
@@ -595,14 +595,14 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
 // inside (the pen then needs handing back to them). Runs in one column go
 // through run_in_column, every other point through draw_point.
 template <bool with_squares>
-void draw_trace_quick(const dev_sink &out, const sv_trace &trace, const panel_map &m, const area &p,
-                      gr_pen_state &pen, bool &drew)
+void draw_trace_fast(const dev_sink &out, const sv_trace &trace, const panel_map &m, const area &p,
+                     gr_pen_state &pen, bool &drew)
 {
     thread_local chunk c;
-#if QUICK_AVX
+#if FAST_AVX
     static const bool avx = __builtin_cpu_supports("avx2");
 #endif
-    const plain_limits lim = limits_of(p, with_squares);
+    const interior_limits lim = limits_of(p, with_squares);
     trace_state st;
     st.pen_x = pen.x;
     st.pen_y = pen.y;
@@ -611,7 +611,7 @@ void draw_trace_quick(const dev_sink &out, const sv_trace &trace, const panel_ma
     for (int base = 0; base < n; base += CHUNK) {
         const int count = std::min(CHUNK, n - base);
         const float *xs = trace.x + base, *ys = trace.y + base;
-#if QUICK_AVX
+#if FAST_AVX
         if (avx && lim.exact)
             fill_avx<with_squares>(c, xs, ys, count, m, p, lim);
         else
@@ -709,7 +709,7 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
             text);
 }
 
-// One trace of the quick drawing, worked out on a worker thread: its device
+// One trace of the fast drawing, worked out on a worker thread: its device
 // calls, and the pen it leaves when it drew anything.
 struct trace_job {
     const sv_trace *trace = nullptr;
@@ -737,15 +737,15 @@ void trace_task(void *arg, int k)
     job.pen = gr_pen_state{0, 0, 0};
     const dev_sink out = recording_sink(&job.calls);
     if (w->with_squares)
-        draw_trace_quick<true>(out, *job.trace, w->m, w->p, job.pen, job.drew);
+        draw_trace_fast<true>(out, *job.trace, w->m, w->p, job.pen, job.drew);
     else
-        draw_trace_quick<false>(out, *job.trace, w->m, w->p, job.pen, job.drew);
+        draw_trace_fast<false>(out, *job.trace, w->m, w->p, job.pen, job.drew);
 }
 
 // Below this many points the threads cost more than they save.
 constexpr long long SPLIT_MIN_POINTS = 50000;
 
-// The quick drawing of the traces that are on, worked out side by side and
+// The fast drawing of the traces that are on, worked out in parallel and
 // then handed to the device trace by trace, in order and each in its colour.
 void draw_traces_split(const dev_sink &out, const plot_file *file, const panel_map &m,
                        const area &p, bool with_squares, gr_pen_state &pen, bool &drew,
@@ -782,7 +782,7 @@ void draw_traces_split(const dev_sink &out, const plot_file *file, const panel_m
     }
 }
 
-void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool quick,
+void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool fast,
                  bool split)
 {
     const int saved = gr_get_color(cv);
@@ -790,8 +790,8 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
     const area p = area_of(file);
     const bool with_squares = style.squares;
     const dev_sink &out = *cv.sink;
-    // The quick drawing leaves out the map's cross terms, which are always 0.
-    quick = quick && quick_fits(p) && m.b == 0 && m.d == 0;
+    // The fast drawing leaves out the map's cross terms, which are always 0.
+    fast = fast && fast_fits(p) && m.b == 0 && m.d == 0;
     gr_pen_state pen = gr_get_pen(cv);
     bool drew = false;
     colour_cycle colours{cv, style};
@@ -804,21 +804,21 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
             ++on;
         }
     }
-    if (quick && !split && on > 1 && points >= SPLIT_MIN_POINTS && workers_count() > 1) {
+    if (fast && !split && on > 1 && points >= SPLIT_MIN_POINTS && workers_count() > 1) {
         workers_start(workers_count());
         split = true;
     }
-    if (quick && split) {
+    if (fast && split) {
         draw_traces_split(out, file, m, p, with_squares, pen, drew, colours);
     } else {
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
-            if (quick && with_squares)
-                draw_trace_quick<true>(out, trace, m, p, pen, drew);
-            else if (quick)
-                draw_trace_quick<false>(out, trace, m, p, pen, drew);
+            if (fast && with_squares)
+                draw_trace_fast<true>(out, trace, m, p, pen, drew);
+            else if (fast)
+                draw_trace_fast<false>(out, trace, m, p, pen, drew);
             else
                 draw_trace(cv, trace, m, p, with_squares);
             colours.next();
@@ -841,7 +841,7 @@ void plt_traces_split(gr_canvas &cv, const draw_style &style, const plot_file *f
     draw_traces(cv, style, file, true, true);
 }
 
-void plt_traces_plain(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
     draw_traces(cv, style, file, false, false);
 }

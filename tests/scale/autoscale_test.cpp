@@ -194,9 +194,9 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
     }
 }
 
-// Long traces, whose extents are taken side by side on the worker threads
+// Long traces, whose extents are taken in parallel on the worker threads
 // and joined in the order of the traces: the same boxes, to the bit.
-TEST(Autoscale, TracesTakenSideBySideMatchPointByPoint)
+TEST(Autoscale, TracesTakenInParallelMatchPointByPoint)
 {
     workers_start(4);
     std::mt19937 rng(57);
