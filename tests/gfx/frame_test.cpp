@@ -1,9 +1,10 @@
 #include "gfx/frame.h"
-#include "platform/sink.h"
 
 #include "../scale/scale_fixture.h"
 #include "gfx/primitives.h"
+#include "picture_png.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/ticks.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +46,8 @@ testing::AssertionResult same_pixels(const picture &got, const picture &want, ar
             if (got[i] != want[i])
                 return testing::AssertionFailure()
                        << "first differing pixel (" << x << ", " << y << "): drawn " << int(got[i])
-                       << ", expected " << int(want[i]);
+                       << ", expected " << int(want[i]) << "\n"
+                       << write_failed_pictures(screen_w, screen_h, got.data(), want.data());
         }
     return testing::AssertionSuccess();
 }

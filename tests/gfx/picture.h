@@ -1,11 +1,13 @@
 // Helpers for picture tests: panels built from small point lists, expected
 // pictures made of axis-parallel lines and glyphs, and a comparison of the
-// framebuffer with an expected picture that names the first differing pixel.
+// framebuffer with an expected picture that names the first differing pixel
+// and leaves PNG images of both pictures and their difference.
 #pragma once
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
 #include "io/plot_data.h"
+#include "picture_png.h"
 #include "platform/device.h"
 #include "platform/sink.h"
 
@@ -126,7 +128,8 @@ inline ::testing::AssertionResult same_picture(const picture &got, const picture
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << diffs << " pixels differ; first at (" << fx << ", " << fy << "): got "
-           << int(got.at(fx, fy)) << ", want " << int(want.at(fx, fy));
+           << int(got.at(fx, fy)) << ", want " << int(want.at(fx, fy)) << "\n"
+           << write_failed_pictures(got.w, got.h, got.px.data(), want.px.data());
 }
 
 // A plot_file with traces made of point lists, keeping the arrays alive.
