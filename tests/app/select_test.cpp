@@ -5,6 +5,7 @@
 #include "gfx/layout.h"
 #include "platform/device.h"
 #include "platform/sink.h"
+#include "plot_fixture.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -23,40 +24,12 @@ gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 draw_style style = app_draw_style();
 
 // A loaded file with one point per SV, prepared as loading prepares it.
-struct test_file {
-    plot_file file{};
-    std::vector<sv_trace> traces;
-    std::vector<float> xs, ys;
-
-    explicit test_file(const std::vector<int> &sv_numbers)
-        : traces(sv_numbers.size()), xs(sv_numbers.size() * 2), ys(sv_numbers.size() * 2)
+struct test_file : test_plot {
+    explicit test_file(const std::vector<int> &sv_numbers) : test_plot("test.cmp")
     {
-        for (size_t i = 0; i < sv_numbers.size(); ++i) {
-            sv_trace &t = traces[i];
-            t.sv_number = sv_numbers[i];
-            t.on = i == 0 ? 1 : 0;
-            t.n_points = 1;
-            t.x = &xs[i * 2];
-            t.y = &ys[i * 2];
-            t.x[0] = static_cast<float>(i);
-            t.y[0] = static_cast<float>(i) * 0.5f;
-        }
-        file.sv_count = static_cast<int32_t>(sv_numbers.size());
-        file.traces = traces.data();
-        std::snprintf(file.file_name, sizeof file.file_name, "test.cmp");
-        plt_autoscale(&file, 3, true);
-        plt_time_units(&file.x_axis);
-        plt_distance_units(&file.y_axis);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
-    }
-
-    std::string on_flags() const
-    {
-        std::string s;
-        for (const auto &t : traces)
-            s += t.on ? '1' : '0';
-        return s;
+        for (size_t i = 0; i < sv_numbers.size(); ++i)
+            add(sv_numbers[i], i == 0, {{static_cast<float>(i), static_cast<float>(i) * 0.5f}});
+        prepare();
     }
 };
 

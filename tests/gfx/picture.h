@@ -10,6 +10,7 @@
 #include "picture_png.h"
 #include "platform/device.h"
 #include "platform/sink.h"
+#include "plot_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -132,51 +133,12 @@ inline ::testing::AssertionResult same_picture(const picture &got, const picture
            << write_failed_pictures(got.w, got.h, got.px.data(), want.px.data());
 }
 
-// A plot_file with traces made of point lists, keeping the arrays alive.
-struct test_panel {
-    plot_file file{};
-    std::deque<std::vector<float>> xs, ys;
-    std::deque<std::vector<sv_mark>> marks;
-    std::vector<sv_trace> traces;
-
-    test_panel(plot_box screen, plot_box data)
+// A panel of traces made of point lists, on a screen box and a data box.
+struct test_panel : test_plot {
+    test_panel(plot_box screen, plot_box data) : test_plot("test.dat")
     {
         file.screen_box = screen;
         file.data_box = data;
-        std::strcpy(file.file_name, "test.dat");
-    }
-    // Points as (x, y) pairs.
-    void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
-             const std::vector<sv_mark> &m = {})
-    {
-        std::vector<float> x, y;
-        for (auto [a, b] : points) {
-            x.push_back(a);
-            y.push_back(b);
-        }
-        x.push_back(0);
-        y.push_back(0);
-        xs.push_back(x);
-        ys.push_back(y);
-        marks.push_back(m);
-        marks.back().push_back({});
-        sv_trace t{};
-        t.n_points = static_cast<int32_t>(points.size());
-        t.sv_number = sv;
-        t.on = on ? 1 : 0;
-        t.n_marks = static_cast<int32_t>(m.size());
-        traces.push_back(t);
-        finish();
-    }
-    void finish()
-    {
-        for (size_t i = 0; i < traces.size(); ++i) {
-            traces[i].x = xs[i].data();
-            traces[i].y = ys[i].data();
-            traces[i].marks = marks[i].data();
-        }
-        file.traces = traces.data();
-        file.sv_count = static_cast<int32_t>(traces.size());
     }
 };
 
