@@ -358,10 +358,10 @@ TEST_F(FastTraces, SamePictureAndPenAsTheReferenceDrawing)
 }
 
 // Traces worked out in parallel on the worker threads, then drawn in order.
-TEST_F(FastTraces, SplitDrawingSameAsTheReferenceDrawing)
+TEST_F(FastTraces, ParallelDrawingSameAsTheReferenceDrawing)
 {
     workers_start(4);
-    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_split);
+    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_parallel);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.
