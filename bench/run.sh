@@ -9,13 +9,17 @@
 # hyperfine, for one file and for three files at once, measures the peak
 # resident memory of each svplot run, runs every build-bench/*_bench program,
 # prints each target with its measured ratio, and appends a row to
-# bench/results.md.
+# bench/results.md. Then the smooth and noisy 48-SV days (one panel and
+# three, squares and -NOSQUARE, one thread and all, two processors) and the
+# key-to-frame time of keys A, N and M in the real window under Xvfb
+# (bench/key_bench.sh), a row in the second table of bench/results.md.
 #
 # Environment: BENCH_RUNS (timed runs per command, default 10),
 # BENCH_STRICT=1 (exit 1 when a target is missed), BENCH_SKIP_BUILD=1,
 # BENCH_RUNS_NOISY (runs per command on the 48-SV days, default 20),
 # BENCH_NOISY_ONLY=1 (only the 48-SV days).
 # The micro-benchmarks find the data in SVPLOT_BENCH_FILE (the 1-second day),
+# SVPLOT_BENCH_NOISY_FILE (the first noisy 48-SV day),
 # SVPLOT_BENCH_FILES (the three files, blank-separated) and SVPLOT_BENCH_DATA
 # (the data folder).
 set -uo pipefail
@@ -378,7 +382,28 @@ for seed in 101 102 103; do
   printf '%s: %d bytes, %d lines\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(wc -l <"$f")"
 done
 F1=${FILES[0]}
+# The 48-SV days, smooth and noisy, and a tiny file (see the section of their figures).
+gen_day() { # NAME ARGS...: a generated file in $DATA, made again when the generator or the arguments change
+  local f=$DATA/$1.cmp; shift
+  local stamp
+  stamp="$(sha1sum "$GEN" | cut -c1-40) $*"
+  if [ ! -s "$f" ] || [ "$(cat "$f.stamp" 2>/dev/null)" != "$stamp" ]; then
+    python3 "$GEN" -o "$f" "$@" || { echo "generator failed" >&2; exit 1; }
+    echo "$stamp" >"$f.stamp"
+  fi
+  echo "$f"
+}
+DAY48=(--interval 1 --hours 24 --svs 48 --in-view 11)
+NOISE=(--noise 0.01 --bursts-per-hour 1 --burst-seconds 60 --burst-factor 4)
+declare -A DAYS
+for seed in 301 302 303; do
+  DAYS[smooth]+="$(gen_day "smooth48-$seed" "${DAY48[@]}" --seed "$seed") "
+  DAYS[noisy]+="$(gen_day "noisy48-$seed" "${DAY48[@]}" "${NOISE[@]}" --seed "$seed") "
+done
+TINY=$(gen_day tiny --interval 30 --hours 1 --svs 8 --in-view 4 --seed 9)
+read -r -a noisy_files <<<"${DAYS[noisy]}"
 export SVPLOT_BENCH_FILE=$F1 SVPLOT_BENCH_FILES="${FILES[*]}" SVPLOT_BENCH_DATA=$DATA
+export SVPLOT_BENCH_NOISY_FILE=${noisy_files[0]}
 
 # ------------------------------------------------------------------ build
 if [ "${BENCH_SKIP_BUILD:-0}" != 1 ]; then
@@ -527,24 +552,6 @@ NRUNS=${BENCH_RUNS_NOISY:-20}
 TIMEIT_RUNS=$NRUNS
 MATRIX=$OUT/matrix.txt
 : >"$MATRIX"
-gen_day() { # NAME ARGS...: a generated file in $DATA, made again only when asked otherwise
-  local f=$DATA/$1.cmp; shift
-  local stamp
-  stamp="$(sha1sum "$GEN" | cut -c1-40) $*"
-  if [ ! -s "$f" ] || [ "$(cat "$f.stamp" 2>/dev/null)" != "$stamp" ]; then
-    python3 "$GEN" -o "$f" "$@" || { echo "generator failed" >&2; exit 1; }
-    echo "$stamp" >"$f.stamp"
-  fi
-  echo "$f"
-}
-DAY48=(--interval 1 --hours 24 --svs 48 --in-view 11)
-NOISE=(--noise 0.01 --bursts-per-hour 1 --burst-seconds 60 --burst-factor 4)
-declare -A DAYS
-for seed in 301 302 303; do
-  DAYS[smooth]+="$(gen_day "smooth48-$seed" "${DAY48[@]}" --seed "$seed") "
-  DAYS[noisy]+="$(gen_day "noisy48-$seed" "${DAY48[@]}" "${NOISE[@]}" --seed "$seed") "
-done
-TINY=$(gen_day tiny --interval 30 --hours 1 --svs 8 --in-view 4 --seed 9)
 record() { echo "$1 $2" >>"$MATRIX"; }
 if [ -x "$SVPLOT" ]; then
   timeit "$OUT/hf-tiny.json" "$SVPLOT -QUIT $TINY" && record tiny/load "${MEANS[0]}"
