@@ -51,6 +51,21 @@ struct column_window {
     {
         bits[r >> 6] |= uint64_t(1) << (r & 63);
     }
+    // Bits a to b.
+    static void set_rows(uint64_t *bits, unsigned a, unsigned b)
+    {
+        const unsigned wa = a >> 6, wb = b >> 6;
+        const uint64_t from_a = ~uint64_t(0) << (a & 63);
+        const uint64_t to_b = ~uint64_t(0) >> (63 - (b & 63));
+        if (wa == wb) {
+            bits[wa] |= from_a & to_b;
+            return;
+        }
+        bits[wa] |= from_a;
+        for (unsigned w = wa + 1; w < wb; ++w)
+            bits[w] = ~uint64_t(0);
+        bits[wb] |= to_b;
+    }
     void widen(int s, int ya, int yb)
     {
         lo[s] = std::min(lo[s], ya);
@@ -110,9 +125,7 @@ struct column_window {
             return;
         }
         const int s = slot_of(back);
-        uint64_t *bits = lines(s);
-        for (int r = ya - row0; r <= yb - row0; ++r) // short: a few rows
-            set_bit(bits, static_cast<unsigned>(r));
+        set_rows(lines(s), static_cast<unsigned>(ya - row0), static_cast<unsigned>(yb - row0));
         widen(s, ya, yb);
     }
     // Paints every column still open.

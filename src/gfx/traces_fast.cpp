@@ -199,32 +199,61 @@ void draw_point(const dev_sink &out, trace_state &st, int32_t x, int32_t y, bool
 // ------------------------------------------------------------ runs in one column
 
 // The common case of many epochs to a column: points in the pen's column
-// right after it. The open span holds the pen's pixel, so the line to such a
-// point only widens it. With squares, when the pen's point and the new one
-// have full blocks, the new block is one more flag of the column's blocks,
-// which are open at the pen's column. Takes points from j on, a group of
-// eight at a time where it can, while they are of this kind; returns the
-// first point that is not.
-template <bool with_squares>
-int run_in_column(trace_state &st, const fast_chunk &c, int j, int count)
+// right after it. Takes points from j on, a group of eight at a time where it
+// can, while they are of this kind; returns the first point that is not.
+//
+// Without squares the open span holds the pen's pixel, so the line to such a
+// point only widens it.
+int run_in_column_spans(trace_state &st, const fast_chunk &c, int j, int count)
 {
-    constexpr int32_t interior = with_squares ? FAST_INSIDE | FAST_FULL : FAST_INSIDE;
     const int32_t x = st.pen_x;
     column_run &run = st.spans;
-    column_window &blocks = st.blocks;
+    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1;
+    for (;;) {
+        if (j % FAST_GROUP == 0 && j < c.grouped && c.group_ok[j / FAST_GROUP] && c.px[j] == x) {
+            const int g = j / FAST_GROUP;
+            y0 = std::min(y0, c.group_lo[g]);
+            y1 = std::max(y1, c.group_hi[g]);
+            y = c.py[j + FAST_GROUP - 1];
+            j += FAST_GROUP;
+            continue;
+        }
+        if (j < count && c.flags[j] == FAST_INSIDE && c.px[j] == x) {
+            y = c.py[j];
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            ++j;
+            continue;
+        }
+        break;
+    }
+    st.pen_y = y; // the repeat flag is set already
+    run.y0 = y0;
+    run.y1 = y1;
+    return j;
+}
+
+// With squares, when the pen's point and the new one have full blocks, the
+// new block is one more centre bit of the column window, open at the pen's
+// column (the pen's point has its block), and the line between them widens
+// the open span, which holds the pen's pixel as above.
+int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count)
+{
+    constexpr int32_t interior = FAST_INSIDE | FAST_FULL;
+    const int32_t x = st.pen_x;
     if (!(j < count && c.flags[j] == interior && c.px[j] == x))
         return j;
-    if constexpr (with_squares)
-        run.add(x, st.pen_y, st.pen_y); // painted already, by the pen point's block
-    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
-    // The pen's point has its block, so the window is open at column x.
+    column_run &run = st.spans;
+    run.add(x, st.pen_y, st.pen_y); // painted already, by the pen point's block
+    column_window &blocks = st.blocks;
     const int slot = blocks.slot;
-    int32_t b_lo = blocks.lo[slot], b_hi = blocks.hi[slot];
-    uint64_t *const bits = blocks.centres(slot);
+    uint64_t *const centres = blocks.centres(slot);
     const int32_t row0 = blocks.row0;
-    auto mark = [bits, row0](int32_t v) {
+    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
+    int32_t lo = blocks.lo[slot], hi = blocks.hi[slot];
+    auto mark = [centres, row0](int32_t v) {
         const unsigned r = static_cast<unsigned>(v - row0);
-        bits[r >> 6] |= uint64_t(1) << (r & 63);
+        centres[r >> 6] |= uint64_t(1) << (r & 63);
     };
     for (;;) {
         if (j % FAST_GROUP == 0 && j < c.grouped && c.group_ok[j / FAST_GROUP] && c.px[j] == x) {
@@ -232,9 +261,14 @@ int run_in_column(trace_state &st, const fast_chunk &c, int j, int count)
             repeat |= c.group_repeat[g] || c.py[j] == y;
             y0 = std::min(y0, c.group_lo[g]);
             y1 = std::max(y1, c.group_hi[g]);
-            if constexpr (with_squares) {
-                b_lo = std::min(b_lo, c.group_lo[g]);
-                b_hi = std::max(b_hi, c.group_hi[g]);
+            lo = std::min(lo, c.group_lo[g]);
+            hi = std::max(hi, c.group_hi[g]);
+            if (c.group_near[g]) {
+                // Steps of three rows at most: the blocks make the band of
+                // every row from the lowest centre to the highest.
+                column_window::set_rows(centres, static_cast<unsigned>(c.group_lo[g] - row0),
+                                        static_cast<unsigned>(c.group_hi[g] - row0));
+            } else {
                 for (int k = 0; k < FAST_GROUP; ++k)
                     mark(c.py[j + k]);
             }
@@ -247,30 +281,27 @@ int run_in_column(trace_state &st, const fast_chunk &c, int j, int count)
             y = c.py[j];
             y0 = std::min(y0, y);
             y1 = std::max(y1, y);
-            if constexpr (with_squares) {
-                b_lo = std::min(b_lo, y);
-                b_hi = std::max(b_hi, y);
-                mark(y);
-            }
+            lo = std::min(lo, y);
+            hi = std::max(hi, y);
+            mark(y);
             ++j;
             continue;
         }
         break;
     }
     st.pen_y = y;
+    st.repeat = repeat;
     run.y0 = y0;
     run.y1 = y1;
-    blocks.lo[slot] = b_lo;
-    blocks.hi[slot] = b_hi;
-    if constexpr (with_squares)
-        st.repeat = repeat; // without squares it is set already
+    blocks.lo[slot] = lo;
+    blocks.hi[slot] = hi;
     return j;
 }
 
 // ------------------------------------------------------------------- the trace
 
-// One trace; runs in one column go through run_in_column, every other point
-// through draw_point.
+// One trace; runs in one column go through run_in_column_*, every other
+// point through draw_point.
 template <bool with_squares>
 void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last, const plot_map &m,
                 const trace_area &p, gr_pen_state &pen, bool &drew)
@@ -311,7 +342,8 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         int j = 0;
         while (j < count) {
             if (!st.pen_up && (!with_squares || st.prev_full))
-                j = run_in_column<with_squares>(st, c, j, count);
+                j = with_squares ? run_in_column_squares(st, c, j, count)
+                                 : run_in_column_spans(st, c, j, count);
             if (j == count)
                 break;
             const int32_t f = c.flags[j];

@@ -22,6 +22,10 @@ struct fast_chunk {
     int grouped;
     bool group_ok[FAST_CHUNK / FAST_GROUP];
     bool group_repeat[FAST_CHUNK / FAST_GROUP];
+    // Whether each of the eight is within three rows of the one before:
+    // then their blocks make one band, that of every row from lowest to
+    // highest.
+    bool group_near[FAST_CHUNK / FAST_GROUP];
     int32_t group_lo[FAST_CHUNK / FAST_GROUP], group_hi[FAST_CHUNK / FAST_GROUP];
     // Points of the groups that are not interior: the vector loop leaves their
     // pixels and flags to fast_fill_points.

@@ -45,7 +45,7 @@ void fill(fast_chunk &c, const float *xs, const float *ys, int n, const plot_map
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
     const __m256i interior_flags =
         _mm256_set1_epi32(with_squares ? FAST_INSIDE | FAST_FULL : FAST_INSIDE);
-    const __m256i zero = _mm256_setzero_si256();
+    const __m256i zero = _mm256_setzero_si256(), four = _mm256_set1_epi32(4);
     const __m256i before = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6); // each lane's forerunner
     int j = 0;
     c.n_rest = 0;
@@ -82,6 +82,8 @@ void fill(fast_chunk &c, const float *xs, const float *ys, int n, const plot_map
         const __m256i ok = _mm256_cmpeq_epi32(px, _mm256_permutevar8x32_epi32(px, zero));
         const __m256i step = _mm256_sub_epi32(py, _mm256_permutevar8x32_epi32(py, before));
         c.group_ok[g] = _mm256_movemask_ps(_mm256_castsi256_ps(ok)) == 0xFF;
+        const __m256i near = _mm256_cmpgt_epi32(four, _mm256_abs_epi32(step));
+        c.group_near[g] = _mm256_movemask_ps(_mm256_castsi256_ps(near)) == 0xFF;
         c.group_repeat[g] =
             (_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(step, zero))) & 0xFE) != 0;
         c.group_lo[g] = extreme8<false>(py);

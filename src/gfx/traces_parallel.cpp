@@ -2,8 +2,10 @@
 // worked out into a list of device calls through a recording sink of its
 // own; a composer paints the lists on the panel's sink in the colour order
 // as soon as each is ready, so that painting overlaps the work on later
-// traces, and works out itself, straight onto the sink, each next trace that
-// no thread has taken yet, so that no task waits for one that nobody runs.
+// traces. It works out itself, straight onto the sink, each next trace that
+// no thread has taken yet, and while it waits for one it works out traces
+// from the back, so that no task waits for one that nobody runs and no
+// thread stands idle while traces are left.
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
 
@@ -89,16 +91,44 @@ void work_out(traces_work &w, trace_job &job, const dev_sink &sink)
                     job.drew);
 }
 
+bool take(traces_work &w, size_t k)
+{
+    int expected = JOB_WAITING;
+    return w.state[k].compare_exchange_strong(expected, JOB_TAKEN, std::memory_order_acquire);
+}
+
+// Works out trace j into its list, for the composer to paint later.
+void work_out_recorded(traces_work &w, size_t j)
+{
+    const dev_sink recorder = recording_sink(&w.jobs[j].calls);
+    work_out(w, w.jobs[j], recorder);
+    w.state[j].store(JOB_DONE, std::memory_order_release);
+}
+
+// While trace k is worked out elsewhere, the composer works out the last
+// trace nobody has taken (the other threads take them from the front), and
+// waits only when every trace is taken.
+void wait_for(traces_work &w, size_t k)
+{
+    size_t back = w.jobs.size();
+    while (w.state[k].load(std::memory_order_acquire) != JOB_DONE) {
+        while (back > k + 1 && w.state[back - 1].load(std::memory_order_relaxed) != JOB_WAITING)
+            --back;
+        if (back > k + 1 && take(w, back - 1))
+            work_out_recorded(w, back - 1);
+        else if (back <= k + 1)
+            std::this_thread::yield();
+    }
+}
+
 void compose(traces_work &w)
 {
     for (size_t k = 0; k < w.jobs.size(); ++k) {
         trace_job &job = w.jobs[k];
-        int expected = JOB_WAITING;
-        if (w.state[k].compare_exchange_strong(expected, JOB_TAKEN, std::memory_order_acquire)) {
+        if (take(w, k)) {
             work_out(w, job, *w.out);
         } else {
-            while (w.state[k].load(std::memory_order_acquire) != JOB_DONE)
-                std::this_thread::yield();
+            wait_for(w, k);
             make_calls(*w.out, job.calls);
         }
         if (job.drew) {
@@ -117,12 +147,8 @@ void trace_task(void *arg, int k)
         return;
     }
     const size_t j = static_cast<size_t>(k - 1);
-    int expected = JOB_WAITING;
-    if (!w.state[j].compare_exchange_strong(expected, JOB_TAKEN, std::memory_order_acquire))
-        return; // the composer has it
-    const dev_sink recorder = recording_sink(&w.jobs[j].calls);
-    work_out(w, w.jobs[j], recorder);
-    w.state[j].store(JOB_DONE, std::memory_order_release);
+    if (take(w, j))
+        work_out_recorded(w, j); // else the composer has it
 }
 
 } // namespace
