@@ -250,7 +250,6 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
     uint64_t *const centres = blocks.centres(slot);
     const int32_t row0 = blocks.row0;
     int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
-    int32_t lo = blocks.lo[slot], hi = blocks.hi[slot];
     auto mark = [centres, row0](int32_t v) {
         const unsigned r = static_cast<unsigned>(v - row0);
         centres[r >> 6] |= uint64_t(1) << (r & 63);
@@ -261,8 +260,6 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
             repeat |= c.group_repeat[g] || c.py[j] == y;
             y0 = std::min(y0, c.group_lo[g]);
             y1 = std::max(y1, c.group_hi[g]);
-            lo = std::min(lo, c.group_lo[g]);
-            hi = std::max(hi, c.group_hi[g]);
             if (c.group_near[g]) {
                 // Steps of three rows at most: the blocks make the band of
                 // every row from the lowest centre to the highest.
@@ -281,8 +278,6 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
             y = c.py[j];
             y0 = std::min(y0, y);
             y1 = std::max(y1, y);
-            lo = std::min(lo, y);
-            hi = std::max(hi, y);
             mark(y);
             ++j;
             continue;
@@ -293,8 +288,9 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
     st.repeat = repeat;
     run.y0 = y0;
     run.y1 = y1;
-    blocks.lo[slot] = lo;
-    blocks.hi[slot] = hi;
+    // Every centre of the run lies within the span.
+    blocks.lo[slot] = std::min(blocks.lo[slot], y0);
+    blocks.hi[slot] = std::max(blocks.hi[slot], y1);
     return j;
 }
 
