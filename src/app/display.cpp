@@ -58,6 +58,10 @@ void app_display_open(int interactive)
         name = "SVGA\n";
         mode = 18;
         break;
+    case DEV_NATIVE:
+        name = "NATIVE\n";
+        mode = DEV_NATIVE_MODE;
+        break;
     default:
         break;
     }

@@ -396,6 +396,7 @@ TEST(AdapterTest, EnvironmentChoosesTheReportedAdapter)
         {"cga", DEV_CGA, DEV_COLOR_MONITOR, false},
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR, false},
         {"none", DEV_NODISPLAY, 0, false},
+        {"native", DEV_NATIVE, DEV_ANALOG_COLOR, false},
         {"VGA", DEV_NODISPLAY, 0, true},
         {"", DEV_NODISPLAY, 0, true},
         {"tandy", DEV_NODISPLAY, 0, true},
