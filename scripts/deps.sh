@@ -5,7 +5,8 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3)
+          clang libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3
+          libcairo2-dev zlib1g-dev fonts-dejavu-core librsvg2-bin poppler-utils)
 
 missing=()
 for p in "${packages[@]}"; do
