@@ -156,7 +156,7 @@ cairo_status_t collect(void *closure, const unsigned char *data, unsigned int le
 
 void use_colour(pic_vector *p)
 {
-    const uint8_t *c = p->setup.rgb[p->colour & 15];
+    const uint8_t *c = p->setup.rgb[p->colour];
     p->cg->set_source_rgb(p->cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
 }
 
@@ -233,9 +233,10 @@ int op_set_color(void *self, int colour)
 {
     auto *p = static_cast<pic_vector *>(self);
     const int previous = p->colour;
-    if ((colour & 15) != p->colour) {
+    const int masked = colour & (p->setup.colours - 1);
+    if (masked != p->colour) {
         flush(p);
-        p->colour = colour & 15;
+        p->colour = masked;
         ++p->run;
     }
     return previous;
@@ -390,6 +391,9 @@ pic_vector *pic_vector_begin(const pic_vector_setup &setup, std::string *error)
     p->cg = cg;
     p->setup = setup;
     p->setup.font_scale = std::max(1, setup.font_scale);
+    if (setup.colours < 2 || setup.colours > 256 || (setup.colours & (setup.colours - 1)) != 0)
+        p->setup.colours = 16;
+    p->colour = p->setup.colours - 1;
     const int w = setup.width, h = setup.height;
     p->covered.assign(static_cast<size_t>(w) * h, 0);
     if (setup.format == PIC_PDF) {

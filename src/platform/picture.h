@@ -30,8 +30,9 @@ struct pic_vector_setup {
     int width;         // the screen's size in pixels
     int height;
     int font_scale; // the screen's 8x8 font is drawn at this whole scale
-    // What each of the 16 colour indices is drawn in (8-bit red, green, blue).
-    uint8_t rgb[16][3];
+    int colours;    // colour indices are masked with colours - 1, as the screen masks them
+    // What each colour index is drawn in (8-bit red, green, blue).
+    uint8_t rgb[256][3];
 };
 
 // Starts a picture; the sink's operations draw into it as the framebuffer

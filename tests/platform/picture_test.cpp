@@ -55,6 +55,7 @@ pic_vector_setup vector_setup(pic_format format, int w, int h)
     s.width = w;
     s.height = h;
     s.font_scale = 1;
+    s.colours = 16;
     for (int i = 0; i < 16; ++i)
         dev_display_rgb(i, s.rgb[i]);
     s.rgb[0][0] = s.rgb[0][1] = s.rgb[0][2] = 255;
@@ -70,7 +71,7 @@ rgb_image framebuffer_as(const pic_vector_setup &s)
     img.height = s.height;
     const uint8_t *p = dev_pixels();
     for (int i = 0; i < s.width * s.height; ++i) {
-        const uint8_t *c = s.rgb[p[i] & 15];
+        const uint8_t *c = s.rgb[p[i]];
         img.rgb.push_back(uint32_t(c[0]) << 16 | uint32_t(c[1]) << 8 | c[2]);
     }
     return img;
