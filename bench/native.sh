@@ -29,7 +29,8 @@ fi
 
 printf '\n== native screen and pictures (%s)\n' "$(basename "$DAY")"
 JSON=$OUT/native_bench.json
-if [ ! -s "$JSON" ]; then
+# bench/run.sh has just run every *_bench; alone, the figures are made anew.
+if [ -z "$(find "$JSON" -newer "$BUILD/native_bench" -mmin -60 2>/dev/null)" ]; then
   (cd "$TMP" && SVPLOT_BENCH_FILE=$DAY timeout 900 "$BUILD/native_bench" \
       --benchmark_out="$JSON" --benchmark_out_format=json >/dev/null 2>&1)
 fi
