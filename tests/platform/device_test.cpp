@@ -397,7 +397,14 @@ TEST(AdapterTest, EnvironmentChoosesTheReportedAdapter)
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR, false},
         {"none", DEV_NODISPLAY, 0, false},
         {"native", DEV_NATIVE, DEV_ANALOG_COLOR, false},
-        {"VGA", DEV_NODISPLAY, 0, true},
+        {"Native", DEV_NATIVE, DEV_ANALOG_COLOR, false},
+        // Names in any case; a name must still match whole.
+        {"VGA", DEV_VGA, DEV_ANALOG_COLOR, false},
+        {"Ega-Mono", DEV_EGA, DEV_MONO_MONITOR, false},
+        {"HerCules", DEV_HERCULES, DEV_MONO_MONITOR, false},
+        {"NONE", DEV_NODISPLAY, 0, false},
+        {"vga ", DEV_NODISPLAY, 0, true},
+        {"ega_mono", DEV_NODISPLAY, 0, true},
         {"", DEV_NODISPLAY, 0, true},
         {"tandy", DEV_NODISPLAY, 0, true},
     };

@@ -19,31 +19,10 @@
 namespace
 {
 
-// The framebuffer device through the sink's operations.
+// The framebuffer device as a sink.
 dev_sink framebuffer()
 {
-    dev_sink s{};
-    s.width = [](void *) {
-        dev_videoconfig vc{};
-        dev_get_videoconfig(&vc);
-        return int(vc.numxpixels);
-    };
-    s.height = [](void *) {
-        dev_videoconfig vc{};
-        dev_get_videoconfig(&vc);
-        return int(vc.numypixels);
-    };
-    s.set_color = [](void *, int c) { return dev_set_color(c); };
-    s.get_color = [](void *) { return dev_get_color(); };
-    s.set_bkcolor = [](void *, uint32_t c) { return dev_set_bkcolor(c); };
-    s.moveto = [](void *, int16_t x, int16_t y) { dev_moveto(x, y); };
-    s.lineto = [](void *, int16_t x, int16_t y) { dev_lineto(x, y); };
-    s.fill_rect = [](void *, int a, int b, int c, int d) { dev_fill_rect(a, b, c, d); };
-    s.fill_polygon = [](void *, int n, const dev_point *p) { dev_fill_polygon(n, p); };
-    s.outtext = [](void *, const char *t) { dev_outtext(t); };
-    s.text_extent = [](void *, const char *t) { return dev_text_extent(t); };
-    s.font_height = [](void *) { return dev_font_height(); };
-    return s;
+    return *dev_framebuffer_sink();
 }
 
 // What the pictures print each colour index as: the background white, the
