@@ -25,6 +25,7 @@
     X(scaled_font_text_to_glyphs)                                                                  \
     X(select_font_face)                                                                            \
     X(set_fill_rule)                                                                               \
+    X(set_font_matrix)                                                                             \
     X(set_font_size)                                                                               \
     X(set_line_cap)                                                                                \
     X(set_line_join)                                                                               \

@@ -361,8 +361,10 @@ int op_font_height(void *self)
     return FONT_HEIGHT * static_cast<pic_vector *>(self)->setup.font_scale;
 }
 
-// The monospace font sized so that a capital is as tall as the screen font's
-// (7 of its 8 rows), standing on row 7 and centred in the cell.
+// The monospace font sized so that a capital is as tall as the screen
+// font's (7 of its 8 rows) and standing on row 7, and widened so that one
+// letter fills one cell: the text then reads as the screen's does, and a
+// viewer picks it out in words.
 void choose_font(pic_vector *p)
 {
     const double s = p->setup.font_scale;
@@ -370,10 +372,11 @@ void choose_font(pic_vector *p)
     p->cg->set_font_size(p->cr, 1.0);
     cairo_text_extents_t h{};
     p->cg->text_extents(p->cr, "H", &h);
-    const double size = h.height > 0 ? 7 * s / h.height : 9.6 * s;
-    p->cg->set_font_size(p->cr, size);
-    p->cg->text_extents(p->cr, "H", &h);
-    p->glyph_dx = std::max(0.0, (FONT_WIDTH * s - s - h.x_advance) / 2);
+    const double tall = h.height > 0 ? 7 * s / h.height : 9.6 * s;
+    const double wide = h.x_advance > 0 ? FONT_WIDTH * s / h.x_advance : tall;
+    const cairo_matrix_t m = {wide, 0, 0, tall, 0, 0};
+    p->cg->set_font_matrix(p->cr, &m);
+    p->glyph_dx = 0;
     p->baseline = 7 * s;
 }
 
