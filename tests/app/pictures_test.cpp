@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -63,17 +64,20 @@ std::string day_file(int svs, int epochs, int seed)
 struct option_outcome {
     std::string out;
     run_flags flags{};
+    // The arguments the flags point into, where they stay put.
+    std::shared_ptr<std::vector<std::string>> args;
 };
 
-option_outcome pass(const char *adapter, std::vector<std::string> args)
+option_outcome pass(const char *adapter, const std::vector<std::string> &args)
 {
     setenv("SVPLOT_ADAPTER", adapter, 1);
     dev_reread_adapter();
+    option_outcome r;
+    r.args = std::make_shared<std::vector<std::string>>(args);
     std::vector<char *> argv{const_cast<char *>("svplot")};
-    for (auto &a : args)
+    for (auto &a : *r.args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
-    option_outcome r;
     testing::internal::CaptureStdout();
     app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags);
     r.out = testing::internal::GetCapturedStdout();
