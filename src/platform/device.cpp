@@ -1,3 +1,10 @@
+// The software framebuffer device.
+//
+// Sections: the mode table and the device's state; the adapter from the
+// environment and each mode's colours; lines (spans, the clipped Bresenham
+// walk); the dev_ calls: modes and the native screen's size, colours,
+// lines, polygons and boxes, text in the 8x8 font (scaled on native screens),
+// pixels, the window.
 #include "platform/device.h"
 
 #include "platform/font.h"
