@@ -4,7 +4,7 @@
 # packages in one line and stops.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
+packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev zlib1g-dev
           clang libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3)
 
 missing=()
