@@ -69,6 +69,13 @@ bool starts_with(const std::string &s, const std::string &start)
     return s.compare(0, start.size(), start) == 0;
 }
 
+off_t file_size(const std::string &path)
+{
+    struct stat st {
+    };
+    return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
 struct fault_fixture : testing::Test {
     std::string dir = make_temp_dir();
 
@@ -203,7 +210,7 @@ TEST_F(fault_fixture, ConcurrentDumpsKeepTheirPagesWhole)
                              << " whole pages (" << want.size() << " bytes)";
 }
 
-// Runs killed at a random moment of their dump. SIGINT, SIGTERM and SIGHUP
+// Runs killed at a random moment of writing their page. SIGINT, SIGTERM and SIGHUP
 // never leave part of a page; SIGKILL may, and the next dump mends the file
 // so that every page before stays readable.
 TEST_F(fault_fixture, KilledDumpsLeaveWholePages)
@@ -211,13 +218,6 @@ TEST_F(fault_fixture, KilledDumpsLeaveWholePages)
     write_file(path("big.cmp"), long_file());
     const std::string cut_note =
         "morlen.ps ended inside a page: cut back to its last complete page\n";
-    // How long a run takes here, to aim the kills at its end, where the dump is.
-    const auto started = std::chrono::steady_clock::now();
-    ASSERT_EQ(run(svplot_bin(), {"-QUIT", "-ALL", "-DUMP", "big.cmp"}).status, 0);
-    const long run_us = long(std::chrono::duration_cast<std::chrono::microseconds>(
-                                 std::chrono::steady_clock::now() - started)
-                                 .count());
-    fs::remove(path("morlen.ps"));
     std::mt19937 random(20261220);
     const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGKILL};
     int whole_pages_before = 0;
@@ -235,13 +235,24 @@ TEST_F(fault_fixture, KilledDumpsLeaveWholePages)
             execl(svplot_bin().c_str(), "svplot", "-QUIT", "-ALL", "-DUMP", "big.cmp", nullptr);
             _exit(127);
         }
-        const long wait_us =
-            std::uniform_int_distribution<long>(run_us / 2, run_us * 3 / 2)(random);
-        const timespec pause{wait_us / 1000000, (wait_us % 1000000) * 1000};
-        nanosleep(&pause, nullptr);
-        kill(pid, sig);
+        // The kill comes at a random moment of the page's writing: the file
+        // is watched until it begins to grow, then 0 to 200 microseconds pass.
+        const off_t size_before = file_size(path("morlen.ps"));
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(TIME_LIMIT);
         int status = 0;
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        bool ended = false;
+        while (file_size(path("morlen.ps")) == size_before &&
+               std::chrono::steady_clock::now() < give_up && !ended)
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        const auto at =
+            std::chrono::steady_clock::now() +
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 200)(random));
+        while (std::chrono::steady_clock::now() < at) {
+        }
+        if (!ended) {
+            kill(pid, sig);
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        }
         const std::string file = file_exists(path("morlen.ps")) ? read_file(path("morlen.ps")) : "";
         if (sig != SIGKILL) {
             EXPECT_TRUE(file.empty() || (starts_with(file, "%!\r\n") && ends_with(file, PAGE_END)))
