@@ -4,6 +4,7 @@
 #include "app/settings.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
+#include "platform/input_file.h"
 #include "platform/workers.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
@@ -24,30 +25,6 @@
 
 namespace
 {
-
-// Opens a data file for reading. Only what can be read twice from its start
-// is a data file: directories, pipes, sockets and terminals are refused like
-// a missing file (and a pipe without a writer is not waited for).
-FILE *open_data_file(const char *path)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
-        S_ISSOCK(info.st_mode) || ::lseek(fd, 0, SEEK_CUR) < 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *stream = ::fdopen(fd, "r");
-    if (stream == nullptr)
-        ::close(fd);
-    return stream;
-}
 
 void release_file(plot_file *file)
 {
@@ -75,15 +52,36 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
 namespace
 {
 
+// Opens a data file for reading (platform/input_file: pipes read whole,
+// compressed files decompressed), or says why it cannot and gives null.
+FILE *open_input(const char *arg)
+{
+    const input_file input = platform_open_input(arg);
+    switch (input.status) {
+    case input_status::opened:
+        return input.stream;
+    case input_status::cannot_open:
+        io_warn("Could not open file '%s'\n", arg);
+        break;
+    case input_status::corrupt:
+        io_warn("Could not decompress file '%s': its %s data is corrupt or cut short\n", arg,
+                packing_name(input.kind));
+        break;
+    case input_status::no_memory:
+        io_log_before_exit();
+        std::fprintf(stderr, "Memory allocation error, can not continue\n");
+        std::exit(-1);
+    }
+    return nullptr;
+}
+
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
 plot_file *load_one(const char *arg)
 {
-    FILE *stream = open_data_file(arg);
-    if (stream == nullptr) {
-        io_warn("Could not open file '%s'\n", arg);
+    FILE *stream = open_input(arg);
+    if (stream == nullptr)
         return nullptr;
-    }
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr) {
