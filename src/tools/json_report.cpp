@@ -1,6 +1,10 @@
 // svplot-inspect: takes the options and files of svplot, loads the files as
 // svplot does and prints what was loaded as one JSON document on standard
 // output. The loading messages go to standard error.
+//
+// Sections: the output buffer (numbers, strings and their escapes); the
+// document's parts (axes, traces, files); main, which reports a document that
+// could not be written whole.
 #include "app/load.h"
 #include "app/options.h"
 #include "app/run.h"
