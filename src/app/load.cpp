@@ -36,7 +36,8 @@ void release_file(plot_file *file)
 
 int io_load_plot(const char *path, FILE *stream, plot_file *file)
 {
-    const int result = io_rdfl(path, stream, file);
+    const int result = io_rdfl(path, stream, file,
+                               read_options{plot_settings[smooth_n], plot_settings[decimate_n]});
     if (result == -1)
         return -1;
     file->cur_sv = 0;
@@ -68,9 +69,7 @@ FILE *open_input(const char *arg)
                 packing_name(input.kind));
         break;
     case input_status::no_memory:
-        io_log_before_exit();
-        std::fprintf(stderr, "Memory allocation error, can not continue\n");
-        std::exit(-1);
+        io_out_of_memory(nullptr);
     }
     return nullptr;
 }
@@ -84,11 +83,8 @@ plot_file *load_one(const char *arg)
         return nullptr;
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    if (file == nullptr) {
-        io_log_before_exit();
-        std::fprintf(stderr, "Memory allocation error, can not continue\n");
-        std::exit(-1);
-    }
+    if (file == nullptr)
+        io_out_of_memory(nullptr);
     const int result = io_load_plot(arg, stream, file);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.

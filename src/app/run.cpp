@@ -14,15 +14,12 @@
 #include "platform/device.h"
 #include "platform/keys.h"
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
 #include <string>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -64,24 +61,11 @@ std::string app_window_title(plot_list list)
 namespace
 {
 
-// operator new found no memory. The first thread to get here ends the run,
-// after the messages that come before its own are out; any other waits for
-// that end. Off the main thread the streams are flushed and the process ends
-// at once, without the destructors of the main thread's objects.
+// operator new found no memory: the run ends as when any other block
+// cannot be had, whichever thread asked.
 void memory_exhausted()
 {
-    io_log_before_exit();
-    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
-    if (ending.test_and_set()) {
-        for (;;)
-            ::pause();
-    }
-    std::fprintf(stderr, "calloc failed!\n%s\n", "working memory");
-    if (::syscall(SYS_gettid) == ::getpid())
-        std::exit(-1);
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::_exit(255);
+    io_out_of_memory("working memory");
 }
 
 } // namespace
