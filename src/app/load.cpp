@@ -2,6 +2,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "gfx/layout.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
 #include "platform/input_file.h"
@@ -42,7 +43,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
         return -1;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, 3);
+    plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);
@@ -96,13 +97,13 @@ plot_file *load_one(const char *arg)
     return file;
 }
 
-// Several long files are loaded side by side, each by a loader thread of its
+// Several long files are loaded in parallel, each by a loader thread of its
 // own (their storing passes take turns on the worker threads), and their
 // messages are written out file by file, in order, as they end.
 constexpr long long SIDE_BY_SIDE_BYTES = 512 * 1024;
 constexpr int LOADERS_MAX = 4;
 
-struct side_by_side {
+struct parallel_load {
     std::vector<const char *> args;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
@@ -113,21 +114,21 @@ struct side_by_side {
     int written = 0; // files whose messages are out
 };
 
-side_by_side *loading = nullptr;
+parallel_load *loading = nullptr;
 thread_local int loading_index = -1;
 
 // A loader that runs out of memory lets the messages of the files before its
 // own out, then its own, before the program ends.
 void write_before_exit()
 {
-    side_by_side &l = *loading;
+    parallel_load &l = *loading;
     std::unique_lock<std::mutex> hold(l.lock);
     l.changed.wait(hold, [&] { return l.written == loading_index; });
     io_log_set(nullptr);
     io_log_write(&l.logs[static_cast<size_t>(loading_index)]);
 }
 
-void loader_main(side_by_side *l)
+void loader_main(parallel_load *l)
 {
     io_log_set_exit_hook(write_before_exit);
     for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size());
@@ -150,16 +151,16 @@ bool long_file(const char *path)
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= SIDE_BY_SIDE_BYTES;
 }
 
-// Loads the files side by side when two or more of them are long and the
+// Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
-bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, int *loaded)
+bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
         long_files += long_file(arg);
     if (long_files < 2 || workers_count() < 2)
         return false;
-    side_by_side l;
+    parallel_load l;
     l.args = args;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
@@ -218,7 +219,7 @@ void app_load_files(int argc, char **argv, plot_list *list)
         args.push_back(arg);
     }
     int loaded = 0;
-    if (!load_side_by_side(args, list, &loaded)) {
+    if (!load_in_parallel(args, list, &loaded)) {
         for (const char *arg : args) {
             if (plot_file *file = load_one(arg)) {
                 loaded = 1;

@@ -2,6 +2,7 @@
 
 #include "app/settings.h"
 #include "app/version.h"
+#include "gfx/layout.h"
 
 // A new option gets a line under "Options:" here (its name and value, two
 // blanks or more, its effect) and an entry in APP_OPTIONS

@@ -10,7 +10,6 @@
 // the lock, and the write that signals cannot cut).
 #include "dump/postscript.h"
 
-#include "app/settings.h"
 #include "platform/device.h"
 
 #include <algorithm>
@@ -112,7 +111,7 @@ std::string ps_encode_row(const uint8_t *pixels, int width, int levels)
     return out;
 }
 
-std::string ps_screen_page(bool with_prolog)
+std::string ps_screen_page(bool with_prolog, bool mono)
 {
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
@@ -121,7 +120,7 @@ std::string ps_screen_page(bool with_prolog)
     int h = config.numypixels;
     if (pixels == nullptr || w < 0 || h < 0)
         w = h = 0;
-    const bool mono_dump = plot_settings[mono] != 0;
+    const bool mono_dump = mono;
     const int levels = mono_dump ? 2 : 16;
     const int bits = mono_dump ? 1 : 4;
 
@@ -304,7 +303,7 @@ int open_dump_file(bool *created)
 
 } // namespace
 
-int plt_dump_screen()
+int plt_dump_screen(bool mono)
 {
     bool created = false;
     const int fd = open_dump_file(&created);
@@ -328,7 +327,7 @@ int plt_dump_screen()
         ::close(fd);
         return -1;
     }
-    const std::string page = ps_screen_page(state == file_state::is_new);
+    const std::string page = ps_screen_page(state == file_state::is_new, mono);
     bool written;
     {
         const signals_held held;
