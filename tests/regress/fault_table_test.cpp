@@ -41,7 +41,7 @@ constexpr bool SANITIZED = false;
 #endif
 
 // A file of 8 SVs and about 2 MB: long enough to be stored in pieces, loaded
-// side by side with another and drawn by the worker threads.
+// in parallel with another and drawn by the worker threads.
 std::string long_file()
 {
     std::string s = "COMPACT\nSVS 1: 2: 3: 4: 5: 6: 7: 8:\n8 1 2 3 4 5 6 7 8\n";
@@ -291,7 +291,7 @@ TEST_F(fault_fixture, KilledDumpsLeaveWholePages)
 
 // Address-space limits from small to ample, on one and many threads, with
 // no thread to be had at all (a stack limit that no thread's stack fits in)
-// and with several long files loaded side by side: every run ends, either
+// and with several long files loaded in parallel: every run ends, either
 // normally or with the memory message and status 255, its messages those of
 // the run without a limit up to where it stopped.
 TEST_F(fault_fixture, MemoryLimitsEndWithTheMemoryMessage)
