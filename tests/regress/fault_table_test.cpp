@@ -372,6 +372,16 @@ TEST_F(fault_fixture, UnwritableStandardOutputIsReported)
                                                        "document: ") +
                                                c.reason + "\n"))
             << inspect.err.substr(inspect.err.size() > 300 ? inspect.err.size() - 300 : 0);
+        // The usage text and the version lines are svplot's output too.
+        for (const char *text : {"--help", "--version"}) {
+            const program_result r = run(svplot_bin(), {text}, c.wrapper);
+            expect_in_time(r);
+            if (c.wrapper.find("ulimit -f") == std::string::npos) {
+                EXPECT_EQ(r.status, 2) << text;
+                EXPECT_EQ(r.err,
+                          std::string("Could not write to standard output: ") + c.reason + "\n");
+            }
+        }
         const program_result svplot = run(svplot_bin(), {"-QUIT", "a.cmp"}, c.wrapper);
         expect_in_time(svplot);
         // Too little for svplot's own lines to meet the size limit.
