@@ -36,12 +36,14 @@ void svg_move_to(pic_svg *svg, int x, int y);
 void svg_line_to(pic_svg *svg, int x, int y);
 void svg_paint(pic_svg *svg, pic_rgb c, bool lines, const std::vector<int> &boxes);
 void svg_polygon(pic_svg *svg, pic_rgb c, int n, const dev_point *pts);
-// Any bytes: those that are not printable ASCII stand as U+FFFD, one a cell.
+// Any bytes: UTF-8 characters are kept, other bytes outside printable ASCII
+// are written as U+FFFD.
 void svg_text(pic_svg *svg, pic_rgb c, int x, int y, const std::string &text);
 // The document; frees svg.
 std::string svg_end(pic_svg *svg);
 
 // The bytes of text as XML character data or attribute value: &, <, >, and
-// quotes escaped, and every byte outside printable ASCII (controls, which
-// XML cannot hold, and bytes of other encodings) as U+FFFD.
+// quotes escaped, valid UTF-8 characters kept, and every other byte outside
+// printable ASCII (controls, which XML cannot hold, and bytes of other
+// encodings) as U+FFFD.
 std::string svg_escape(const std::string &text);

@@ -7,6 +7,7 @@
 
 #include "platform/font.h"
 
+#include <algorithm>
 #include <cstdio>
 
 struct pic_svg {
@@ -48,14 +49,45 @@ void point(std::string &out, char op, int x, int y)
     put_centre(out, y);
 }
 
+// The length of the valid UTF-8 sequence at text[i] of a character that XML
+// may hold, or 0.
+size_t utf8_length(const std::string &text, size_t i)
+{
+    const auto at = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = at(i);
+    size_t n = 0;
+    unsigned lo = 0x80, hi = 0xBF; // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF)
+        n = 2;
+    else if (c >= 0xE0 && c <= 0xEF)
+        n = 3, lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
+    else if (c >= 0xF0 && c <= 0xF4)
+        n = 4, lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
+    if (n == 0 || i + n > text.size() || at(i + 1) < lo || at(i + 1) > hi)
+        return 0;
+    for (size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF)
+            return 0;
+    // U+FFFE and U+FFFF are no characters of XML.
+    if (n == 3 && c == 0xEF && at(i + 1) == 0xBF && at(i + 2) >= 0xBE)
+        return 0;
+    return n;
+}
+
 } // namespace
 
 std::string svg_escape(const std::string &text)
 {
     std::string out;
     out.reserve(text.size());
-    for (const char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80) {
+            const size_t n = utf8_length(text, i);
+            out += n ? text.substr(i, n) : "\xEF\xBF\xBD";
+            i += n ? n : 1;
+            continue;
+        }
         switch (c) {
         case '&':
             out += "&amp;";
@@ -73,12 +105,9 @@ std::string svg_escape(const std::string &text)
             out += "&apos;";
             break;
         default:
-            // One replacement character a byte keeps every byte in its cell.
-            if (c < 32 || c > 126)
-                out += "\xEF\xBF\xBD";
-            else
-                out += ch;
+            out += c < 32 || c == 127 ? "\xEF\xBF\xBD" : std::string(1, char(c));
         }
+        ++i;
     }
     return out;
 }
@@ -152,24 +181,51 @@ void svg_polygon(pic_svg *s, pic_rgb c, int n, const dev_point *pts)
     s->out += "z\"/>\n";
 }
 
-void svg_text(pic_svg *s, pic_rgb c, int x, int y, const std::string &text)
+namespace
 {
-    if (text.empty())
-        return;
+
+// One <text> of the bytes text[from, to) from the cell of column x.
+void text_element(pic_svg *s, const std::string &colour_, const std::string &text, size_t from,
+                  size_t to, long x, long baseline)
+{
     // The letters of a monospace font advance 0.6 of its size (5.76 of the
     // 8 columns of a cell at size 9.6): the text is widened by 8 / 5.76 to
-    // fill its cells, its baseline on row 7 of the cell. textLength then
-    // makes the width exact where a renderer honours it; where it does not
-    // (librsvg), the widening alone keeps the letters in their cells.
+    // fill its cells. textLength then makes the width exact where a renderer
+    // honours it; where it does not (librsvg), the widening alone keeps the
+    // letters in their cells.
     const double widen = FONT_WIDTH / (0.6 * 9.6);
+    const long cell = FONT_WIDTH * s->font_scale;
     char head[160];
     std::snprintf(head, sizeof head,
-                  "<text transform=\"matrix(%g,0,0,1,%d,%ld)\" textLength=\"%g\" "
+                  "<text transform=\"matrix(%g,0,0,1,%ld,%ld)\" textLength=\"%g\" "
                   "lengthAdjust=\"spacingAndGlyphs\" xml:space=\"preserve\" fill=\"",
-                  widen, x, y + 7L * s->font_scale,
-                  static_cast<double>(FONT_WIDTH) * s->font_scale * text.size() / widen);
+                  widen, x + cell * static_cast<long>(from), baseline,
+                  static_cast<double>(cell) * static_cast<double>(to - from) / widen);
     s->out += head;
-    s->out += colour(c) + "\">" + svg_escape(text) + "</text>\n";
+    s->out += colour_ + "\">" + svg_escape(text.substr(from, to - from)) + "</text>\n";
+}
+
+} // namespace
+
+void svg_text(pic_svg *s, pic_rgb c, int x, int y, const std::string &text)
+{
+    // Printable ASCII is one letter a cell. Every other character (of a file
+    // name, say) is a <text> of its own over the cells of its bytes, so that
+    // a character of several bytes, or the replacement of a byte that is no
+    // character, does not shift the letters after it.
+    const std::string rgb = colour(c);
+    const long baseline = y + 7L * s->font_scale; // row 7 of the cell
+    const auto plain = [&](size_t i) { return text[i] >= 32 && text[i] <= 126; };
+    for (size_t from = 0; from < text.size();) {
+        size_t to = from + 1;
+        if (plain(from))
+            while (to < text.size() && plain(to))
+                ++to;
+        else if (static_cast<unsigned char>(text[from]) >= 0x80)
+            to = from + std::max<size_t>(1, utf8_length(text, from));
+        text_element(s, rgb, text, from, to, x, baseline);
+        from = to;
+    }
 }
 
 std::string svg_end(pic_svg *s)
