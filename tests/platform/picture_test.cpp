@@ -389,11 +389,12 @@ TEST_F(PictureTest, SvgTextOfAnyBytesIsWellFormed)
 }
 
 // Pixels drawn again and again in one colour are written once: a trace of
-// a thousand times more points than pixels is about as small as one of few.
+// a thousand times more points than pixels is about as small as one of few,
+// in the PDF and in the SVG alike.
 TEST_F(PictureTest, PointsOnOnePixelAreNotWrittenAgain)
 {
-    auto bytes = [&](int points) {
-        pic_vector_setup setup = vector_setup(PIC_PDF, 640, 480);
+    auto bytes = [&](pic_format format, int points) {
+        pic_vector_setup setup = vector_setup(format, 640, 480);
         std::string error;
         pic_vector *pic = pic_vector_begin(setup, &error);
         EXPECT_NE(pic, nullptr) << error;
@@ -407,15 +408,17 @@ TEST_F(PictureTest, PointsOnOnePixelAreNotWrittenAgain)
             s.lineto(s.self, x, y);
             s.fill_rect(s.self, x - 1, y - 1, x + 1, y + 1);
         }
-        const std::string path = dir + "/p.pdf";
+        const std::string path = dir + (format == PIC_PDF ? "/p.pdf" : "/p.svg");
         EXPECT_TRUE(pic_vector_end(pic, path.c_str(), &error)) << error;
         struct stat st {
         };
         stat(path.c_str(), &st);
         return static_cast<long long>(st.st_size);
     };
-    const long long few = bytes(1000), many = bytes(1000000);
-    EXPECT_LT(many, few * 2) << few << " " << many;
+    for (pic_format format : {PIC_PDF, PIC_SVG}) {
+        const long long few = bytes(format, 1000), many = bytes(format, 1000000);
+        EXPECT_LT(many, few * 2) << (format == PIC_PDF ? "pdf " : "svg ") << few << " " << many;
+    }
 }
 
 // A file that cannot be written is reported in one line naming it and the
