@@ -483,6 +483,8 @@ void io_free_traces(plot_file *file)
         safe_free(file->traces[i].x);
         safe_free(file->traces[i].y);
         safe_free(file->traces[i].marks);
+        safe_free(file->traces[i].breaks);
+        safe_free(file->traces[i].loose);
     }
     safe_free(file->traces);
     file->traces = nullptr;

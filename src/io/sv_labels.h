@@ -3,9 +3,7 @@
 // can tell G05 from R05. An entry without text after its ':' has no label.
 #pragma once
 
-// A label holds at most 8 characters: it stands in a panel title in place of
-// "SVnn", and 8 keeps a title of many SVs readable on a 320-pixel screen.
-constexpr int SV_LABEL_MAX = 9; // terminator included
+#include "io/plot_data.h" // SV_LABEL_MAX
 
 // The label of one SV-line entry (its text up to the first blank, line feed
 // or end): what follows the entry's first ':' up to that blank, cut to
