@@ -2,9 +2,11 @@
 
 #include "app/settings.h"
 #include "io/decimal.h"
+#include "io/gaps.h"
 #include "io/line_io.h"
 #include "io/messages.h"
 #include "io/smoothing.h"
+#include "io/sv_labels.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -30,6 +32,10 @@ struct work_arrays {
     int *star_warn;    // 1 while the '*' warning is still due
     int *group_fill;   // values in the open group; 0: no group open
     float *last_epoch; // epoch of the previous used value
+    // Read with gaps (null otherwise):
+    int *missing;    // per entry of the current list: 1 when its value is missing
+    int *star_marks; // marks of missing values counted
+    int every;       // the decimation count, by which the segments are told apart
 };
 
 void alloc_work(work_arrays *w, int n)
@@ -45,6 +51,13 @@ void alloc_work(work_arrays *w, int n)
     w->last_epoch = static_cast<float *>(safe_calloc(n, sizeof(float), tag));
 }
 
+void alloc_gap_work(work_arrays *w, int n)
+{
+    const char *tag = "io_rdfl temp";
+    w->missing = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
+    w->star_marks = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
+}
+
 void free_work(work_arrays *w)
 {
     safe_free(w->rec_index);
@@ -55,6 +68,8 @@ void free_work(work_arrays *w)
     safe_free(w->star_warn);
     safe_free(w->group_fill);
     safe_free(w->last_epoch);
+    safe_free(w->missing);
+    safe_free(w->star_marks);
 }
 
 bool is_letter(char c)
@@ -114,6 +129,15 @@ void count_value_line(const char *line, int rec_count, work_arrays *w)
         int length = 0;
         pos = next_value_token(pos, &token, &length);
         const int s = w->rec_index[j];
+        if (w->missing != nullptr) {
+            const bool missing = io_missing_token(token, length);
+            w->missing[j] = missing;
+            if (missing && s >= 0) {
+                const long long n =
+                    static_cast<long long>(w->star_marks[s]) + stored_marks(token, length);
+                w->star_marks[s] = n < INT_MAX - 1 ? static_cast<int>(n) : INT_MAX - 1;
+            }
+        }
         if (s < 0)
             continue;
         const long long stored =
@@ -140,6 +164,26 @@ void add_mark(sv_trace *trace, int capacity, int point, char c)
     trace->marks[trace->n_marks].point_index = point;
     trace->marks[trace->n_marks].mark_char = c;
     ++trace->n_marks;
+}
+
+// Storing pass over a missing value's token: its marks wait for the SV's
+// next point, which will have the index n_points; each is also logged with
+// the epoch in the trace's loose marks, for those that no point takes.
+void take_missing_token(const char *token, int length, sv_trace *trace, int mark_capacity,
+                        int loose_capacity, float epoch)
+{
+    int i = 0;
+    int j = length - 1;
+    const auto wait = [&](char c) {
+        if (trace->n_marks >= mark_capacity || trace->n_loose >= loose_capacity)
+            return;
+        add_mark(trace, mark_capacity, trace->n_points, c);
+        trace->loose[trace->n_loose++] = sv_loose_mark{epoch, c};
+    };
+    while (i < length && !is_number_char(token[i]))
+        wait(token[i++]);
+    while (j >= i && !is_number_char(token[j]))
+        wait(token[j--]);
 }
 
 // Storing pass over one token with marks: leading marks left to right, then
@@ -221,6 +265,20 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
+// The smoothing step of a value of SV trace s at epoch; with gaps, a value
+// that begins a point also tells whether the point begins a segment.
+[[gnu::always_inline]] inline int store_step(sv_trace *trace, int s, work_arrays *w, int smooth,
+                                             float recip, float epoch, float *weight)
+{
+    const int before = trace->n_points;
+    const float prev = w->last_epoch[s];
+    const int p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
+                                smooth, recip, epoch, weight);
+    if (trace->breaks != nullptr && trace->n_points > before)
+        io_note_break(trace, before > 0, prev, epoch, w->every);
+    return p;
+}
+
 // The point of SV trace s that receives its next value at epoch, with the
 // value's weight; -1 when the value is dropped.
 int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float recip, float epoch,
@@ -237,8 +295,7 @@ int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float re
         trace->y[p] = 0.0f;
         return p;
     }
-    return io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s], smooth,
-                         recip, epoch, weight);
+    return store_step(trace, s, w, smooth, recip, epoch, weight);
 }
 
 // Storing pass over a value line of a used record, token by token.
@@ -255,6 +312,10 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
         if (s < 0)
             continue;
         sv_trace *trace = &file->traces[s];
+        if (w->missing != nullptr && io_missing_token(token, length)) {
+            take_missing_token(token, length, trace, w->mark_count[s], w->star_marks[s], epoch);
+            continue;
+        }
         float weight = 1.0f;
         const int p = receiving_point(trace, s, w, smooth, recip, epoch, &weight);
         if (p < 0)
@@ -295,8 +356,7 @@ template <bool Single>
             trace->y[p] = 0.0f + values[j]; // a point's y starts at 0; the weight is 1
         } else {
             float weight = 1.0f;
-            const int p = io_store_step(trace, alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
-                                        smooth, recip, epoch, &weight);
+            const int p = store_step(trace, s, w, smooth, recip, epoch, &weight);
             if (p >= 0)
                 io_add_value(trace, p, values[j], weight);
         }
@@ -623,7 +683,10 @@ template <bool Quick>
     int rec_count = 0;
     float epoch = first_epoch;
     int run = 0; // used records of the current list not yet counted (N = 1)
-    const bool by_runs = Quick && r->smooth == 1;
+    // With gaps the value line is read before the points are counted: a
+    // missing value counts none.
+    const bool gaps = w->missing != nullptr;
+    const bool by_runs = Quick && r->smooth == 1 && !gaps;
     int value_lines = 0; // used value lines read
     long long records = 0;
     unplain_list *u = r->unplain;
@@ -641,19 +704,32 @@ template <bool Quick>
             io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
         }
         const bool used = io_record_used(&decim_count, r->every, rec_count);
+        bool values_read = false;
+        if (used && gaps) {
+            int n = 0;
+            bool plain = false;
+            const char *values = next_line<Quick, true>(&r->in, r->buf, &n, &plain);
+            std::memset(w->missing, 0, static_cast<size_t>(rec_count) * sizeof(int));
+            if (!plain) {
+                count_value_line(values, rec_count, w);
+                note_unplain(u, value_lines);
+            }
+            ++value_lines;
+            values_read = true;
+        }
         if (used && by_runs) {
             ++run;
         } else if (used) {
             for (int j = 0; j < rec_count; ++j) {
                 const int s = w->rec_index[j];
-                if (s < 0)
+                if (s < 0 || (gaps && w->missing[j] != 0))
                     continue;
                 bump(&w->used_count[s]);
                 if (io_count_step(&w->group_fill[s], &w->last_epoch[s], r->smooth, epoch))
                     bump(&w->alloc_count[s]);
             }
         }
-        if (rec_count > 0) {
+        if (rec_count > 0 && !values_read) {
             int n = 0;
             bool plain = false;
             if (used) {
@@ -921,13 +997,14 @@ int piece_fd(FILE *stream, long long offset, long long *data_bytes)
 // make worth while, or as the probe asks for (one for readings other than
 // Quick, for smoothing and for streams that are no regular file).
 template <bool Quick>
-int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
+int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe,
+                 const read_options &opts)
 {
     const int pieces = probe != nullptr ? probe->pieces : 0;
     read_state r{};
     r.file = file;
-    r.smooth = plot_settings[smooth_n] > 0 ? plot_settings[smooth_n] : 1;
-    r.every = plot_settings[decimate_n] > 0 ? plot_settings[decimate_n] : 1;
+    r.smooth = opts.smooth_n > 0 ? opts.smooth_n : 1;
+    r.every = opts.decimate_n > 0 ? opts.decimate_n : 1;
     unplain_list unplain{};
     r.unplain = &unplain;
     r.next_cut = LLONG_MAX;
@@ -967,7 +1044,18 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
     work_arrays &w = r.w;
     alloc_work(&w, sv_count);
+    if (opts.gaps)
+        alloc_gap_work(&w, sv_count);
+    w.every = r.every;
     file->sv_count = sv_count;
+    if (opts.labels) {
+        char(*labels)[SV_LABEL_MAX] = reinterpret_cast<char(*)[SV_LABEL_MAX]>(
+            safe_calloc(sv_count, SV_LABEL_MAX, "io_rdfl temp"));
+        io_sv_labels(buf, sv_count, labels);
+        for (int i = 0; i < sv_count; ++i)
+            std::memcpy(file->traces[i].label, labels[i], SV_LABEL_MAX);
+        safe_free(labels);
+    }
     read_sv_numbers(buf, file);
 
     // Further header lines begin with a letter; the first line that does not
@@ -990,15 +1078,18 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
         file->traces[i].on = 0;
     }
     file->traces[0].on = 1;
-    file->smooth_count = plot_settings[smooth_n];
+    file->smooth_count = opts.smooth_n;
     set_file_name(file, path);
     io_say("Will now count data points in file\n");
 
     // The storing pass without smoothing can be cut into pieces that are
     // stored side by side: a value then makes a point of its own, so no
-    // point gathers values from two pieces.
+    // point gathers values from two pieces. The marks of a missing value may
+    // wait for a point in the next piece, so a file read with gaps is stored
+    // in one piece.
     long long data_bytes = 0;
-    const int fd = Quick && r.smooth == 1 ? piece_fd(stream, first_record, &data_bytes) : -1;
+    const int fd =
+        Quick && r.smooth == 1 && !opts.gaps ? piece_fd(stream, first_record, &data_bytes) : -1;
     int *piece_ints = nullptr;
     if (fd >= 0) {
         r.pieces_wanted = pieces_for(data_bytes, pieces);
@@ -1031,6 +1122,12 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
             safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace y values"));
         t->marks = static_cast<sv_mark *>(
             safe_calloc(w.mark_count[i] + 1, sizeof(sv_mark), "trace flags"));
+        if (opts.gaps) {
+            t->breaks = static_cast<int32_t *>(
+                safe_calloc(w.alloc_count[i] + 1, sizeof(int32_t), "trace breaks"));
+            t->loose = static_cast<sv_loose_mark *>(
+                safe_calloc(w.star_marks[i] + 1, sizeof(sv_loose_mark), "trace loose marks"));
+        }
         io_say("%d points (%d allocated) and %d flags for SV%d\n", w.used_count[i],
                w.alloc_count[i], w.mark_count[i], t->sv_number);
         total_used += w.used_count[i];
@@ -1064,8 +1161,15 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
         }
         if (result == 1) {
             const float recip = static_cast<float>(1.0 / static_cast<double>(r.smooth));
-            for (int i = 0; i < sv_count; ++i)
-                io_close_group(&file->traces[i], w.group_fill[i], recip);
+            for (int i = 0; i < sv_count; ++i) {
+                sv_trace *t = &file->traces[i];
+                io_close_group(t, w.group_fill[i], recip);
+                if (opts.gaps) {
+                    if (r.smooth == 1)
+                        io_breaks_from_epochs(t, r.every);
+                    io_settle_loose_marks(t);
+                }
+            }
             io_say("Finished reading data\n");
         } else {
             io_say("Empty data line found!\n");
@@ -1079,17 +1183,37 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
 
 } // namespace
 
+namespace
+{
+
+read_options options_of_settings()
+{
+    read_options opts;
+    opts.smooth_n = plot_settings[smooth_n];
+    opts.decimate_n = plot_settings[decimate_n];
+    return opts;
+}
+
+} // namespace
+
 int io_rdfl(const char *path, FILE *stream, plot_file *file)
 {
-    return read_compact<true>(path, stream, file, nullptr);
+    return read_compact<true>(path, stream, file, nullptr, options_of_settings());
 }
 
 int io_rdfl_plain(const char *path, FILE *stream, plot_file *file)
 {
-    return read_compact<false>(path, stream, file, nullptr);
+    return read_compact<false>(path, stream, file, nullptr, options_of_settings());
 }
 
 int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe)
 {
-    return read_compact<true>(path, stream, file, probe);
+    return read_compact<true>(path, stream, file, probe, options_of_settings());
+}
+
+int io_rdfl_with(const char *path, FILE *stream, plot_file *file, const read_options &opts,
+                 bool plain)
+{
+    return plain ? read_compact<false>(path, stream, file, nullptr, opts)
+                 : read_compact<true>(path, stream, file, nullptr, opts);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/plot_data.h"
+#include "io/read_options.h"
 
 #include <cstdio>
 
@@ -15,6 +16,9 @@ int io_rdfl(const char *path, FILE *stream, plot_file *file);
 // io_decimal_value. io_rdfl gives the same messages and the same file
 // record; the tests compare the two.
 int io_rdfl_plain(const char *path, FILE *stream, plot_file *file);
+// io_rdfl (plain: io_rdfl_plain) with the given read options.
+int io_rdfl_with(const char *path, FILE *stream, plot_file *file, const read_options &opts,
+                 bool plain);
 // For the tests: io_rdfl with the storing pass cut into at most `pieces`
 // pieces whatever the file's size and the machine (pieces are only cut for
 // a regular file read without smoothing). `between`, when set, is called
