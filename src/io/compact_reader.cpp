@@ -1072,6 +1072,7 @@ int read_compact(const char *path, FILE *stream, plot_file *file, io_pieces_prob
     } while (is_letter(line[0]));
     const long long first_record = r.in.line_at;
     const float first_epoch = static_cast<float>(leading_int(line));
+    file->first_epoch = first_epoch;
 
     for (int i = 0; i < sv_count; ++i) {
         w.star_warn[i] = 1;

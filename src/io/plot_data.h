@@ -85,6 +85,12 @@ struct plot_file {
     // The whole path as given on the command line, for titles and messages
     // when it is longer than file_name holds; null means file_name is whole.
     const char *path;
+    // The epoch of the first record line (the reader sets it).
+    float first_epoch;
+    // With a time axis: the time of day of first_epoch and the seconds from
+    // one epoch to the next; an interval of 0 means the x axis is in epochs.
+    double time_start_s;
+    double time_interval_s;
 };
 
 // A null-terminated array of plot_file pointers, one slot more than its files.

@@ -1,5 +1,8 @@
 #include "scale/time_ticks.h"
 
+#include "io/plot_data.h"
+
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -123,4 +126,38 @@ time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base)
         out.ticks.push_back(tick);
     }
     return out;
+}
+
+time_base plt_time_base(const plot_file *file)
+{
+    return time_base{file->first_epoch, file->time_start_s, file->time_interval_s};
+}
+
+void plt_common_time_x(plot_list list)
+{
+    if (list == nullptr)
+        return;
+    // Each file's times first, so that widening one file changes no other's.
+    std::vector<std::pair<double, double>> times;
+    for (plot_list f = list; *f != nullptr; ++f) {
+        const time_base base = plt_time_base(*f);
+        const double t0 = time_of_epoch(base, (*f)->data_box.x_low);
+        const double t1 = time_of_epoch(base, (*f)->data_box.x_high);
+        times.emplace_back(std::min(t0, t1), std::max(t0, t1));
+    }
+    for (size_t a = 0; list[a] != nullptr; ++a) {
+        const time_base base = plt_time_base(list[a]);
+        if (!time_base_on(base))
+            continue;
+        double low = times[a].first, high = times[a].second;
+        for (size_t b = 0; list[b] != nullptr; ++b) {
+            if (list[b]->time_start_s == base.start_s &&
+                list[b]->time_interval_s == base.interval_s) {
+                low = std::min(low, times[b].first);
+                high = std::max(high, times[b].second);
+            }
+        }
+        list[a]->data_box.x_low = static_cast<float>(epoch_of_time(base, low));
+        list[a]->data_box.x_high = static_cast<float>(epoch_of_time(base, high));
+    }
 }

@@ -51,3 +51,14 @@ std::string time_label(double seconds, bool with_seconds);
 // inside the range included, its ends too. Empty when the base is off or the
 // range holds no time (not finite, or of zero width).
 time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base);
+
+struct plot_file;
+using plot_list = plot_file **;
+
+// The time base of a file: its first epoch, start and interval.
+time_base plt_time_base(const plot_file *file);
+
+// Panels of files with the same start and interval show the same times: the
+// x range of each such file (its data box) widens to the times that all of
+// them cover. Files without a time axis keep their ranges.
+void plt_common_time_x(plot_list list);

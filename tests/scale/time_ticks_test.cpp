@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "io/plot_data.h"
+
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -180,6 +183,41 @@ TEST(TimeTicks, Labels)
     };
     for (const label_case &c : cases)
         EXPECT_EQ(time_label(c.seconds, c.with_seconds), c.label) << c.seconds;
+}
+
+} // namespace
+
+namespace
+{
+
+plot_file *file_at(float first_epoch, float x_low, float x_high, double start, double interval)
+{
+    auto *f = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    f->first_epoch = first_epoch;
+    f->data_box = plot_box{x_high, x_low, 1.0f, 0.0f};
+    f->time_start_s = start;
+    f->time_interval_s = interval;
+    return f;
+}
+
+// Three files at 30 s from 06:00 whose first epochs differ, and one at 1 s:
+// the first three show 06:00 to 06:50 each, in their own epochs; the fourth
+// keeps its range, and so does a file without a time axis.
+TEST(TimeTicks, PanelsOfOneStartAndIntervalShareTheirTimes)
+{
+    std::vector<plot_file *> files = {file_at(100, 100, 200, 6 * HOUR, 30), // 06:00 to 06:50
+                                      file_at(0, 0, 50, 6 * HOUR, 30),      // 06:00 to 06:25
+                                      file_at(7, 17, 27, 6 * HOUR, 30),     // 06:05 to 06:10
+                                      file_at(0, 0, 10, 6 * HOUR, 1),       // 06:00:00 to 06:00:10
+                                      file_at(0, -3, 3, 0, 0),              // epochs
+                                      nullptr};
+    plt_common_time_x(files.data());
+    const float expect[][2] = {{100, 200}, {0, 100}, {7, 107}, {0, 10}, {-3, 3}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(files[i]->data_box.x_low, expect[i][0]) << i;
+        EXPECT_EQ(files[i]->data_box.x_high, expect[i][1]) << i;
+        std::free(files[i]);
+    }
 }
 
 } // namespace
