@@ -1,6 +1,7 @@
 #include "app/options.h"
 
 #include "app/settings.h"
+#include "app/time_options.h"
 
 #include <climits>
 #include <cstdio>
@@ -39,6 +40,40 @@ void apply_count(const char *name, const char *value, int setting, const char *a
     }
 }
 
+// --interval and --start: a value read by parse, or the message why not.
+void apply_time(const char *name, const char *value, bool (*parse)(const char *, double *),
+                double *target)
+{
+    if (value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", name);
+        return;
+    }
+    if (!parse(value, target))
+        std::printf("%s value of %s is bad, value unchanged\n", name, value);
+}
+
+// The view options; false when arg is none of them.
+bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_options *view)
+{
+    if (std::strcmp(arg, "--INTERVAL") == 0 || std::strcmp(arg, "--START") == 0) {
+        const char *value = *i + 1 < argc ? argv[++*i] : nullptr;
+        if (arg[2] == 'I')
+            apply_time(arg, value, app_parse_interval, &view->interval_s);
+        else
+            apply_time(arg, value, app_parse_start, &view->start_s);
+    } else if (std::strcmp(arg, "--GAPS") == 0) {
+        view->gaps = true;
+    } else if (std::strcmp(arg, "--LABELS") == 0) {
+        view->labels = true;
+    } else if (std::strcmp(arg, "--LEGEND") == 0) {
+        view->legend = true;
+    } else {
+        return false;
+    }
+    view->any = true;
+    return true;
+}
+
 } // namespace
 
 int app_option_value(const char *text)
@@ -64,7 +99,8 @@ int app_option_value(const char *text)
 
 bool app_option_takes_value(const char *arg)
 {
-    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0;
+    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0 ||
+           std::strcmp(arg, "--INTERVAL") == 0 || std::strcmp(arg, "--START") == 0;
 }
 
 void app_option_pass(int argc, char **argv, run_flags *flags)
@@ -74,6 +110,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         if (arg[0] != '-')
             continue;
         upper_case_option(arg);
+        if (apply_view_option(arg, argc, argv, &i, &flags->view))
+            continue;
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
             if (arg[1] == 'S')
