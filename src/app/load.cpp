@@ -8,6 +8,8 @@
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
+#include "scale/time_ticks.h"
+#include "scale/time_ticks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -57,11 +59,18 @@ void release_file(plot_file *file)
 
 } // namespace
 
-int io_load_plot(const char *path, FILE *stream, plot_file *file)
+int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view)
 {
-    const int result = io_rdfl(path, stream, file);
+    read_options opts;
+    opts.smooth_n = plot_settings[smooth_n];
+    opts.decimate_n = plot_settings[decimate_n];
+    opts.gaps = view.gaps;
+    opts.labels = view.labels;
+    const int result = io_rdfl_with(path, stream, file, opts, false);
     if (result == -1)
         return -1;
+    file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
+    file->time_interval_s = view.interval_s;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
     plt_autoscale(file, 3);
@@ -77,7 +86,7 @@ namespace
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg)
+plot_file *load_one(const char *arg, const view_options &view)
 {
     FILE *stream = open_data_file(arg);
     if (stream == nullptr) {
@@ -91,7 +100,7 @@ plot_file *load_one(const char *arg)
         std::fprintf(stderr, "Memory allocation error, can not continue\n");
         std::exit(-1);
     }
-    const int result = io_load_plot(arg, stream, file);
+    const int result = io_load_plot(arg, stream, file, view);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.
     std::fclose(stream);
@@ -110,6 +119,7 @@ constexpr int LOADERS_MAX = 4;
 
 struct side_by_side {
     std::vector<const char *> args;
+    view_options view;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
     std::vector<char> done;
@@ -140,7 +150,7 @@ void loader_main(side_by_side *l)
          k = l->next.fetch_add(1)) {
         loading_index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
-        plot_file *file = load_one(l->args[static_cast<size_t>(k)]);
+        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
@@ -158,7 +168,8 @@ bool long_file(const char *path)
 
 // Loads the files side by side when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
-bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, int *loaded)
+bool load_side_by_side(const std::vector<const char *> &args, const view_options &view,
+                       plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -167,6 +178,7 @@ bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, i
         return false;
     side_by_side l;
     l.args = args;
+    l.view = view;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
     l.done.assign(args.size(), 0);
@@ -206,7 +218,7 @@ bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, i
 
 } // namespace
 
-void app_load_files(int argc, char **argv, plot_list *list)
+void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
 {
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
@@ -219,9 +231,9 @@ void app_load_files(int argc, char **argv, plot_list *list)
         args.push_back(arg);
     }
     int loaded = 0;
-    if (!load_side_by_side(args, list, &loaded)) {
+    if (!load_side_by_side(args, view, list, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg)) {
+            if (plot_file *file = load_one(arg, view)) {
                 loaded = 1;
                 plot_list_add(list, file);
             }
@@ -234,4 +246,6 @@ void app_load_files(int argc, char **argv, plot_list *list)
     }
     if (plot_settings[y_together] == 1)
         plt_common_y(*list);
+    if (view.interval_s > 0.0)
+        plt_common_time_x(*list);
 }

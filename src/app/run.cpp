@@ -47,7 +47,7 @@ int svplot_main(int argc, char **argv)
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
 
-    app_load_files(argc, argv, &list);
+    app_load_files(argc, argv, &list, flags.view);
 
     if (!flags.quit)
         dev_set_window_title(window_title(list).c_str());
