@@ -137,6 +137,29 @@ void draw_trace(const sv_trace &trace, const panel_map &m, const area &p, bool w
     }
 }
 
+// A trace read with gaps is drawn one segment at a time, each as a trace of
+// its own that begins with a move, so that no line joins two segments and a
+// point alone is drawn as a point. Other traces are drawn whole.
+template <class Draw> void each_segment(const sv_trace &trace, Draw draw)
+{
+    if (trace.breaks == nullptr || trace.n_breaks == 0) {
+        draw(trace);
+        return;
+    }
+    int from = 0;
+    for (int k = 0; k <= trace.n_breaks; ++k) {
+        const int to = k < trace.n_breaks ? trace.breaks[k] : trace.n_points;
+        if (to <= from)
+            continue;
+        sv_trace part = trace;
+        part.x = trace.x + from;
+        part.y = trace.y + from;
+        part.n_points = to - from;
+        draw(part);
+        from = to;
+    }
+}
+
 area area_of(const plot_file *file)
 {
     return {file->screen_box.x_high, file->screen_box.x_low, file->screen_box.y_high,
@@ -736,10 +759,12 @@ void trace_task(void *arg, int k)
     // when it draws nothing; that pen is then not taken.
     job.pen = gr_pen_state{0, 0, 0};
     recording = &job.calls;
-    if (w->with_squares)
-        draw_trace_quick<true>(*job.trace, w->m, w->p, job.pen, job.drew);
-    else
-        draw_trace_quick<false>(*job.trace, w->m, w->p, job.pen, job.drew);
+    each_segment(*job.trace, [&](const sv_trace &part) {
+        if (w->with_squares)
+            draw_trace_quick<true>(part, w->m, w->p, job.pen, job.drew);
+        else
+            draw_trace_quick<false>(part, w->m, w->p, job.pen, job.drew);
+    });
     recording = nullptr;
 }
 
@@ -813,12 +838,14 @@ void draw_traces(const plot_file *file, bool quick, bool split)
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
-            if (quick && with_squares)
-                draw_trace_quick<true>(trace, m, p, pen, drew);
-            else if (quick)
-                draw_trace_quick<false>(trace, m, p, pen, drew);
-            else
-                draw_trace(trace, m, p, with_squares);
+            each_segment(trace, [&](const sv_trace &part) {
+                if (quick && with_squares)
+                    draw_trace_quick<true>(part, m, p, pen, drew);
+                else if (quick)
+                    draw_trace_quick<false>(part, m, p, pen, drew);
+                else
+                    draw_trace(part, m, p, with_squares);
+            });
             colours.next();
         }
     }
