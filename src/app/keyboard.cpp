@@ -28,8 +28,9 @@ int extended_key(int scan_code)
 
 } // namespace
 
-void app_keyboard_loop(plot_list list, const key_source *keys)
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys)
 {
+    draw_style style = app_draw_style();
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
@@ -62,12 +63,13 @@ void app_keyboard_loop(plot_list list, const key_source *keys)
         case 'M':
         case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
-            plt_draw_all(list);
-            plt_marks(list);
+            style = app_draw_style();
+            plt_draw_all(cv, style, list);
+            plt_marks(cv, style, list);
             break;
         case 'D':
         case 'd':
-            plt_dump_screen();
+            plt_dump_screen(style.mono);
             break;
         case 'Q':
         case 'q':
@@ -78,6 +80,6 @@ void app_keyboard_loop(plot_list list, const key_source *keys)
             break;
         }
         if (action != SEL_NONE && action != SEL_QUIT)
-            plt_select(list, action);
+            plt_select(cv, style, list, action);
     }
 }

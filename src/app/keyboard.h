@@ -1,9 +1,11 @@
 // The keyboard command loop.
 #pragma once
 
+#include "gfx/primitives.h"
 #include "io/plot_data.h"
 #include "platform/keys.h"
 
 // Reads key bytes from keys until Q or q, acting on each completely before the
 // next is read.
-void app_keyboard_loop(plot_list list, const key_source *keys);
+// Draws on the run's screen canvas with the style of the settings.
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys);

@@ -1,6 +1,8 @@
 // The option pass over the command line.
 #pragma once
 
+#include <cstddef>
+
 // How the data is read and shown beyond the defaults: a time-of-day x axis,
 // missing values as gaps, the SV line's labels, a colour key in the titles.
 // All off unless their options are given.
@@ -35,3 +37,15 @@ bool app_option_takes_value(const char *arg);
 // sign, digits; the first other character ends it; no digits gives 0. Values
 // beyond the range of int are held at its limits.
 int app_option_value(const char *text);
+
+// One entry of the option table: the name as the option pass compares it
+// (upper-cased) and whether the next argument is its value.
+struct app_option {
+    const char *name;
+    bool takes_value;
+};
+
+// Every option the option pass knows, in the order it tries them. The usage
+// text lists each one.
+extern const app_option APP_OPTIONS[];
+extern const size_t APP_OPTION_COUNT;

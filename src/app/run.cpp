@@ -12,6 +12,7 @@
 #include "io/plot_data.h"
 #include "platform/device.h"
 #include "platform/keys.h"
+#include "platform/sink.h"
 
 #include <cstdio>
 #include <cstring>
@@ -53,19 +54,22 @@ int svplot_main(int argc, char **argv)
         dev_set_window_title(window_title(list).c_str());
     app_display_open(!flags.quit);
 
-    plt_draw_all(list);
-    plt_marks(list);
+    // The screen canvas of the run: every picture is drawn on it.
+    gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
+    const draw_style style = app_draw_style();
+    plt_draw_all(screen, style, list);
+    plt_marks(screen, style, list);
 
     // The one-shot actions run in this order whatever the order of their options.
     if (flags.all)
-        plt_select(list, SEL_ALL);
+        plt_select(screen, style, list, SEL_ALL);
     if (flags.print)
         app_print_screen();
     if (flags.dump)
-        plt_dump_screen();
+        plt_dump_screen(style.mono);
 
     if (!flags.quit)
-        app_keyboard_loop(list, kbd_window_source());
+        app_keyboard_loop(screen, list, kbd_window_source());
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

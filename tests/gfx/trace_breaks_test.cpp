@@ -20,14 +20,17 @@ class TraceBreaks : public ::testing::Test
         dev_use_window(0);
         ASSERT_NE(dev_set_video_mode(18), 0);
         clear_screen();
-        gr_set_color(15);
+        gr_set_color(cv, 15);
     }
     void TearDown() override
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
     }
-    settings_guard settings;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    draw_style style = test_style();
 };
+
+using drawing_fn = void (*)(gr_canvas &, const draw_style &, const plot_file *);
 
 // Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
 // so a point (x, y) lands on column x + 100 and row 250 - y.
@@ -90,10 +93,9 @@ TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
     };
     for (const bcase &c : cases) {
         SCOPED_TRACE(c.name);
-        plot_settings[squares] = c.squares;
+        style.squares = c.squares != 0;
         std::vector<int32_t> breaks = c.breaks;
-        for (void (*drawing)(const plot_file *) :
-             {plt_traces_plain, plt_traces, plt_traces_split}) {
+        for (drawing_fn drawing : {plt_traces_reference, plt_traces, plt_traces_split}) {
             test_panel panel = break_panel();
             panel.add(1, true, c.points);
             if (!breaks.empty()) {
@@ -101,8 +103,8 @@ TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
                 panel.traces[0].n_breaks = static_cast<int32_t>(breaks.size());
             }
             clear_screen();
-            gr_set_color(15);
-            drawing(&panel.file);
+            gr_set_color(cv, 15);
+            drawing(cv, style, &panel.file);
             picture want = blank_picture();
             c.want(want);
             EXPECT_TRUE(same_picture(screen_now(), want));
@@ -118,7 +120,7 @@ TEST_F(TraceBreaks, FastAndParallelDrawingsPaintWhatTheReferencePaints)
     std::mt19937 rng(15);
     for (int with_squares : {0, 1}) {
         SCOPED_TRACE(with_squares);
-        plot_settings[squares] = with_squares;
+        style.squares = with_squares != 0;
         test_panel panel({600, 40, 440, 20}, {5000, 0, 100, -100});
         std::vector<std::vector<int32_t>> breaks(6);
         for (int k = 0; k < 6; ++k) {
@@ -138,12 +140,12 @@ TEST_F(TraceBreaks, FastAndParallelDrawingsPaintWhatTheReferencePaints)
             panel.traces[k].n_breaks = static_cast<int32_t>(breaks[k].size());
         }
         clear_screen();
-        plt_traces_plain(&panel.file);
+        plt_traces_reference(cv, style, &panel.file);
         const picture reference = screen_now();
         EXPECT_GT(reference.count_set(), 1000);
-        for (void (*drawing)(const plot_file *) : {plt_traces, plt_traces_split}) {
+        for (drawing_fn drawing : {plt_traces, plt_traces_split}) {
             clear_screen();
-            drawing(&panel.file);
+            drawing(cv, style, &panel.file);
             EXPECT_TRUE(same_picture(screen_now(), reference));
         }
     }

@@ -37,7 +37,7 @@ void read_with(gap_read *r, const std::string &text, const read_options &opts, b
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r->result = io_rdfl_with("gaps.cmp", f, r->file, opts, plain);
+    r->result = (plain ? io_rdfl_reference : io_rdfl)("gaps.cmp", f, r->file, opts);
     r->out = testing::internal::GetCapturedStdout();
     r->err = testing::internal::GetCapturedStderr();
     std::fclose(f);
@@ -177,7 +177,7 @@ TEST(Gaps, ReaderAgreesWithTheModelUnderSmoothingAndDecimation)
             const std::vector<gaps_model_trace> model = read_gaps_model(text, c.n, c.d);
             for (const bool plain : {false, true}) {
                 SCOPED_TRACE("-S " + std::to_string(c.n) + " -D " + std::to_string(c.d) +
-                             (plain ? " plain" : " quick") + " on " + text.substr(0, 40));
+                             (plain ? " reference" : " fast") + " on " + text.substr(0, 40));
                 gap_read r;
                 read_with(&r, text, gap_options(c.n, c.d), plain);
                 expect_as_model(r, model);
