@@ -91,6 +91,9 @@ struct plot_file {
     // one epoch to the next; an interval of 0 means the x axis is in epochs.
     double time_start_s;
     double time_interval_s;
+    // Lines of the panel's title as the layout placed it: 0 or 1 for one
+    // line; more when a legend title wraps (set with screen_box).
+    int32_t title_lines;
 };
 
 // A null-terminated array of plot_file pointers, one slot more than its files.
