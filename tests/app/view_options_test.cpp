@@ -1,6 +1,7 @@
 // The view options in the option pass: names in any case, values taken from
 // the next argument, bad and missing values reported and ignored.
 #include "app/options.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,25 @@ TEST(ViewOptions, ValueOptionsSkipTheirValueInTheFilePass)
     EXPECT_TRUE(app_option_takes_value("--INTERVAL"));
     EXPECT_TRUE(app_option_takes_value("--START"));
     EXPECT_FALSE(app_option_takes_value("--GAPS"));
+}
+
+// svplot as a whole with every view option, in batch mode on each adapter:
+// it draws, dumps and ends normally; a bad value is said and the run goes on.
+TEST(ViewOptions, BatchRunsWithEveryViewOption)
+{
+    const std::string dir = make_temp_dir();
+    for (const char *adapter : {"vga", "mcga", "hercules", "ega-mono"}) {
+        SCOPED_TRACE(adapter);
+        const program_result r =
+            run_program({svplot_bin(), "-QUIT", "-DUMP", "--interval", "30", "--start", "06:00",
+                         "--gaps", "--labels", "--legend", "-ALL", "--interval", "abc",
+                         source_path("examples/day30s-b.cmp"), source_path("examples/day30s.cmp")},
+                        dir, {{"SVPLOT_ADAPTER", adapter}});
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("--INTERVAL value of abc is bad, value unchanged\n"),
+                  std::string::npos);
+        EXPECT_TRUE(file_exists(dir + "/morlen.ps"));
+    }
 }
 
 } // namespace
