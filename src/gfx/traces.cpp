@@ -12,6 +12,7 @@
 #include "gfx/traces.h"
 
 #include "gfx/primitives.h"
+#include "gfx/segments.h"
 #include "platform/workers.h"
 #include "scale/map.h"
 
@@ -121,29 +122,6 @@ void draw_trace(gr_canvas &cv, const sv_trace &trace, const panel_map &m, const 
             draw_square(cv, p, sx, sy);
         // Back to the point: right after a move this draws the lone point.
         gr_lineto(cv, sx, sy);
-    }
-}
-
-// A trace read with gaps is drawn one segment at a time, each as a trace of
-// its own that begins with a move, so that no line joins two segments and a
-// point alone is drawn as a point. Other traces are drawn whole.
-template <class Draw> void each_segment(const sv_trace &trace, Draw draw)
-{
-    if (trace.breaks == nullptr || trace.n_breaks == 0) {
-        draw(trace);
-        return;
-    }
-    int from = 0;
-    for (int k = 0; k <= trace.n_breaks; ++k) {
-        const int to = k < trace.n_breaks ? trace.breaks[k] : trace.n_points;
-        if (to <= from)
-            continue;
-        sv_trace part = trace;
-        part.x = trace.x + from;
-        part.y = trace.y + from;
-        part.n_points = to - from;
-        draw(part);
-        from = to;
     }
 }
 

@@ -1,6 +1,10 @@
 // svplot-inspect: takes the options and files of svplot, loads the files as
 // svplot does and prints what was loaded as one JSON document on standard
 // output. The loading messages go to standard error.
+//
+// In order: the JSON writer and its strings; an axis; the time base and x
+// ticks, labels and segment starts of the view options; a trace; a file;
+// the main routine.
 #include "app/load.h"
 #include "app/options.h"
 #include "io/plot_data.h"
