@@ -8,12 +8,12 @@
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
 //   byte 0, bit 6: the file is also written to a real file and read with the
-//     storing pass cut into 2 + (bits 3 to 5) pieces in parallel; both reads
+//     storing pass cut into 2 + (bits 4 and 5) pieces in parallel; both reads
 //     must give the same messages and the same data, to the bit.
-//   byte 0, bit 6 clear and bit 3 set: the file is read with gaps and labels,
-//     the fast way and the reference way, and both reads must give the same
-//     messages and data (segment starts and the marks left without a point
-//     included); the segment starts must rise from 0 within the points.
+//   byte 0, bit 3: the file is read with gaps and labels, also the reference
+//     way, and all reads must give the same messages and data (segment
+//     starts and the marks left without a point included); the segment
+//     starts must rise from 0 within the points.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
 //     small input never reaches the end of the first one. With this bit the
 //     file's first line is followed by header lines that fill the first
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const fuzz_in_temp_dir in_temp_dir;
     const fuzz_read_settings rs = fuzz_pick_read_settings(data[0] & 7);
     read_options options{rs.smooth, rs.decimate};
-    const bool gaps = (data[0] & 0x40) == 0 && (data[0] & 0x08) != 0;
+    const bool gaps = (data[0] & 0x08) != 0;
     options.gaps = gaps;
     options.labels = gaps;
 
@@ -155,11 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         std::rewind(real);
         auto *split = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
-        io_pieces_probe probe{2 + ((data[0] >> 3) & 7), nullptr, nullptr, 0};
+        io_pieces_probe probe{2 + ((data[0] >> 4) & 3), nullptr, nullptr, 0};
         fuzz_capture_stdout();
         const int split_result = io_rdfl_pieces("fuzz.cmp", real, split, options, &probe);
         const std::string split_out = fuzz_captured_stdout();
         expect_same(result, out, file, split_result, split_out, split);
+        if (gaps && result == 1)
+            expect_same_gaps(file, split);
         std::fclose(real);
         fuzz_free_file(split);
     }

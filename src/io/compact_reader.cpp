@@ -215,10 +215,7 @@ void start_file(read_state *r, const read_options &options, const char *path)
 template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, record_start *start)
 {
     long long data_bytes = 0;
-    // The marks of a missing value may wait for a point in the next piece, so
-    // a file read with gaps is stored in one piece.
-    const bool one_piece = !Fast || r->smooth != 1 || r->w.missing != nullptr;
-    start->fd = one_piece ? -1 : piece_fd(stream, start->offset, &data_bytes);
+    start->fd = Fast && r->smooth == 1 ? piece_fd(stream, start->offset, &data_bytes) : -1;
     if (start->fd < 0)
         return;
     r->pieces_wanted = pieces_for(data_bytes, pieces);
@@ -228,11 +225,12 @@ template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, r
     const int sv_count = r->file->sv_count;
     r->pieces = static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
     start->piece_ints =
-        static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
+        static_cast<int *>(safe_calloc(4 * k * sv_count, sizeof(int), "io_rdfl temp"));
     for (int i = 0; i < k; ++i) {
-        r->pieces[i].rec_index = start->piece_ints + (3 * i) * sv_count;
-        r->pieces[i].points = start->piece_ints + (3 * i + 1) * sv_count;
-        r->pieces[i].marks = start->piece_ints + (3 * i + 2) * sv_count;
+        r->pieces[i].rec_index = start->piece_ints + (4 * i) * sv_count;
+        r->pieces[i].points = start->piece_ints + (4 * i + 1) * sv_count;
+        r->pieces[i].marks = start->piece_ints + (4 * i + 2) * sv_count;
+        r->pieces[i].loose = start->piece_ints + (4 * i + 3) * sv_count;
     }
     r->cut_bytes = std::max<long long>(data_bytes / k, 1);
     r->next_cut = start->offset;

@@ -432,6 +432,8 @@ void note_piece(read_state *r, long long records, float epoch, int decim_count, 
     std::memcpy(p->rec_index, r->w.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
     std::memcpy(p->points, r->w.alloc_count, static_cast<size_t>(sv_count) * sizeof(int));
     std::memcpy(p->marks, r->w.mark_stored, static_cast<size_t>(sv_count) * sizeof(int));
+    if (r->w.star_marks != nullptr)
+        std::memcpy(p->loose, r->w.star_marks, static_cast<size_t>(sv_count) * sizeof(int));
     r->next_cut = r->piece_count < r->pieces_wanted ? p->offset + r->cut_bytes : LLONG_MAX;
 }
 

@@ -135,9 +135,10 @@ struct piece_start {
     float epoch;
     int decim_count;
     int rec_count;  // the list in force before the line, in rec_index
-    int *rec_index; // each of these three has sv_count entries
+    int *rec_index; // each of these four has sv_count entries
     int *points;    // points stored before it, per SV
     int *marks;     // marks stored before it, per SV
+    int *loose;     // with gaps: marks of missing values logged before it, per SV
 };
 
 constexpr int PIECES_MAX = 64;

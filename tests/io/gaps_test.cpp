@@ -28,7 +28,12 @@ struct gap_read {
     }
 };
 
-void read_with(gap_read *r, const std::string &text, const read_options &opts, bool plain)
+// The ways of reading: fast, reference, and fast with the storing pass cut
+// into 3 pieces (only cut without smoothing).
+enum class reading { fast, reference, pieces };
+
+void read_with(gap_read *r, const std::string &text, const read_options &opts, reading how,
+               int *stored_in = nullptr)
 {
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -37,7 +42,14 @@ void read_with(gap_read *r, const std::string &text, const read_options &opts, b
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r->result = (plain ? io_rdfl_reference : io_rdfl)("gaps.cmp", f, r->file, opts);
+    io_pieces_probe probe{3, nullptr, nullptr, 0};
+    if (how == reading::pieces)
+        r->result = io_rdfl_pieces("gaps.cmp", f, r->file, opts, &probe);
+    else
+        r->result =
+            (how == reading::reference ? io_rdfl_reference : io_rdfl)("gaps.cmp", f, r->file, opts);
+    if (stored_in != nullptr)
+        *stored_in = probe.stored_in;
     r->out = testing::internal::GetCapturedStdout();
     r->err = testing::internal::GetCapturedStderr();
     std::fclose(f);
@@ -175,12 +187,21 @@ TEST(Gaps, ReaderAgreesWithTheModelUnderSmoothingAndDecimation)
     for (const std::string &text : texts) {
         for (const auto &c : counts) {
             const std::vector<gaps_model_trace> model = read_gaps_model(text, c.n, c.d);
-            for (const bool plain : {false, true}) {
+            for (const reading how : {reading::fast, reading::reference, reading::pieces}) {
                 SCOPED_TRACE("-S " + std::to_string(c.n) + " -D " + std::to_string(c.d) +
-                             (plain ? " reference" : " fast") + " on " + text.substr(0, 40));
+                             (how == reading::reference ? " reference"
+                              : how == reading::pieces  ? " in pieces"
+                                                        : " fast") +
+                             " on " + text.substr(0, 40));
                 gap_read r;
-                read_with(&r, text, gap_options(c.n, c.d), plain);
+                int stored_in = 0;
+                read_with(&r, text, gap_options(c.n, c.d), how, &stored_in);
                 expect_as_model(r, model);
+                // Without smoothing the pieces are stored in parallel, and
+                // the marks of a missing value may wait across a cut.
+                if (how == reading::pieces && c.n == 1) {
+                    EXPECT_EQ(stored_in, 3);
+                }
             }
         }
     }
@@ -189,9 +210,9 @@ TEST(Gaps, ReaderAgreesWithTheModelUnderSmoothingAndDecimation)
 TEST(Gaps, MissingValuesAreNotCountedAndStillWarnedAbout)
 {
     gap_read with, without;
-    read_with(&with, SMALL, gap_options(1, 1), false);
+    read_with(&with, SMALL, gap_options(1, 1), reading::fast);
     read_options plain_opts;
-    read_with(&without, SMALL, plain_opts, false);
+    read_with(&without, SMALL, plain_opts, reading::fast);
     EXPECT_EQ(with.err, without.err);
     EXPECT_EQ(with.err, "*'s in data! sv 1\n*'s in data! sv 0\n");
     EXPECT_NE(with.out.find("6 points (6 allocated) and 1 flags for SV1"), std::string::npos)
@@ -210,14 +231,14 @@ TEST(Gaps, LabelsOfTheSvLine)
     read_options o;
     o.labels = true;
     gap_read r;
-    read_with(&r, "COMPACT\nSVS 05:G05 05:R05 07:\n1 1\n1.0\n", o, false);
+    read_with(&r, "COMPACT\nSVS 05:G05 05:R05 07:\n1 1\n1.0\n", o, reading::fast);
     ASSERT_EQ(r.result, 1);
     EXPECT_STREQ(r.file->traces[0].label, "G05");
     EXPECT_STREQ(r.file->traces[1].label, "R05");
     EXPECT_STREQ(r.file->traces[2].label, "");
     EXPECT_EQ(r.file->traces[1].sv_number, 5);
     gap_read off;
-    read_with(&off, "COMPACT\nSVS 05:G05\n1 1\n1.0\n", read_options{}, false);
+    read_with(&off, "COMPACT\nSVS 05:G05\n1 1\n1.0\n", read_options{}, reading::fast);
     EXPECT_STREQ(off.file->traces[0].label, "");
 }
 
