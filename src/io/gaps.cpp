@@ -20,6 +20,24 @@ bool io_missing_token(const char *token, int length)
     return i < length && token[i] == '*';
 }
 
+void io_take_missing_token(const char *token, int length, sv_trace *trace, int mark_capacity,
+                           int loose_capacity, float epoch)
+{
+    const auto wait = [&](char c) {
+        if (trace->n_marks >= mark_capacity || trace->n_loose >= loose_capacity)
+            return;
+        trace->marks[trace->n_marks++] = sv_mark{trace->n_points, c};
+        trace->loose[trace->n_loose++] = sv_loose_mark{epoch, c};
+    };
+    // Leading marks left to right, then trailing marks right to left, as the
+    // marks of a value are taken.
+    int i = 0;
+    while (i < length && !is_number_char(token[i]))
+        wait(token[i++]);
+    for (int j = length - 1; j >= i && !is_number_char(token[j]); --j)
+        wait(token[j]);
+}
+
 void io_breaks_from_epochs(sv_trace *trace, int every)
 {
     trace->n_breaks = 0;

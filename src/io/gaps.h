@@ -26,6 +26,14 @@ inline void io_note_break(sv_trace *trace, bool had_points, float prev_epoch, fl
         trace->breaks[trace->n_breaks++] = trace->n_points - 1;
 }
 
+// Storing pass over a missing value's token (length characters) at epoch:
+// its marks wait for the SV's next point, which will have the index
+// n_points (trace->marks has room for mark_capacity marks); each is also
+// logged with the epoch in trace->loose (room for loose_capacity), for those
+// that no point takes.
+void io_take_missing_token(const char *token, int length, sv_trace *trace, int mark_capacity,
+                           int loose_capacity, float epoch);
+
 // After the storing pass: the marks of missing values that no later point
 // took (they were stored on the point index n_points) leave the marks for
 // the trace's loose marks, with the epochs that the storing pass logged in

@@ -121,26 +121,6 @@ void add_mark(sv_trace *trace, int capacity, int point, char c)
     ++trace->n_marks;
 }
 
-// Storing pass over a missing value's token: its marks wait for the SV's
-// next point, which will have the index n_points; each is also logged with
-// the epoch in the trace's loose marks, for those that no point takes.
-void take_missing_token(const char *token, int length, sv_trace *trace, int mark_capacity,
-                        int loose_capacity, float epoch)
-{
-    int i = 0;
-    int j = length - 1;
-    const auto wait = [&](char c) {
-        if (trace->n_marks >= mark_capacity || trace->n_loose >= loose_capacity)
-            return;
-        add_mark(trace, mark_capacity, trace->n_points, c);
-        trace->loose[trace->n_loose++] = sv_loose_mark{epoch, c};
-    };
-    while (i < length && !is_number_char(token[i]))
-        wait(token[i++]);
-    while (j >= i && !is_number_char(token[j]))
-        wait(token[j--]);
-}
-
 // Storing pass over one token with marks: leading marks left to right, then
 // trailing marks right to left, then the number part's value.
 template <bool Fast>
@@ -260,7 +240,7 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
             continue;
         sv_trace *trace = &file->traces[s];
         if (w->missing != nullptr && io_missing_token(token, length)) {
-            take_missing_token(token, length, trace, w->mark_count[s], w->star_marks[s], epoch);
+            io_take_missing_token(token, length, trace, w->mark_count[s], w->star_marks[s], epoch);
             continue;
         }
         float weight = 1.0f;
