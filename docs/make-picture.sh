@@ -1,22 +1,16 @@
 #!/usr/bin/env bash
-# Renders the README's pictures: the first screen of the bundled example, and
-# the same day with the time axis, gaps, legend and labels, each dumped to
-# PostScript by svplot itself and turned into a PNG with Ghostscript.
+# Renders the README's pictures: the first screen of the bundled example, dumped
+# to PostScript by svplot itself and turned into a PNG with Ghostscript; and
+# the same day with the time axis, gaps, legend and labels, as svplot's own PNG.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 cp "$top/examples/day30s.cmp" .
-# One picture from the options given, as docs/$1.
-picture() {
-  local name=$1
-  shift
-  rm -f morlen.ps
-  "$top/build/svplot" -QUIT -DUMP "$@" day30s.cmp > /dev/null 2>&1
-  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r110 -sOutputFile=page.png morlen.ps
-  # The page is landscape on portrait paper; turn it upright and trim the margin.
-  convert page.png -strip -rotate 90 -trim +repage -bordercolor white -border 12 "$top/docs/$name"
-}
-picture example.png
-picture timeaxis.png --interval 30 --gaps --legend --labels -ALL
+"$top/build/svplot" -QUIT -DUMP day30s.cmp > /dev/null 2>&1
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r110 -sOutputFile=page.png morlen.ps
+# The page is landscape on portrait paper; turn it upright and trim the margin.
+convert page.png -strip -rotate 90 -trim +repage -bordercolor white -border 12 "$top/docs/example.png"
+"$top/build/svplot" -QUIT --png "$top/docs/timeaxis.png" --interval 30 --gaps --legend --labels \
+  -ALL day30s.cmp > /dev/null 2>&1

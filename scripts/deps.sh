@@ -8,16 +8,15 @@
 #   scripts/deps.sh bench   the above (run) and the benchmark tools
 #   scripts/deps.sh fuzz    the above (run) and clang with libFuzzer
 #   scripts/deps.sh deb     the above (run): CPack's DEB generator needs no more
-#   scripts/deps.sh docs    the above (run) and the tools of docs/make-picture.sh
 #   scripts/deps.sh         every group
 set -euo pipefail
 
-run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev)
+run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev
+     fonts-dejavu-core)
 test=(libgtest-dev ghostscript poppler-utils librsvg2-bin xvfb xdotool x11-apps python3
       clang-format)
 bench=(libbenchmark-dev hyperfine python3 zstd)
 fuzz=(clang libclang-rt-14-dev)
-docs=(ghostscript imagemagick)
 
 packages=("${run[@]}")
 case "${1:-all}" in
@@ -25,10 +24,9 @@ case "${1:-all}" in
   test) packages+=("${test[@]}") ;;
   bench) packages+=("${bench[@]}") ;;
   fuzz) packages+=("${fuzz[@]}") ;;
-  docs) packages+=("${docs[@]}") ;;
-  all) packages+=("${test[@]}" "${bench[@]}" "${fuzz[@]}" "${docs[@]}") ;;
+  all) packages+=("${test[@]}" "${bench[@]}" "${fuzz[@]}") ;;
   *)
-    echo "usage: scripts/deps.sh [run|test|bench|fuzz|deb|docs]" >&2
+    echo "usage: scripts/deps.sh [run|test|bench|fuzz|deb]" >&2
     exit 2
     ;;
 esac

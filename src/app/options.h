@@ -15,13 +15,20 @@ struct view_options {
     bool any = false;        // one of these options was given
 };
 
-// The four run flags that options set and later phases of the run read, and
-// the view options.
+// The run flags that options set and later phases of the run read, and the
+// view options.
 struct run_flags {
     int all;   // -ALL: every SV on after the first picture
     int quit;  // -QUIT: no keyboard loop
     int print; // -PRINT: the screen goes to the print spooler
     int dump;  // -DUMP: the screen is dumped to morlen.ps
+    // --SIZE: the native screen's size; 0 x 0 when not given.
+    int size_w;
+    int size_h;
+    // --PNG, --SVG, --PDF: where the first picture goes; null for none.
+    const char *png;
+    const char *svg;
+    const char *pdf;
     view_options view;
 };
 

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/display.h"
+#include "app/export.h"
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
@@ -124,6 +125,8 @@ int svplot_main(int argc, char **argv)
 
     if (!flags.quit)
         dev_set_window_title(app_window_title(list).c_str());
+    if (flags.size_w > 0)
+        dev_set_native_size(flags.size_w, flags.size_h);
     app_display_open(!flags.quit);
 
     // The screen canvas of the run: every picture is drawn on it.
@@ -139,6 +142,7 @@ int svplot_main(int argc, char **argv)
         app_print_screen();
     if (flags.dump)
         plt_dump_screen(style.mono);
+    app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
 
     if (!flags.quit)
         app_keyboard_loop(screen, list, kbd_window_source(), &style);
