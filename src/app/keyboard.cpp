@@ -36,9 +36,10 @@ int extended_key(int scan_code)
 
 } // namespace
 
-void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys)
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
+                       const draw_style *start)
 {
-    draw_style style = app_draw_style();
+    draw_style style = start != nullptr ? *start : app_draw_style();
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
@@ -71,7 +72,7 @@ void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys)
         case 'M':
         case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
-            style = app_draw_style();
+            style.show_marks = plot_settings[show_marks] != 0;
             plt_draw_all(cv, style, list);
             plt_marks(cv, style, list);
             break;

@@ -70,6 +70,19 @@ void memory_exhausted()
     io_out_of_memory("working memory");
 }
 
+// The drawing style of the settings with the view options' legend. Names of
+// SVs that are off are dimmed in dark grey, or in colour 1 where the mode
+// has fewer than 16 colours (on two colours that is the foreground).
+draw_style app_view_style(const view_options &view)
+{
+    draw_style style = app_draw_style();
+    style.legend = view.legend;
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    return style;
+}
+
 } // namespace
 
 void app_guard_process()
@@ -108,7 +121,7 @@ int svplot_main(int argc, char **argv)
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
 
-    app_load_files(argc, argv, &list);
+    app_load_files(argc, argv, &list, flags.view);
 
     if (!flags.quit)
         dev_set_window_title(app_window_title(list).c_str());
@@ -118,7 +131,7 @@ int svplot_main(int argc, char **argv)
 
     // The screen canvas of the run: every picture is drawn on it.
     gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
-    const draw_style style = app_draw_style();
+    const draw_style style = app_view_style(flags.view);
     plt_draw_all(screen, style, list);
     plt_marks(screen, style, list);
 
@@ -132,7 +145,7 @@ int svplot_main(int argc, char **argv)
     app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
 
     if (!flags.quit)
-        app_keyboard_loop(screen, list, kbd_window_source());
+        app_keyboard_loop(screen, list, kbd_window_source(), &style);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);
