@@ -100,10 +100,15 @@ void pdf_paint(pic_pdf *p, pic_rgb c, bool lines, const std::vector<int> &boxes)
     use_colour(p, c);
     if (lines)
         p->cg->stroke(p->cr);
+    if (boxes.empty())
+        return;
     for (size_t i = 0; i < boxes.size(); i += 4)
         p->cg->rectangle(p->cr, boxes[i], boxes[i + 1], boxes[i + 2], boxes[i + 3]);
-    if (!boxes.empty())
-        p->cg->fill(p->cr);
+    // The boxes all run the same way round: the winding rule fills their
+    // union, where even-odd would leave holes where two of them overlap.
+    p->cg->set_fill_rule(p->cr, CAIRO_FILL_RULE_WINDING);
+    p->cg->fill(p->cr);
+    p->cg->set_fill_rule(p->cr, CAIRO_FILL_RULE_EVEN_ODD);
 }
 
 void pdf_polygon(pic_pdf *p, pic_rgb c, int n, const dev_point *pts)

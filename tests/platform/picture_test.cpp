@@ -479,4 +479,32 @@ TEST_F(PictureTest, WriteErrorsAreReportedAndLeaveNoPartFile)
     EXPECT_FALSE(file_exists(cut));
 }
 
+// Boxes of one colour that overlap are filled in their overlap too.
+TEST_F(PictureTest, OverlappingBoxesFillTheirOverlap)
+{
+    for (pic_format format : {PIC_PDF, PIC_SVG}) {
+        const int w = 200, h = 100;
+        pic_vector_setup setup = vector_setup(format, w, h);
+        std::string error;
+        pic_vector *pic = pic_vector_begin(setup, &error);
+        ASSERT_NE(pic, nullptr) << error;
+        const dev_sink s = pic_vector_sink(pic);
+        s.set_color(s.self, 12);
+        s.fill_rect(s.self, 20, 20, 60, 60);
+        s.fill_rect(s.self, 40, 40, 80, 80); // over a corner of the first
+        const std::string path = dir + (format == PIC_PDF ? "/b.pdf" : "/b.svg");
+        ASSERT_TRUE(pic_vector_end(pic, path.c_str(), &error)) << error;
+        rgb_image img;
+        if (format == PIC_PDF) {
+            const double pts = std::min(841.89 / w, 595.28 / h);
+            ASSERT_TRUE(render_pdf(path, 72.0 / pts, &img, &error)) << error;
+            img = sample_at_centres(img, w, h, 1, (841.89 / pts - w) / 2, (595.28 / pts - h) / 2);
+        } else {
+            ASSERT_TRUE(render_svg(path, &img, &error)) << error;
+        }
+        for (int xy : {30, 50, 70})
+            EXPECT_NE(img.at(xy, xy), 0xFFFFFFu) << (format == PIC_PDF ? "pdf " : "svg ") << xy;
+    }
+}
+
 } // namespace
