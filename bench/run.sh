@@ -605,5 +605,6 @@ for k in sorted(m):
 PY
 py noisy "$OUT/matrix.json" "$RESULTS" "$commit"
 [ $? = 0 ] || status=3
+bash "$ROOT/bench/native.sh"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

@@ -3,12 +3,33 @@
 
 #include <cstddef>
 
-// The four run flags that options set and later phases of the run read.
+// How the data is read and shown beyond the defaults: a time-of-day x axis,
+// missing values as gaps, the SV line's labels, a colour key in the titles.
+// All off unless their options are given.
+struct view_options {
+    double interval_s = 0.0; // --interval: seconds per epoch; 0 keeps the axis in epochs
+    double start_s = 0.0;    // --start: the time of day of the first epoch
+    bool gaps = false;       // --gaps
+    bool labels = false;     // --labels
+    bool legend = false;     // --legend
+    bool any = false;        // one of these options was given
+};
+
+// The run flags that options set and later phases of the run read, and the
+// view options.
 struct run_flags {
     int all;   // -ALL: every SV on after the first picture
     int quit;  // -QUIT: no keyboard loop
     int print; // -PRINT: the screen goes to the print spooler
     int dump;  // -DUMP: the screen is dumped to morlen.ps
+    // --SIZE: the native screen's size; 0 x 0 when not given.
+    int size_w;
+    int size_h;
+    // --PNG, --SVG, --PDF: where the first picture goes; null for none.
+    const char *png;
+    const char *svg;
+    const char *pdf;
+    view_options view;
 };
 
 // Applies every option of argv[1..argc-1] to plot_settings and flags, printing

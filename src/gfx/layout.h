@@ -11,5 +11,7 @@ extern const char VERSION_DATE[];
 // Clears the screen, writes the status line, lays out and draws every panel
 // (setting each file's screen_box). The caller draws the marks afterwards.
 void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list);
-void plt_title(gr_canvas &cv, const plot_file *file);
+// The panel's title: the file name and the SVs that are on; with a legend
+// style, in their colours and wrapped (gfx/title_wrap.h).
+void plt_title(gr_canvas &cv, const plot_file *file, const draw_style &style = draw_style{});
 void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *file);

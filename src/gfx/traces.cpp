@@ -10,6 +10,7 @@
 // and painted in the colour order.
 #include "gfx/traces.h"
 
+#include "gfx/segments.h"
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
 
@@ -122,10 +123,12 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
-            if (fast)
-                trace_draw_fast(out, trace, 0, trace.n_points, m, p, with_squares, pen, drew);
-            else
-                trace_draw_reference(cv, trace, 0, trace.n_points, m, p, with_squares);
+            each_segment(trace, [&](const sv_trace &part) {
+                if (fast)
+                    trace_draw_fast(out, part, 0, part.n_points, m, p, with_squares, pen, drew);
+                else
+                    trace_draw_reference(cv, part, 0, part.n_points, m, p, with_squares);
+            });
             colours.next();
         }
     }

@@ -6,6 +6,7 @@
 // no thread has taken yet, and while it waits for one it works out traces
 // from the back, so that no task waits for one that nobody runs and no
 // thread stands idle while traces are left.
+#include "gfx/segments.h"
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
 
@@ -87,8 +88,9 @@ void work_out(traces_work &w, trace_job &job, const dev_sink &sink)
     job.calls.clear();
     job.drew = false;
     job.pen = gr_pen_state{0, 0, 0};
-    trace_draw_fast(sink, *job.trace, 0, job.trace->n_points, w.m, w.p, w.with_squares, job.pen,
-                    job.drew);
+    each_segment(*job.trace, [&](const sv_trace &part) {
+        trace_draw_fast(sink, part, 0, part.n_points, w.m, w.p, w.with_squares, job.pen, job.drew);
+    });
 }
 
 bool take(traces_work &w, size_t k)

@@ -17,6 +17,7 @@
     X(GetDesktopDisplayMode)                                                                       \
     X(GetDisplayUsableBounds)                                                                      \
     X(GetWindowID)                                                                                 \
+    X(GetWindowSize)                                                                               \
     X(InitSubSystem)                                                                               \
     X(QuitSubSystem)                                                                               \
     X(RenderClear)                                                                                 \

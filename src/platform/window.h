@@ -7,6 +7,15 @@
 // Opens (or reshapes) the window for a width x height framebuffer shown at a
 // 4:3 shape. Returns false when no window can be opened (no display).
 bool win_open(int width, int height, const char *title);
+// Opens the window of the native screen at *width x *height, or less when the
+// desktop is smaller (the 4:3 shape kept), and shown pixel for pixel. When the
+// window is open already it keeps its size. Either way the framebuffer size
+// to use, the window's own size, is left in *width and *height.
+bool win_open_native(int *width, int *height, const char *title);
+// Whether the open window shows a native screen, which follows its size.
+bool win_follows_size();
+// The window's size in pixels; false when no window is open.
+bool win_size(int *width, int *height);
 void win_close();
 bool win_is_open();
 void win_set_title(const char *title);
