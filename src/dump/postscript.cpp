@@ -24,6 +24,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -69,32 +73,69 @@ struct hex_table {
 };
 constexpr hex_table HEX;
 
-// Appends the hex digits of one row (without the angle brackets).
+// The hex digit of each of n grey levels (16 and over print as F), one
+// character per pixel: with 16 levels a pair of pixels is one byte, the first
+// pixel in its high digit. Sixteen pixels at a time where SSE2 is there.
+void grey_digits(char *to, const uint8_t *pixels, int n)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i fifteen = _mm_set1_epi8(15);
+    const __m128i nine = _mm_set1_epi8(9);
+    for (; x + 16 <= n; x += 16) {
+        __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(pixels + x));
+        v = _mm_min_epu8(v, fifteen);
+        // '0' + v, and 7 more past '9' to reach 'A'.
+        const __m128i letters = _mm_and_si128(_mm_cmpgt_epi8(v, nine), _mm_set1_epi8(7));
+        v = _mm_add_epi8(_mm_add_epi8(v, _mm_set1_epi8('0')), letters);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to + x), v);
+    }
+#endif
+    constexpr char hex[] = "0123456789ABCDEF";
+    for (; x < n; ++x)
+        to[x] = hex[pixels[x] > 15 ? 15 : pixels[x]];
+}
+
+// Appends the hex digits of one row (without the angle brackets). The full
+// bytes are written in place; a byte the row ends inside is printed with
+// "%2X" (so a zero reads " 0").
 void encode_row(std::string &out, const uint8_t *pixels, int width, int levels)
 {
+    const int per_byte = levels == 2 ? 8 : 2;
+    const int full = width / per_byte;
+    const size_t at = out.size();
+    out.resize(at + size_t(full) * 2);
+    char *to = out.data() + at;
+    if (levels == 2) {
+        for (int b = 0; b < full; ++b) {
+            const uint8_t *p = pixels + size_t(b) * 8;
+            int acc = 0;
+            for (int i = 0; i < 8; ++i)
+                acc = acc * 2 + (p[i] != 0 ? 1 : 0);
+            to[2 * b] = HEX.digits[acc][0];
+            to[2 * b + 1] = HEX.digits[acc][1];
+        }
+    } else {
+        grey_digits(to, pixels, full * 2);
+    }
+    const int rest = width - full * per_byte;
+    if (rest == 0)
+        return;
     const int first_place = 256 / levels;
     int acc = 0;
     int place = first_place;
-    for (int x = 0; x < width; ++x) {
+    for (int x = full * per_byte; x < width; ++x) {
         int v = pixels[x];
         if (levels == 2)
             v = v != 0 ? 1 : 0;
         else if (v > 15)
             v = 15;
         acc += v * place;
-        if (place == 1) {
-            out.append(HEX.digits[acc], 2);
-            place = first_place;
-            acc = 0;
-        } else {
-            place /= levels;
-        }
+        place /= levels;
     }
-    if (place != first_place) {
-        char last[8];
-        const int n = std::snprintf(last, sizeof last, "%2X", static_cast<unsigned>(acc));
-        out.append(last, static_cast<size_t>(n));
-    }
+    char last[8];
+    const int n = std::snprintf(last, sizeof last, "%2X", static_cast<unsigned>(acc));
+    out.append(last, static_cast<size_t>(n));
 }
 
 void report(const char *what)

@@ -239,6 +239,15 @@ TEST_F(Dump, FileCutInsideAPageIsMendedForeignFileIsLeftAlone)
     }
 }
 
+// Pixels 0, 1, ..., n - 1.
+static std::vector<uint8_t> ramp(int n)
+{
+    std::vector<uint8_t> pixels(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        pixels[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return pixels;
+}
+
 TEST(DumpRows, EncodingAndLimits)
 {
     struct tcase {
@@ -259,6 +268,11 @@ TEST(DumpRows, EncodingAndLimits)
         {{0, 0, 0, 0, 0, 0, 0, 1, 1}, 2, "0180"},
         {{255, 2, 16, 0, 0, 0, 0, 7}, 2, "E1"},
         {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 2, "0000"},
+        // Rows long enough for the sixteen-at-a-time digits, with their tails.
+        {{255, 128, 16, 15, 10, 9, 0, 1, 200, 2, 3, 4, 5, 6, 7, 8}, 16, "FFFFA901F2345678"},
+        {ramp(21), 16, "0123456789ABCDEFFFFFF0"},
+        {ramp(33), 16, "0123456789ABCDEFFFFFFFFFFFFFFFFFF0"},
+        {ramp(20), 2, "7FFFF0"},
     };
     for (const tcase &c : cases)
         EXPECT_EQ(ps_encode_row(c.pixels.data(), int(c.pixels.size()), c.levels), c.want) << c.want;
