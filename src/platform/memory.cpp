@@ -2,6 +2,7 @@
 
 #include "platform/workers.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -18,7 +19,10 @@
 // hand free memory back to their host, a fresh huge page can take
 // milliseconds), while small pages are faulted in parallel. A chunk is
 // returned to the system when its last block is released; a block released
-// before that gives its pages back at once. Address sanitizer builds leave
+// before that gives its pages back at once. The chunk keeps where each of
+// its blocks begins, so that handing out a block writes nothing into it: its
+// first page is faulted in by the pass that fills it, not by the thread that
+// sizes the traces one after another. Address sanitizer builds leave
 // everything to calloc, so that its checks see every block.
 #if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
@@ -35,14 +39,17 @@ constexpr size_t CHUNK_ALIGN = size_t{2} << 20;      // one page table's reach
 constexpr size_t CHUNK_SIZE = size_t{64} << 20;      // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{64} << 10; // smaller blocks: calloc
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
-constexpr size_t BLOCK_HEADER = 64; // holds the block's size; keeps blocks 64-byte aligned
+constexpr size_t BLOCK_ALIGN = 64;
 constexpr int MAX_CHUNKS = 64;
+constexpr int MAX_BLOCKS = int(CHUNK_SIZE / CHUNK_MIN_BLOCK); // a chunk full of the smallest
 
 struct chunk {
     char *base;
     size_t size;
     size_t used;
-    long live; // blocks not yet released
+    long live;    // blocks not yet released
+    int n_blocks; // blocks handed out, each to the next block's start (the last to used)
+    size_t starts[MAX_BLOCKS];
 };
 
 chunk chunks[MAX_CHUNKS];
@@ -78,8 +85,13 @@ chunk *new_chunk(size_t bytes)
     if (huge)
         madvise(base, size, MADV_HUGEPAGE); // only a hint; small pages do as well
 #endif
-    chunks[n_chunks] = chunk{base, size, 0, 0};
-    return &chunks[n_chunks++];
+    chunk *c = &chunks[n_chunks++];
+    c->base = base;
+    c->size = size;
+    c->used = 0;
+    c->live = 0;
+    c->n_blocks = 0;
+    return c;
 }
 
 // A zero-filled block from the newest chunk, or from a new one; null when
@@ -88,17 +100,17 @@ void *chunk_alloc(size_t bytes)
 {
     if (bytes < CHUNK_MIN_BLOCK || bytes > CHUNK_MAX_BLOCK)
         return nullptr;
-    const size_t need = BLOCK_HEADER + round_up(bytes, BLOCK_HEADER);
+    const size_t need = round_up(bytes, BLOCK_ALIGN);
     chunk *c = n_chunks > 0 ? &chunks[n_chunks - 1] : nullptr;
-    if (c == nullptr || c->size - c->used < need)
+    if (c == nullptr || c->size - c->used < need || c->n_blocks == MAX_BLOCKS)
         c = new_chunk(need);
     if (c == nullptr)
         return nullptr;
-    char *header = c->base + c->used;
+    char *block = c->base + c->used;
+    c->starts[c->n_blocks++] = c->used;
     c->used += need;
     ++c->live;
-    *reinterpret_cast<size_t *>(header) = need;
-    return header + BLOCK_HEADER;
+    return block;
 }
 
 // Releases a block that lies in a chunk; false for any other block.
@@ -115,13 +127,14 @@ bool chunk_free(void *block)
             return true;
         }
         // Its pages go back now; its address space stays unused until the
-        // chunk goes.
-        char *header = p - BLOCK_HEADER;
-        const size_t need = *reinterpret_cast<size_t *>(header);
+        // chunk goes. It ends where the block after it begins.
+        const size_t at = static_cast<size_t>(p - c->base);
+        const size_t *after = std::upper_bound(c->starts, c->starts + c->n_blocks, at);
+        const size_t end = after < c->starts + c->n_blocks ? *after : c->used;
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-        char *from = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(header), page));
+        char *from = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(p), page));
         char *to =
-            reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(header) + need) / page * page);
+            reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(c->base + end) / page * page);
         if (to > from)
             madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
         return true;

@@ -33,6 +33,33 @@ TEST(Memory, BlocksAreZeroFilledAndGivenAgainZeroFilled)
     memory_release(nullptr);
 }
 
+// A block released while its neighbours in the chunk live gives back only
+// its own pages: the blocks before and after it keep every byte, also where
+// they share a page with it.
+TEST(Memory, ReleasedBlockLeavesItsNeighboursAlone)
+{
+    const size_t sizes[] = {(64u << 10) + 100, (200u << 10) + 12, (64u << 10) + 4000};
+    for (int middle = 0; middle < 3; ++middle) {
+        unsigned char *b[3] = {};
+        for (int i = 0; i < 3; ++i) {
+            b[i] = static_cast<unsigned char *>(memory_block(sizes[i], 1));
+            ASSERT_NE(b[i], nullptr);
+            std::memset(b[i], 0x30 + i, sizes[i]);
+        }
+        memory_release(b[middle]);
+        for (int i = 0; i < 3; ++i) {
+            if (i == middle)
+                continue;
+            for (size_t k = 0; k < sizes[i]; ++k)
+                ASSERT_EQ(b[i][k], 0x30 + i)
+                    << "block " << i << " byte " << k << " after " << middle << " went";
+        }
+        for (int i = 0; i < 3; ++i)
+            if (i != middle)
+                memory_release(b[i]);
+    }
+}
+
 TEST(Memory, SizeBeyondTheAddressRangeGivesNoBlock)
 {
     EXPECT_EQ(memory_block(SIZE_MAX / 2, 4), nullptr);
