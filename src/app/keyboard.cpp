@@ -1,18 +1,25 @@
 #include "app/keyboard.h"
 
+#include "app/readout.h"
 #include "app/select.h"
 #include "app/settings.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
+#include "platform/device.h"
 
 namespace
 {
+
+// Home: a key without a character that the zoom gives a command.
+constexpr int KEY_HOME = 0x101;
 
 // The letter an extended key stands for; 0 for keys without a command.
 int extended_key(int scan_code)
 {
     switch (scan_code) {
+    case 71:
+        return KEY_HOME;
     case 72:
         return 'N'; // up arrow
     case 75:
@@ -26,17 +33,135 @@ int extended_key(int scan_code)
     }
 }
 
+// The readout for the cursor's last position, and the window title with it.
+void show_readout(zoom_view *view, plot_list list)
+{
+    std::string text;
+    if (view->has_cursor) {
+        const int k = app_panel_at(list, view->cursor_x, view->cursor_y);
+        if (k >= 0) {
+            const plot_file &file = *list[k];
+            text = app_readout_text(file, app_nearest_point(file, view->cursor_x, view->cursor_y));
+        }
+    }
+    if (text == view->readout)
+        return;
+    view->readout = text;
+    dev_set_window_title(zoom_view_title(*view).c_str());
+}
+
+// Shows window when it differs from what the screen shows.
+void show_window(zoom_view *view, plot_list list, const time_window &window)
+{
+    if (!zoom_view_set(view, window))
+        return;
+    zoom_view_redraw(*view, list);
+    show_readout(view, list);
+}
+
+void pointer_command(zoom_view *view, plot_list list, const pointer_event &e)
+{
+    const time_window &w = view->window;
+    switch (e.kind) {
+    case pointer_kind::wheel:
+        show_window(view, list,
+                    zoom_wheel(w, e.notches, app_epoch_at(list, e.x, e.y), view->limits));
+        break;
+    case pointer_kind::pan_drag:
+        // The data follows the cursor: a drag to the right shows earlier epochs.
+        show_window(
+            view, list,
+            zoom_shift(w, -(e.x - e.from_x) * app_epochs_per_column(list, e.y), view->limits));
+        break;
+    case pointer_kind::range_drag:
+        if (app_panel_at(list, e.from_x, e.from_y) >= 0)
+            show_window(view, list,
+                        zoom_range(app_epoch_at(list, e.from_x, e.from_y),
+                                   app_epoch_at(list, e.x, e.from_y), view->limits));
+        break;
+    case pointer_kind::double_click:
+        show_window(view, list, zoom_whole(view->limits));
+        break;
+    case pointer_kind::motion:
+        view->has_cursor = true;
+        view->cursor_x = static_cast<float>(e.x);
+        view->cursor_y = static_cast<float>(e.y);
+        show_readout(view, list);
+        break;
+    case pointer_kind::leave:
+        view->has_cursor = false;
+        show_readout(view, list);
+        break;
+    }
+}
+
+// The zoom keys; false for a key that is not one of them.
+bool zoom_command(zoom_view *view, plot_list list, int key)
+{
+    const time_window &w = view->window;
+    switch (key) {
+    case '+':
+    case '=':
+        show_window(view, list, zoom_in(w, view->limits));
+        return true;
+    case '-':
+        show_window(view, list, zoom_out(w, view->limits));
+        return true;
+    case '<':
+    case ',':
+        show_window(view, list, zoom_pan(w, -1, view->limits));
+        return true;
+    case '>':
+    case '.':
+        show_window(view, list, zoom_pan(w, 1, view->limits));
+        return true;
+    case '0':
+    case KEY_HOME:
+        show_window(view, list, zoom_whole(view->limits));
+        return true;
+    case 'Y':
+    case 'y':
+        // Only a zoomed window has a distance range of its own.
+        view->visible_y = !view->visible_y;
+        if (view->zoomed) {
+            zoom_view_redraw(*view, list);
+            show_readout(view, list);
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 void app_keyboard_loop(plot_list list, const key_source *keys)
+{
+    zoom_view view;
+    zoom_view_init(&view, list, "svplot");
+    app_command_loop(list, keys, nullptr, &view);
+}
+
+bool app_command_loop(plot_list list, const key_source *keys, const pointer_source *pointer,
+                      zoom_view *view)
 {
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
         int action = SEL_NONE;
         int key = keys->read(keys->context);
+        if (key == KEY_END)
+            return false;
+        if (key == KEY_POINTER) {
+            pointer_event e;
+            if (pointer != nullptr && pointer->take(pointer->context, &e))
+                pointer_command(view, list, e);
+            continue;
+        }
         if (key == 0)
             key = extended_key(keys->read(keys->context));
+        if (zoom_command(view, list, key))
+            continue;
 
         switch (key) {
         case 'N':
@@ -77,7 +202,14 @@ void app_keyboard_loop(plot_list list, const key_source *keys)
         default:
             break;
         }
-        if (action != SEL_NONE && action != SEL_QUIT)
+        if (action != SEL_NONE && action != SEL_QUIT) {
             plt_select(list, action);
+            // A zoomed window's distance range follows the SVs that are on.
+            if (view->zoomed && view->visible_y) {
+                zoom_view_redraw(*view, list);
+                show_readout(view, list);
+            }
+        }
     }
+    return true;
 }

@@ -64,7 +64,8 @@ int app_option_value(const char *text)
 
 bool app_option_takes_value(const char *arg)
 {
-    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0;
+    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0 ||
+           std::strcmp(arg, "--KEYS") == 0;
 }
 
 void app_option_pass(int argc, char **argv, run_flags *flags)
@@ -76,7 +77,12 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         upper_case_option(arg);
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
-            if (arg[1] == 'S')
+            if (arg[1] == '-') {
+                if (value == nullptr)
+                    std::printf("%s needs a value, value unchanged\n", arg);
+                else
+                    flags->keys = value;
+            } else if (arg[1] == 'S')
                 apply_count("-S", value, smooth_n, "Smoothing: Averaging every %d points\n");
             else
                 apply_count("-D", value, decimate_n, "Decimating: Taking every %d points\n");

@@ -7,6 +7,9 @@ struct run_flags {
     int quit;  // -QUIT: no keyboard loop
     int print; // -PRINT: the screen goes to the print spooler
     int dump;  // -DUMP: the screen is dumped to morlen.ps
+    // --keys TEXT: key presses taken after the first picture and the one-shot
+    // actions (null when not given; the last one given counts).
+    const char *keys;
 };
 
 // Applies every option of argv[1..argc-1] to plot_settings and flags, printing

@@ -1,11 +1,13 @@
 #include "app/run.h"
 
 #include "app/display.h"
+#include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
 #include "app/select.h"
 #include "app/settings.h"
+#include "app/zoom_view.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
@@ -49,9 +51,12 @@ int svplot_main(int argc, char **argv)
 
     app_load_files(argc, argv, &list);
 
+    const std::string title = window_title(list);
     if (!flags.quit)
-        dev_set_window_title(window_title(list).c_str());
+        dev_set_window_title(title.c_str());
     app_display_open(!flags.quit);
+    zoom_view view;
+    zoom_view_init(&view, list, title);
 
     plt_draw_all(list);
     plt_marks(list);
@@ -64,8 +69,16 @@ int svplot_main(int argc, char **argv)
     if (flags.dump)
         plt_dump_screen();
 
-    if (!flags.quit)
-        app_keyboard_loop(list, kbd_window_source());
+    // Scripted keys stand in for the keyboard loop with -QUIT and come before
+    // it otherwise; a Q among them ends the run.
+    bool quit = flags.quit != 0;
+    if (flags.keys != nullptr) {
+        key_script_source script;
+        key_script_init(&script, app_parse_keys(flags.keys));
+        quit = app_command_loop(list, &script.source, nullptr, &view) || quit;
+    }
+    if (!quit)
+        app_command_loop(list, kbd_window_source(), kbd_window_pointer(), &view);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

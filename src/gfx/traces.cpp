@@ -13,6 +13,7 @@
 
 #include "app/settings.h"
 #include "gfx/primitives.h"
+#include "gfx/shown_points.h"
 #include "platform/device.h"
 #include "platform/workers.h"
 #include "scale/frame.h"
@@ -784,6 +785,9 @@ void draw_traces_split(const plot_file *file, const panel_map &m, const area &p,
 
 void draw_traces(const plot_file *file, bool quick, bool split)
 {
+    plot_file window_copy;
+    std::vector<sv_trace> window_traces;
+    file = plt_shown_points(file, &window_copy, &window_traces);
     const int saved = gr_get_color();
     const panel_map m = map_of(file);
     const area p = area_of(file);

@@ -80,8 +80,93 @@ constexpr keypad_key KEYPAD[] = {
     {SDLK_KP_PERIOD, '.', SDLK_DELETE},
 };
 
-// The key source's queue of key bytes not yet read.
-std::deque<unsigned char> pending;
+// The key source's queue of key bytes not yet read; KEY_POINTER stands for the
+// next entry of pointer_pending.
+std::deque<int> pending;
+std::deque<pointer_event> pointer_pending;
+bool pointer_wanted = false; // set once a loop asks for pointer events
+
+// The mouse button held down and what it does.
+enum class drag_mode { none, pan, range };
+struct drag_state {
+    drag_mode mode = drag_mode::none;
+    int start_x = 0, start_y = 0; // where the button went down
+    int last_x = 0, last_y = 0;   // the cursor's last framebuffer position
+};
+drag_state drag;
+
+void queue_pointer(const pointer_event &event)
+{
+    if (!pointer_wanted)
+        return;
+    // A motion or pan not yet read is moved on instead of queueing another,
+    // so a fast mouse cannot pile up redraws.
+    if (!pending.empty() && pending.back() == KEY_POINTER) {
+        pointer_event &last = pointer_pending.back();
+        if (last.kind == event.kind &&
+            (event.kind == pointer_kind::motion || event.kind == pointer_kind::pan_drag)) {
+            last.x = event.x;
+            last.y = event.y;
+            return;
+        }
+    }
+    pending.push_back(KEY_POINTER);
+    pointer_pending.push_back(event);
+}
+
+void mouse_at(int x, int y)
+{
+    win_to_framebuffer(x, y, &drag.last_x, &drag.last_y);
+}
+
+void handle_mouse(const SDL_Event &e)
+{
+    pointer_event event{};
+    switch (e.type) {
+    case SDL_MOUSEMOTION: {
+        const int from_x = drag.last_x, from_y = drag.last_y;
+        mouse_at(e.motion.x, e.motion.y);
+        if (drag.mode == drag_mode::pan)
+            queue_pointer({pointer_kind::pan_drag, drag.last_x, drag.last_y, from_x, from_y, 0});
+        else if (drag.mode == drag_mode::none)
+            queue_pointer({pointer_kind::motion, drag.last_x, drag.last_y, 0, 0, 0});
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN: {
+        mouse_at(e.button.x, e.button.y);
+        const bool shift = (sdl_loaded()->GetModState() & KMOD_SHIFT) != 0;
+        drag.start_x = drag.last_x;
+        drag.start_y = drag.last_y;
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2) {
+            drag.mode = drag_mode::none;
+            queue_pointer({pointer_kind::double_click, drag.last_x, drag.last_y, 0, 0, 0});
+        } else if (e.button.button == SDL_BUTTON_RIGHT ||
+                   (e.button.button == SDL_BUTTON_LEFT && shift)) {
+            drag.mode = drag_mode::range;
+        } else if (e.button.button == SDL_BUTTON_LEFT) {
+            drag.mode = drag_mode::pan;
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONUP:
+        mouse_at(e.button.x, e.button.y);
+        if (drag.mode == drag_mode::range && drag.last_x != drag.start_x)
+            queue_pointer({pointer_kind::range_drag, drag.last_x, drag.last_y, drag.start_x,
+                           drag.start_y, 0});
+        drag.mode = drag_mode::none;
+        break;
+    case SDL_MOUSEWHEEL:
+        event.kind = pointer_kind::wheel;
+        event.x = drag.last_x;
+        event.y = drag.last_y;
+        event.notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (event.notches != 0)
+            queue_pointer(event);
+        break;
+    default:
+        break;
+    }
+}
 
 void queue_key(int key, int mod)
 {
@@ -97,6 +182,12 @@ void handle(const SDL_Event &e)
     case SDL_KEYDOWN:
         queue_key(e.key.keysym.sym, e.key.keysym.mod);
         break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        handle_mouse(e);
+        break;
     case SDL_QUIT:
         pending.push_back('q'); // closing the window ends the run as Q does
         break;
@@ -107,6 +198,9 @@ void handle(const SDL_Event &e)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
             win_repaint();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            queue_pointer({pointer_kind::leave, drag.last_x, drag.last_y, 0, 0, 0});
             break;
         default:
             break;
@@ -141,12 +235,22 @@ void window_wait(void *)
 int window_read(void *context)
 {
     window_wait(context);
-    unsigned char c = pending.front();
+    const int c = pending.front();
     pending.pop_front();
     return c;
 }
 
+bool window_take_pointer(void *, pointer_event *event)
+{
+    if (pointer_pending.empty())
+        return false;
+    *event = pointer_pending.front();
+    pointer_pending.pop_front();
+    return true;
+}
+
 const key_source WINDOW_SOURCE = {nullptr, window_wait, window_read};
+const pointer_source WINDOW_POINTER = {nullptr, window_take_pointer};
 
 } // namespace
 
@@ -219,4 +323,10 @@ int kbd_translate(int key, int mod, unsigned char out[2])
 const key_source *kbd_window_source()
 {
     return &WINDOW_SOURCE;
+}
+
+const pointer_source *kbd_window_pointer()
+{
+    pointer_wanted = true;
+    return &WINDOW_POINTER;
 }

@@ -162,6 +162,14 @@ void win_repaint()
     sdl->RenderPresent(win.renderer);
 }
 
+void win_to_framebuffer(int x, int y, int *fb_x, int *fb_y)
+{
+    // The renderer gives mouse positions in its logical size, width x 3/4 width.
+    const int shown_h = win.width * 3 / 4;
+    *fb_x = x;
+    *fb_y = shown_h > 0 ? static_cast<int>(static_cast<long long>(y) * win.height / shown_h) : y;
+}
+
 uint32_t win_id()
 {
     return win.window ? sdl->GetWindowID(win.window) : 0;

@@ -1,0 +1,27 @@
+// The readout: the shown point of a panel nearest to the cursor, and its text
+// for the window title.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <string>
+
+struct readout_point {
+    int trace = -1; // index into the panel's traces; -1 when no point is shown
+    int32_t point = 0;
+};
+
+// The panel whose plot area holds the cursor, -1 when none does.
+int app_panel_at(plot_list list, float column, float row);
+// The nearest point, in screen distance, among the points of the traces that
+// are on and that the plot area shows.
+readout_point app_nearest_point(const plot_file &file, float column, float row);
+// "SV05 epoch 1234 12.345 m S": the SV, the epoch, the value in the distance
+// axis's display unit and the marks of the point.
+std::string app_readout_text(const plot_file &file, const readout_point &p);
+// The epoch under a column of the panels (all share their columns): the
+// panel under the cursor's row, else the first one; the column is held to
+// the plot area.
+double app_epoch_at(plot_list list, float column, float row);
+// Epochs per column of the panels, for drags.
+double app_epochs_per_column(plot_list list, float row);

@@ -1,0 +1,42 @@
+// What the screen shows while zooming: one time window for every panel, the
+// distance range over the shown points or over the whole file, the window
+// title with the range and the readout. With nothing zoomed every panel shows
+// its file as loaded.
+#pragma once
+
+#include "io/plot_data.h"
+#include "scale/zoom.h"
+
+#include <string>
+#include <vector>
+
+struct zoom_view {
+    bool zoomed = false;
+    bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
+    time_window window{};
+    zoom_limits limits{};
+    // Every file's boxes and axes as loaded, shown again when nothing is zoomed.
+    std::vector<plot_box> whole_box;
+    std::vector<axis_units> whole_x;
+    std::vector<axis_units> whole_y;
+    std::string base_title;  // the window title without range and readout
+    std::string readout;     // the readout's text, empty when none
+    bool has_cursor = false; // the cursor's last position over the window
+    float cursor_x = 0.0f;
+    float cursor_y = 0.0f;
+};
+
+// Takes the loaded state of every file of list as the whole-file view.
+void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title);
+// Writes the data box and the ticks of every file for the view.
+void zoom_view_apply(const zoom_view &view, plot_list list);
+// Takes window as the view's window (the whole data ends the zoom). True when
+// what the screen shows has changed.
+bool zoom_view_set(zoom_view *view, const time_window &window);
+// Applies the view and draws the whole screen again, marks included.
+void zoom_view_redraw(const zoom_view &view, plot_list list);
+
+// "1234-1381": the window's epochs, with a decimal when it is narrow.
+std::string zoom_range_text(const time_window &window);
+// The window title: the base title, the range while zoomed, the readout.
+std::string zoom_view_title(const zoom_view &view);
