@@ -14,6 +14,7 @@ struct zoom_view {
     bool zoomed = false;
     bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
     time_window window{};
+    time_window drag_from{}; // the window where the current pan drag began
     zoom_limits limits{};
     // Every file's boxes and axes as loaded, shown again when nothing is zoomed.
     std::vector<plot_box> whole_box;

@@ -92,6 +92,7 @@ struct drag_state {
     drag_mode mode = drag_mode::none;
     int start_x = 0, start_y = 0; // where the button went down
     int last_x = 0, last_y = 0;   // the cursor's last framebuffer position
+    bool moved = false;           // a pan drag has moved since the button went down
 };
 drag_state drag;
 
@@ -123,23 +124,27 @@ void handle_mouse(const SDL_Event &e)
 {
     pointer_event event{};
     switch (e.type) {
-    case SDL_MOUSEMOTION: {
-        const int from_x = drag.last_x, from_y = drag.last_y;
+    case SDL_MOUSEMOTION:
         mouse_at(e.motion.x, e.motion.y);
-        if (drag.mode == drag_mode::pan)
-            queue_pointer({pointer_kind::pan_drag, drag.last_x, drag.last_y, from_x, from_y, 0});
-        else if (drag.mode == drag_mode::none)
-            queue_pointer({pointer_kind::motion, drag.last_x, drag.last_y, 0, 0, 0});
+        if (drag.mode == drag_mode::pan) {
+            // Every move of a drag is measured from where it began, so the
+            // window follows the whole drag in one step from its start.
+            queue_pointer({pointer_kind::pan_drag, drag.last_x, drag.last_y, drag.start_x,
+                           drag.start_y, 0, !drag.moved});
+            drag.moved = true;
+        } else if (drag.mode == drag_mode::none) {
+            queue_pointer({pointer_kind::motion, drag.last_x, drag.last_y, 0, 0, 0, false});
+        }
         break;
-    }
     case SDL_MOUSEBUTTONDOWN: {
         mouse_at(e.button.x, e.button.y);
         const bool shift = (sdl_loaded()->GetModState() & KMOD_SHIFT) != 0;
         drag.start_x = drag.last_x;
         drag.start_y = drag.last_y;
+        drag.moved = false;
         if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2) {
             drag.mode = drag_mode::none;
-            queue_pointer({pointer_kind::double_click, drag.last_x, drag.last_y, 0, 0, 0});
+            queue_pointer({pointer_kind::double_click, drag.last_x, drag.last_y, 0, 0, 0, false});
         } else if (e.button.button == SDL_BUTTON_RIGHT ||
                    (e.button.button == SDL_BUTTON_LEFT && shift)) {
             drag.mode = drag_mode::range;
@@ -152,7 +157,7 @@ void handle_mouse(const SDL_Event &e)
         mouse_at(e.button.x, e.button.y);
         if (drag.mode == drag_mode::range && drag.last_x != drag.start_x)
             queue_pointer({pointer_kind::range_drag, drag.last_x, drag.last_y, drag.start_x,
-                           drag.start_y, 0});
+                           drag.start_y, 0, false});
         drag.mode = drag_mode::none;
         break;
     case SDL_MOUSEWHEEL:
@@ -200,7 +205,7 @@ void handle(const SDL_Event &e)
             win_repaint();
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            queue_pointer({pointer_kind::leave, drag.last_x, drag.last_y, 0, 0, 0});
+            queue_pointer({pointer_kind::leave, drag.last_x, drag.last_y, 0, 0, 0, false});
             break;
         default:
             break;

@@ -19,7 +19,7 @@ constexpr int KEY_POINTER = 0x100;
 // Mouse input, in framebuffer pixels.
 enum class pointer_kind {
     wheel,        // notches > 0 away from the user
-    pan_drag,     // the left button held and moved from (from_x, from_y) to (x, y)
+    pan_drag,     // the left button held down at (from_x, from_y), now at (x, y)
     range_drag,   // the right button, or Shift with the left, let go: from_x .. x picked
     double_click, // the left button clicked twice
     motion,       // the cursor moved with no button held
@@ -31,6 +31,7 @@ struct pointer_event {
     int x, y;
     int from_x, from_y;
     int notches;
+    bool first; // pan_drag: the first move of this drag
 };
 
 // Pointer events, in order with the key bytes of their key source: take gives

@@ -1,0 +1,184 @@
+// Zoom and pan keys in the command loop: what the screen shows after a key
+// sequence, against other sequences that must show the same, and where a
+// trace lands in a zoomed window.
+#include "app/key_script.h"
+#include "app/keyboard.h"
+#include "app/load.h"
+#include "app/settings.h"
+#include "app/zoom_view.h"
+#include "dump_pages.h"
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "platform/device.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// SV 3 is 0 for the first 250 records and 10 after; SV 7, off at the start,
+// swings from -10 to 20 and so widens the whole-file range.
+double step_value(int sv, int record)
+{
+    if (sv == 0)
+        return record < 250 ? 0.0 : 10.0;
+    return 5.0 + 15.0 * std::sin(record * 0.05);
+}
+
+struct zoom_loop : testing::Test {
+    std::string dir = make_temp_dir();
+    std::string old_cwd;
+    plot_list list = nullptr;
+    zoom_view view;
+    int32_t saved[PLOT_SETTINGS_COUNT];
+
+    void SetUp() override
+    {
+        std::memcpy(saved, plot_settings, sizeof saved);
+        plot_settings[squares] = 0;
+        write_file(dir + "/step.cmp", compact_file({3, 7}, 500, step_value));
+        char buf[4096];
+        old_cwd = getcwd(buf, sizeof buf);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+        std::memcpy(plot_settings, saved, sizeof saved);
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    }
+
+    // Loads the file afresh, draws the first picture and takes the keys.
+    std::vector<uint8_t> screen_after(const std::string &keys)
+    {
+        plot_settings[show_marks] = saved[show_marks];
+        plot_list_new(&list);
+        testing::internal::CaptureStdout();
+        FILE *f = std::fopen("step.cmp", "r");
+        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+        EXPECT_EQ(io_load_plot("step.cmp", f, file), 1);
+        std::fclose(f);
+        plot_list_add(&list, file);
+        EXPECT_NE(dev_set_video_mode(18), 0);
+        dev_remap_all_palette(palette);
+        plt_draw_all(list);
+        plt_marks(list);
+        zoom_view_init(&view, list, "svplot - step.cmp");
+        key_script_source script;
+        key_script_init(&script, app_parse_keys(keys.c_str()));
+        EXPECT_FALSE(app_command_loop(list, &script.source, nullptr, &view));
+        testing::internal::GetCapturedStdout();
+        return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
+    }
+
+    // The row of the plot area where a long horizontal run of trace pixels
+    // (colour 15, at least half the area's width) lies; -1 when none does.
+    int long_line_row() const
+    {
+        const plot_box &s = list[0]->screen_box;
+        const int left = static_cast<int>(s.x_low) + 11, right = static_cast<int>(s.x_high) - 1;
+        for (int y = static_cast<int>(s.y_low) + 1; y < static_cast<int>(s.y_high); ++y) {
+            int run = 0;
+            for (int x = left; x < right; ++x)
+                run += dev_pixels()[y * 640 + x] == 15;
+            if (run > (right - left) / 2)
+                return y;
+        }
+        return -1;
+    }
+};
+
+TEST_F(zoom_loop, SequencesThatShowTheSameScreen)
+{
+    struct {
+        const char *keys;
+        const char *same_as;
+        bool equal;
+    } cases[] = {
+        // Back to the whole file: the loaded picture, pixel for pixel.
+        {"+-", "", true},
+        {"+0", "", true},
+        {"++{Home}", "", true},
+        // Nothing is zoomed: the zoom keys leave the screen alone.
+        {"-<>,.0{Home}Y", "", true},
+        {"+><", "+", true},
+        {"+.,", "+", true},
+        {"+=-", "+", true},
+        {"+YY", "+", true},
+        // Selection and marks on the zoomed picture.
+        {"+N", "N+", true},
+        {"+A", "A+", true},
+        {"+M", "M+", true},
+        {"+NP", "+", true},
+        {"+", "", false},
+        {"++", "+", false},
+        {"+>", "+", false},
+        {"+Y", "+", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + " against " + c.same_as);
+        const std::vector<uint8_t> a = screen_after(c.keys);
+        const std::vector<uint8_t> b = screen_after(c.same_as);
+        if (c.equal)
+            EXPECT_EQ(screen_difference(a, b, 640), "");
+        else
+            EXPECT_NE(a, b);
+    }
+}
+
+TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
+{
+    screen_after("");
+    const plot_box whole = list[0]->data_box;
+    EXPECT_EQ(whole.x_low, 2.0f); // the first record's epoch is its count
+    EXPECT_EQ(whole.x_high, 501.0f);
+    EXPECT_FALSE(view.zoomed);
+
+    screen_after("+");
+    EXPECT_TRUE(view.zoomed);
+    EXPECT_EQ(list[0]->data_box.x_low, 126.75f);
+    EXPECT_EQ(list[0]->data_box.x_high, 376.25f);
+    // The time ticks follow the tick rules over the shown epochs.
+    EXPECT_EQ(list[0]->x_axis.major_step, 50.0f);
+    EXPECT_EQ(list[0]->x_axis.major_start, 150.0f);
+    EXPECT_EQ(list[0]->x_axis.major_end, 350.0f);
+    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 127-376");
+
+    // Later half: only SV 3's tens are shown, so the range closes round them
+    // and the trace runs along the middle of the plot area.
+    screen_after("+>");
+    EXPECT_EQ(list[0]->data_box.x_low, 251.5f);
+    EXPECT_EQ(list[0]->data_box.x_high, 501.0f);
+    EXPECT_EQ(list[0]->data_box.y_low, 9.5f);
+    EXPECT_EQ(list[0]->data_box.y_high, 10.5f);
+    const plot_box &s = list[0]->screen_box;
+    EXPECT_NEAR(long_line_row(), (s.y_low + s.y_high) / 2, 1);
+
+    // Y: the whole file's range again, -10 to 20 from the SV that is off.
+    screen_after("+>Y");
+    EXPECT_EQ(list[0]->data_box.y_low, whole.y_low);
+    EXPECT_EQ(list[0]->data_box.y_high, whole.y_high);
+    const float row =
+        s.y_high - (10.0f - whole.y_low) / (whole.y_high - whole.y_low) * (s.y_high - s.y_low);
+    EXPECT_NEAR(long_line_row(), row, 1);
+}
+
+TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
+{
+    screen_after("++++++++++++++++++++");
+    EXPECT_FLOAT_EQ(list[0]->data_box.x_high - list[0]->data_box.x_low, 4.0f);
+    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 249.5-253.5");
+    // The step at epoch 252 shows as a rise across the window.
+    EXPECT_EQ(list[0]->data_box.y_low, 0.0f);
+    EXPECT_EQ(list[0]->data_box.y_high, 10.0f);
+}
+
+} // namespace
