@@ -1,0 +1,90 @@
+// Traces visit only the points a zoomed window can show: every point left out
+// must be one that the clip test would drop, so the picture cannot change.
+#include "gfx/shown_points.h"
+
+#include "scale/frame.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace
+{
+
+bool clipped(const plot_box &s, float sx, float sy)
+{
+    return !(s.x_high >= sx - 0.5f && s.x_low <= sx + 0.5f && s.y_high >= sy - 0.5f &&
+             s.y_low <= sy + 0.5f);
+}
+
+TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
+{
+    std::mt19937 rng(13);
+    std::vector<std::vector<float>> xs(4), ys(4);
+    std::vector<sv_trace> traces(4);
+    for (size_t t = 0; t < traces.size(); ++t) {
+        float x = 0;
+        for (int i = 0; i < 5000; ++i) {
+            x += static_cast<float>(rng() % 3) * 0.5f; // repeated epochs too
+            xs[t].push_back(x);
+            ys[t].push_back(static_cast<float>(rng() % 100) - 50.0f);
+        }
+        traces[t] =
+            sv_trace{5000, static_cast<int32_t>(t), t != 2, xs[t].data(), ys[t].data(), 0, nullptr};
+    }
+    plot_file file{};
+    file.traces = traces.data();
+    file.sv_count = 4;
+    file.screen_box = plot_box{629, 61, 202, 16};
+    std::uniform_real_distribution<float> at(-100.0f, 5100.0f), span(4.0f, 3000.0f);
+    for (int k = 0; k < 200; ++k) {
+        const float low = at(rng);
+        file.data_box = plot_box{low + span(rng), low, 60, -60};
+        SCOPED_TRACE(testing::Message() << file.data_box.x_low << " .. " << file.data_box.x_high);
+        float a, b, c, d, e, f;
+        plt_map(&file.screen_box, &file.data_box, &a, &b, &c, &d, &e, &f);
+        plot_file copy;
+        std::vector<sv_trace> shown;
+        const plot_file *drawn = plt_shown_points(&file, &copy, &shown);
+        ASSERT_EQ(drawn->sv_count, file.sv_count);
+        for (int t = 0; t < file.sv_count; ++t) {
+            const sv_trace &all = file.traces[t], &kept = drawn->traces[t];
+            if (all.on == 0) {
+                EXPECT_EQ(kept.n_points, all.n_points) << "traces that are off stay as they are";
+                continue;
+            }
+            const long first = kept.x - all.x;
+            ASSERT_GE(first, 0);
+            ASSERT_LE(first + kept.n_points, all.n_points);
+            EXPECT_EQ(kept.y - all.y, first);
+            for (int i = 0; i < all.n_points; ++i) {
+                if (i >= first && i < first + kept.n_points)
+                    continue;
+                const float sx = static_cast<float>(double(a) * all.x[i] + double(c));
+                const float sy = static_cast<float>(double(e) * all.y[i] + double(f));
+                ASSERT_TRUE(clipped(file.screen_box, sx, sy)) << "point " << i << " of " << t;
+            }
+        }
+    }
+}
+
+TEST(ShownPoints, WholeFileKeepsTheFile)
+{
+    std::vector<float> x = {1, 2, 3, 0}, y = {0, 1, 0, 0};
+    sv_trace trace{3, 1, 1, x.data(), y.data(), 0, nullptr};
+    plot_file file{};
+    file.traces = &trace;
+    file.sv_count = 1;
+    file.screen_box = plot_box{629, 61, 202, 16};
+    file.data_box = plot_box{3, 1, 1, 0};
+    plot_file copy;
+    std::vector<sv_trace> shown;
+    EXPECT_EQ(plt_shown_points(&file, &copy, &shown), &file);
+    // A panel with no width keeps every point too.
+    file.screen_box.x_high = file.screen_box.x_low;
+    EXPECT_EQ(plt_shown_points(&file, &copy, &shown), &file);
+}
+
+} // namespace
