@@ -80,12 +80,6 @@ constexpr keypad_key KEYPAD[] = {
     {SDLK_KP_PERIOD, '.', SDLK_DELETE},
 };
 
-// The key source's queue of key bytes not yet read; KEY_POINTER stands for the
-// next entry of pointer_pending.
-std::deque<int> pending;
-std::deque<pointer_event> pointer_pending;
-bool pointer_wanted = false; // set once a loop asks for pointer events
-
 // The mouse button held down and what it does.
 enum class drag_mode { none, pan, range };
 struct drag_state {
@@ -94,16 +88,25 @@ struct drag_state {
     int last_x = 0, last_y = 0;   // the cursor's last framebuffer position
     bool moved = false;           // a pan drag has moved since the button went down
 };
-drag_state drag;
+
+// The window's input not yet read: key bytes, where KEY_POINTER stands for the
+// next of the pointer events, and the state of the mouse.
+struct window_input {
+    std::deque<int> keys;
+    std::deque<pointer_event> pointers;
+    bool pointer_wanted = false; // set once a loop asks for pointer events
+    drag_state drag;
+};
+window_input input;
 
 void queue_pointer(const pointer_event &event)
 {
-    if (!pointer_wanted)
+    if (!input.pointer_wanted)
         return;
     // A motion or pan not yet read is moved on instead of queueing another,
     // so a fast mouse cannot pile up redraws.
-    if (!pending.empty() && pending.back() == KEY_POINTER) {
-        pointer_event &last = pointer_pending.back();
+    if (!input.keys.empty() && input.keys.back() == KEY_POINTER) {
+        pointer_event &last = input.pointers.back();
         if (last.kind == event.kind &&
             (event.kind == pointer_kind::motion || event.kind == pointer_kind::pan_drag)) {
             last.x = event.x;
@@ -111,13 +114,13 @@ void queue_pointer(const pointer_event &event)
             return;
         }
     }
-    pending.push_back(KEY_POINTER);
-    pointer_pending.push_back(event);
+    input.keys.push_back(KEY_POINTER);
+    input.pointers.push_back(event);
 }
 
 void mouse_at(int x, int y)
 {
-    win_to_framebuffer(x, y, &drag.last_x, &drag.last_y);
+    win_to_framebuffer(x, y, &input.drag.last_x, &input.drag.last_y);
 }
 
 void handle_mouse(const SDL_Event &e)
@@ -126,44 +129,46 @@ void handle_mouse(const SDL_Event &e)
     switch (e.type) {
     case SDL_MOUSEMOTION:
         mouse_at(e.motion.x, e.motion.y);
-        if (drag.mode == drag_mode::pan) {
+        if (input.drag.mode == drag_mode::pan) {
             // Every move of a drag is measured from where it began, so the
             // window follows the whole drag in one step from its start.
-            queue_pointer({pointer_kind::pan_drag, drag.last_x, drag.last_y, drag.start_x,
-                           drag.start_y, 0, !drag.moved});
-            drag.moved = true;
-        } else if (drag.mode == drag_mode::none) {
-            queue_pointer({pointer_kind::motion, drag.last_x, drag.last_y, 0, 0, 0, false});
+            queue_pointer({pointer_kind::pan_drag, input.drag.last_x, input.drag.last_y,
+                           input.drag.start_x, input.drag.start_y, 0, !input.drag.moved});
+            input.drag.moved = true;
+        } else if (input.drag.mode == drag_mode::none) {
+            queue_pointer(
+                {pointer_kind::motion, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
         }
         break;
     case SDL_MOUSEBUTTONDOWN: {
         mouse_at(e.button.x, e.button.y);
         const bool shift = (sdl_loaded()->GetModState() & KMOD_SHIFT) != 0;
-        drag.start_x = drag.last_x;
-        drag.start_y = drag.last_y;
-        drag.moved = false;
+        input.drag.start_x = input.drag.last_x;
+        input.drag.start_y = input.drag.last_y;
+        input.drag.moved = false;
         if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2) {
-            drag.mode = drag_mode::none;
-            queue_pointer({pointer_kind::double_click, drag.last_x, drag.last_y, 0, 0, 0, false});
+            input.drag.mode = drag_mode::none;
+            queue_pointer(
+                {pointer_kind::double_click, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
         } else if (e.button.button == SDL_BUTTON_RIGHT ||
                    (e.button.button == SDL_BUTTON_LEFT && shift)) {
-            drag.mode = drag_mode::range;
+            input.drag.mode = drag_mode::range;
         } else if (e.button.button == SDL_BUTTON_LEFT) {
-            drag.mode = drag_mode::pan;
+            input.drag.mode = drag_mode::pan;
         }
         break;
     }
     case SDL_MOUSEBUTTONUP:
         mouse_at(e.button.x, e.button.y);
-        if (drag.mode == drag_mode::range && drag.last_x != drag.start_x)
-            queue_pointer({pointer_kind::range_drag, drag.last_x, drag.last_y, drag.start_x,
-                           drag.start_y, 0, false});
-        drag.mode = drag_mode::none;
+        if (input.drag.mode == drag_mode::range && input.drag.last_x != input.drag.start_x)
+            queue_pointer({pointer_kind::range_drag, input.drag.last_x, input.drag.last_y,
+                           input.drag.start_x, input.drag.start_y, 0, false});
+        input.drag.mode = drag_mode::none;
         break;
     case SDL_MOUSEWHEEL:
         event.kind = pointer_kind::wheel;
-        event.x = drag.last_x;
-        event.y = drag.last_y;
+        event.x = input.drag.last_x;
+        event.y = input.drag.last_y;
         event.notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
         if (event.notches != 0)
             queue_pointer(event);
@@ -178,7 +183,7 @@ void queue_key(int key, int mod)
     unsigned char bytes[2];
     int n = kbd_translate(key, mod, bytes);
     for (int i = 0; i < n; ++i)
-        pending.push_back(bytes[i]);
+        input.keys.push_back(bytes[i]);
 }
 
 void handle(const SDL_Event &e)
@@ -194,7 +199,7 @@ void handle(const SDL_Event &e)
         handle_mouse(e);
         break;
     case SDL_QUIT:
-        pending.push_back('q'); // closing the window ends the run as Q does
+        input.keys.push_back('q'); // closing the window ends the run as Q does
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
@@ -205,7 +210,8 @@ void handle(const SDL_Event &e)
             win_repaint();
             break;
         case SDL_WINDOWEVENT_LEAVE:
-            queue_pointer({pointer_kind::leave, drag.last_x, drag.last_y, 0, 0, 0, false});
+            queue_pointer(
+                {pointer_kind::leave, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
             break;
         default:
             break;
@@ -218,19 +224,19 @@ void handle(const SDL_Event &e)
 
 void window_wait(void *)
 {
-    if (!pending.empty())
+    if (!input.keys.empty())
         return;
     // Show what the last command drew before waiting for the next key.
     dev_present();
     const sdl_api *sdl = sdl_loaded(); // loaded whenever a window is open
     if (!win_is_open() || !sdl) {
-        pending.push_back('q'); // no window, no keys: end as Q does
+        input.keys.push_back('q'); // no window, no keys: end as Q does
         return;
     }
     SDL_Event e;
-    while (pending.empty()) {
+    while (input.keys.empty()) {
         if (!sdl->WaitEvent(&e)) {
-            pending.push_back('q');
+            input.keys.push_back('q');
             break;
         }
         handle(e);
@@ -240,17 +246,17 @@ void window_wait(void *)
 int window_read(void *context)
 {
     window_wait(context);
-    const int c = pending.front();
-    pending.pop_front();
+    const int c = input.keys.front();
+    input.keys.pop_front();
     return c;
 }
 
 bool window_take_pointer(void *, pointer_event *event)
 {
-    if (pointer_pending.empty())
+    if (input.pointers.empty())
         return false;
-    *event = pointer_pending.front();
-    pointer_pending.pop_front();
+    *event = input.pointers.front();
+    input.pointers.pop_front();
     return true;
 }
 
@@ -332,6 +338,6 @@ const key_source *kbd_window_source()
 
 const pointer_source *kbd_window_pointer()
 {
-    pointer_wanted = true;
+    input.pointer_wanted = true;
     return &WINDOW_POINTER;
 }
