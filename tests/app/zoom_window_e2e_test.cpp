@@ -332,3 +332,32 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
 }
 
 } // namespace
+
+namespace
+{
+
+// Without -QUIT the scripted keys come before the keyboard: their Q ends the
+// run before a key is read, and their D dumps the zoomed window.
+TEST(ZoomWindowEndToEnd, ScriptedQuitEndsTheWindowRun)
+{
+    xvfb_server server;
+    if (!server.start())
+        GTEST_SKIP() << "Xvfb is not installed: the real window is not tested";
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", compact_file({3, 7, 11}, 600, wave));
+    const program_result r = run_program({svplot_bin(), "--keys", "+DQ", "a.cmp"}, dir,
+                                         {{"DISPLAY", server.display}}, 30);
+    server.stop();
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_FALSE(r.timed_out);
+    const auto window_pages = dump_screens(read_file(dir + "/morlen.ps"), 640, 480);
+    ASSERT_EQ(window_pages.size(), 1u);
+    const program_result batch = run_program(
+        {svplot_bin(), "-QUIT", "-RMPS", "--keys", "+D", "a.cmp"}, dir, {{"DISPLAY", "\x01unset"}});
+    ASSERT_EQ(batch.status, 0);
+    const auto batch_pages = dump_screens(read_file(dir + "/morlen.ps"), 640, 480);
+    ASSERT_EQ(batch_pages.size(), 1u);
+    EXPECT_EQ(screen_difference(window_pages[0], batch_pages[0], 640), "");
+}
+
+} // namespace
