@@ -1,33 +1,59 @@
-# The two set-up commands: `make run` and `make test`. Each installs what is
-# missing (scripts/deps.sh), configures and builds with the default preset.
+# The set-up commands. Each installs what it needs and is missing
+# (scripts/deps.sh GROUP), configures its CMake preset and builds; a build
+# folder copied from another tree is removed first (scripts/fresh-build-dir.sh).
+#
+#   make run     build-run/ without the tests, then opens the example
+#   make test    build/ with the tests, then runs them through CTest
+#   make asan    build-asan/ with the sanitizers, then the tests
+#   make bench   build-bench/ and the benchmarks
+#   make fuzz    build-fuzz/ and every fuzz target for a bounded time
+#   make deb     build-run/svplot_X.Y.Z_amd64.deb
 
 EXAMPLE := examples/day30s.cmp
 
-.PHONY: run test build deps bench fuzz asan clean
+.PHONY: run test build build-run deps bench fuzz asan deb clean
 
-deps:
-	@scripts/deps.sh
+build-run:
+	@scripts/deps.sh run
+	@scripts/fresh-build-dir.sh build-run
+	cmake --preset run
+	cmake --build --preset run
 
-build: deps
+build:
+	@scripts/deps.sh test
+	@scripts/fresh-build-dir.sh build
 	cmake --preset default
 	cmake --build --preset default
 
-run: build
-	./build/svplot $(EXAMPLE)
+run: build-run
+	./build-run/svplot $(EXAMPLE)
 
 test: build
 	ctest --preset default
 
-asan: deps
+asan:
+	@scripts/deps.sh test
+	@scripts/fresh-build-dir.sh build-asan
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
 
-bench: deps
+bench:
+	@scripts/deps.sh bench
+	@scripts/fresh-build-dir.sh build-bench
 	bash bench/run.sh
 
-fuzz: deps
+fuzz:
+	@scripts/deps.sh fuzz
+	@scripts/fresh-build-dir.sh build-fuzz
 	bash fuzz/run.sh
 
+deb: build-run
+	cd build-run && cpack -G DEB
+
+# Everything that scripts/deps.sh can install, for CI.
+deps:
+	@scripts/deps.sh
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz
+	rm -rf build build-run build-asan build-bench build-fuzz

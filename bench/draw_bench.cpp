@@ -16,6 +16,7 @@
 #include "gfx/traces.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -35,6 +36,11 @@
 
 namespace
 {
+
+// The benchmarks draw on the screen through one canvas, in the style the
+// settings give when no option changes them.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
 
 constexpr int EPOCHS = 86400;
 constexpr double PASS_PERIOD = 43082.0; // half a sidereal day, in seconds
@@ -112,7 +118,7 @@ void make_trace(sv_trace *trace, int sv, const day_shape &shape, std::mt19937 &r
 void prepare(plot_file *file)
 {
     file->cur_sv = 0;
-    plt_autoscale(file, 3);
+    plt_autoscale(file, 3, true);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);
@@ -197,8 +203,8 @@ void open_screen(plot_list list)
     if (dev_set_video_mode(18) == 0)
         std::abort();
     dev_remap_all_palette(palette);
-    plt_draw_all(list);
-    plt_marks(list);
+    plt_draw_all(cv, style, list);
+    plt_marks(cv, style, list);
 }
 
 void BM_DrawAllEveryOn(benchmark::State &state, plot_list list)
@@ -206,8 +212,8 @@ void BM_DrawAllEveryOn(benchmark::State &state, plot_list list)
     every_on(list);
     open_screen(list);
     for (auto _ : state) {
-        plt_draw_all(list);
-        plt_marks(list);
+        plt_draw_all(cv, style, list);
+        plt_marks(cv, style, list);
     }
     state.counters["points"] = static_cast<double>(points_of(list));
 }
@@ -219,7 +225,7 @@ void BM_SelectRedrawAllOn(benchmark::State &state, plot_list list)
     every_on(list);
     open_screen(list);
     for (auto _ : state)
-        plt_select(list, SEL_ALL);
+        plt_select(cv, style, list, SEL_ALL);
     state.counters["points"] = static_cast<double>(points_of(list));
 }
 
@@ -229,22 +235,22 @@ void BM_SelectNext(benchmark::State &state, plot_list list)
     open_screen(list);
     for (auto _ : state) {
         state.PauseTiming();
-        plt_select(list, SEL_ALL);
+        plt_select(cv, style, list, SEL_ALL);
         state.ResumeTiming();
-        plt_select(list, SEL_NEXT);
+        plt_select(cv, style, list, SEL_NEXT);
     }
 }
 
 // plt_traces alone, with and without the squares around the points.
 void BM_Traces(benchmark::State &state, plot_list list)
 {
-    const int32_t saved = plot_settings[squares];
-    plot_settings[squares] = static_cast<int32_t>(state.range(0));
+    const bool saved = style.squares;
+    style.squares = state.range(0) != 0;
     every_on(list);
     open_screen(list);
     for (auto _ : state)
-        plt_traces(list[0]);
-    plot_settings[squares] = saved;
+        plt_traces(cv, style, list[0]);
+    style.squares = saved;
 }
 
 // plt_marks alone, every SV on.
@@ -257,7 +263,7 @@ void BM_Marks(benchmark::State &state, plot_list list)
         for (int k = 0; k < (*it)->sv_count; ++k)
             marks += (*it)->traces[k].n_marks;
     for (auto _ : state)
-        plt_marks(list);
+        plt_marks(cv, style, list);
     state.counters["marks"] = static_cast<double>(marks);
 }
 
@@ -268,7 +274,7 @@ void BM_DumpScreen(benchmark::State &state, plot_list list)
     open_screen(list);
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string page = ps_screen_page(true);
+        const std::string page = ps_screen_page(true, style.mono);
         bytes = page.size();
         benchmark::DoNotOptimize(page.data());
     }

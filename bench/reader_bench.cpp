@@ -3,7 +3,6 @@
 // then (a full record line) and otherwise repeated ("-1"), three decimals,
 // a few marks and missing values. A line count over the same file, as a
 // line counting tool does it, gives the floor to compare with.
-#include "app/settings.h"
 #include "io/compact_reader.h"
 #include "io/plot_data.h"
 
@@ -129,8 +128,7 @@ void free_file(plot_file *file)
 void BM_ReadCompact(benchmark::State &state)
 {
     const std::string &path = day_file();
-    plot_settings[smooth_n] = static_cast<int>(state.range(0));
-    plot_settings[decimate_n] = 1;
+    const read_options options{static_cast<int32_t>(state.range(0)), 1};
     // The reader's progress lines and warnings are not what is measured.
     std::fflush(stdout);
     const int saved_out = dup(1), saved_err = dup(2);
@@ -140,7 +138,7 @@ void BM_ReadCompact(benchmark::State &state)
     for (auto _ : state) {
         FILE *f = std::fopen(path.c_str(), "r");
         auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        const int result = io_rdfl(path.c_str(), f, file);
+        const int result = io_rdfl(path.c_str(), f, file, options);
         benchmark::DoNotOptimize(result);
         benchmark::DoNotOptimize(file->traces[0].y);
         std::fclose(f);

@@ -350,6 +350,27 @@ for set in 1 3; do
   fi
 done
 
+# ------------------------------------------------------ compressed load
+# The same 1-second day kept as gzip (and zstd, where the zstd tool is
+# installed): its batch load beside the plain file's and the decompression
+# alone.
+if [ -x "$SVPLOT" ]; then
+  say "compressed load, 1 file"
+  [ "$F1.gz" -nt "$F1" ] || gzip -6 -c "$F1" >"$F1.gz"
+  cmds=("$SVPLOT -QUIT $F1" "$SVPLOT -QUIT $F1.gz" "gzip -dc $F1.gz")
+  names=(plain gzip gunzip)
+  if command -v zstd >/dev/null; then
+    [ "$F1.zst" -nt "$F1" ] || zstd -q -f -3 "$F1" -o "$F1.zst"
+    cmds+=("$SVPLOT -QUIT $F1.zst" "zstd -dc $F1.zst"); names+=(zstd unzstd)
+  fi
+  printf '%s: %d bytes as gzip\n' "$(basename "$F1")" "$(stat -c %s "$F1.gz")"
+  if timeit "$OUT/hyperfine-compressed.json" "${cmds[@]}"; then
+    for i in "${!names[@]}"; do
+      printf '%-8s %8.1f ms\n' "${names[$i]}" "$(python3 -c "print(${MEANS[$i]:-0} * 1000)")"
+    done
+  fi
+fi
+
 # ------------------------------------------------------- micro-benchmarks
 say "micro-benchmarks (build-bench/*_bench)"
 BENCH_JSON=()

@@ -20,6 +20,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/ticks.h"
 
 #include <cstdlib>
@@ -104,15 +105,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (dev_set_video_mode(mode) == 0)
             std::abort();
         dev_remap_all_palette(palette);
-        plt_draw_all(list);
-        plt_marks(list);
+        gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+        const draw_style style = app_draw_style();
+        plt_draw_all(cv, style, list);
+        plt_marks(cv, style, list);
         if (flags & 16)
-            plt_select(list, SEL_ALL);
+            plt_select(cv, style, list, SEL_ALL);
         scripted_keys keys{data + 4, 4, 0};
         const key_source source{&keys, keys_wait, keys_read};
-        app_keyboard_loop(list, &source);
+        app_keyboard_loop(cv, list, &source);
         if ((data[3] >> 5) == 7) {
-            const std::string page = ps_screen_page(true);
+            const std::string page = ps_screen_page(true, style.mono);
             if (page.compare(0, 2, "%!") != 0)
                 std::abort();
         }

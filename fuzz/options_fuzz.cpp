@@ -30,6 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     if (size > 0)
         words.push_back(word);
+    // --help and --version end the program by design: not a finding.
+    for (const std::string &w : words) {
+        std::string upper = w;
+        for (char &c : upper)
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        if (upper == "--HELP" || upper == "--VERSION")
+            return 0;
+    }
 
     // Each argument in a block of its own, exactly as long as it is, so that
     // reading past its end is caught.

@@ -8,7 +8,7 @@
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
 //   byte 0, bit 6: the file is also written to a real file and read with the
-//     storing pass cut into 2 + (bits 3 to 5) pieces side by side; both reads
+//     storing pass cut into 2 + (bits 3 to 5) pieces in parallel; both reads
 //     must give the same messages and the same data, to the bit.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
 //     small input never reaches the end of the first one. With this bit the
@@ -17,7 +17,6 @@
 //     byte 2 on) straddles the block boundary.
 #include "fuzz_support.h"
 
-#include "app/settings.h"
 #include "io/compact_reader.h"
 #include "io/line_io.h"
 
@@ -85,10 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size == 0 || ((data[0] & 0x80) && size < 2))
         return -1;
     const fuzz_in_temp_dir in_temp_dir;
-    fuzz_reset_settings();
     const fuzz_read_settings rs = fuzz_pick_read_settings(data[0] & 7);
-    plot_settings[smooth_n] = rs.smooth;
-    plot_settings[decimate_n] = rs.decimate;
+    const read_options options{rs.smooth, rs.decimate};
 
     std::string file_text;
     const uint8_t *bytes = data + 1;
@@ -102,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FILE *stream = fuzz_stream(bytes, n);
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
     fuzz_capture_stdout();
-    const int result = io_rdfl("fuzz.cmp", stream, file);
+    const int result = io_rdfl("fuzz.cmp", stream, file, options);
     const std::string out = fuzz_captured_stdout();
     if (result == 1) {
         fuzz_check_file(file);
@@ -118,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         auto *split = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
         io_pieces_probe probe{2 + ((data[0] >> 3) & 7), nullptr, nullptr, 0};
         fuzz_capture_stdout();
-        const int split_result = io_rdfl_pieces("fuzz.cmp", real, split, &probe);
+        const int split_result = io_rdfl_pieces("fuzz.cmp", real, split, options, &probe);
         const std::string split_out = fuzz_captured_stdout();
         expect_same(result, out, file, split_result, split_out, split);
         std::fclose(real);

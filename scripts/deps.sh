@@ -1,11 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, testing and benchmarking svplot
-# need, when they are missing. As root it runs apt-get; otherwise it names the
-# packages in one line and stops.
+# Installs the Debian packages that one use of svplot needs, when they are
+# missing. As root it runs apt-get; otherwise it names the packages in one
+# line and stops.
+#
+#   scripts/deps.sh run     building and running svplot
+#   scripts/deps.sh test    the above and the test tools
+#   scripts/deps.sh bench   the above (run) and the benchmark tools
+#   scripts/deps.sh fuzz    the above (run) and clang with libFuzzer
+#   scripts/deps.sh deb     the above (run): CPack's DEB generator needs no more
+#   scripts/deps.sh         every group
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libsdl2-dev libgtest-dev libbenchmark-dev
-          clang libclang-rt-14-dev ghostscript xvfb xdotool x11-apps hyperfine python3)
+run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev)
+test=(libgtest-dev ghostscript poppler-utils librsvg2-bin xvfb xdotool x11-apps python3
+      clang-format)
+bench=(libbenchmark-dev hyperfine python3 zstd)
+fuzz=(clang libclang-rt-14-dev)
+
+packages=("${run[@]}")
+case "${1:-all}" in
+  run | deb) ;;
+  test) packages+=("${test[@]}") ;;
+  bench) packages+=("${bench[@]}") ;;
+  fuzz) packages+=("${fuzz[@]}") ;;
+  all) packages+=("${test[@]}" "${bench[@]}" "${fuzz[@]}") ;;
+  *)
+    echo "usage: scripts/deps.sh [run|test|bench|fuzz|deb]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -73,7 +73,7 @@ void app_display_open(int interactive)
 
 void app_print_screen()
 {
-    const std::string page = ps_screen_page(true);
+    const std::string page = ps_screen_page(true, plot_settings[mono] != 0);
     print_spool(page.data(), page.size());
 }
 

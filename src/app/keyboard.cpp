@@ -33,9 +33,19 @@ int extended_key(int scan_code)
     }
 }
 
+// What the loop draws on and with, and the view it changes.
+struct loop_state {
+    gr_canvas &cv;
+    draw_style style;
+    plot_list list;
+    zoom_view *view;
+};
+
 // The readout for the cursor's last position, and the window title with it.
-void show_readout(zoom_view *view, plot_list list)
+void show_readout(loop_state &st)
 {
+    zoom_view *view = st.view;
+    plot_list list = st.list;
     std::string text;
     if (view->has_cursor) {
         const int k = app_panel_at(list, view->cursor_x, view->cursor_y);
@@ -51,81 +61,86 @@ void show_readout(zoom_view *view, plot_list list)
 }
 
 // Shows window when it differs from what the screen shows.
-void show_window(zoom_view *view, plot_list list, const time_window &window)
+void show_window(loop_state &st, const time_window &window)
 {
-    if (!zoom_view_set(view, window))
+    if (!zoom_view_set(st.view, window))
         return;
-    zoom_view_redraw(*view, list);
-    show_readout(view, list);
+    zoom_view_redraw(st.cv, st.style, *st.view, st.list);
+    show_readout(st);
 }
 
-void pointer_command(zoom_view *view, plot_list list, const pointer_event &e)
+void pointer_command(loop_state &st, const pointer_event &e)
 {
+    zoom_view *view = st.view;
+    plot_list list = st.list;
     const time_window &w = view->window;
     switch (e.kind) {
     case pointer_kind::wheel:
-        show_window(view, list,
-                    zoom_wheel(w, e.notches, app_epoch_at(list, e.x, e.y), view->limits));
+        show_window(st, zoom_wheel(w, e.notches, app_epoch_at(list, e.x, e.y), view->limits));
         break;
     case pointer_kind::pan_drag:
-        // The data follows the cursor: a drag to the right shows earlier epochs.
-        show_window(
-            view, list,
-            zoom_shift(w, -(e.x - e.from_x) * app_epochs_per_column(list, e.y), view->limits));
+        // The data follows the cursor: a drag to the right shows earlier
+        // epochs. Every move is measured from where the drag began, from the
+        // window shown then.
+        if (e.first)
+            view->drag_from = w;
+        show_window(st, zoom_shift(view->drag_from,
+                                   -(e.x - e.from_x) * app_epochs_per_column(list, e.from_y),
+                                   view->limits));
         break;
     case pointer_kind::range_drag:
         if (app_panel_at(list, e.from_x, e.from_y) >= 0)
-            show_window(view, list,
-                        zoom_range(app_epoch_at(list, e.from_x, e.from_y),
-                                   app_epoch_at(list, e.x, e.from_y), view->limits));
+            show_window(st, zoom_range(app_epoch_at(list, e.from_x, e.from_y),
+                                       app_epoch_at(list, e.x, e.from_y), view->limits));
         break;
     case pointer_kind::double_click:
-        show_window(view, list, zoom_whole(view->limits));
+        show_window(st, zoom_whole(view->limits));
         break;
     case pointer_kind::motion:
         view->has_cursor = true;
         view->cursor_x = static_cast<float>(e.x);
         view->cursor_y = static_cast<float>(e.y);
-        show_readout(view, list);
+        show_readout(st);
         break;
     case pointer_kind::leave:
         view->has_cursor = false;
-        show_readout(view, list);
+        show_readout(st);
         break;
     }
 }
 
 // The zoom keys; false for a key that is not one of them.
-bool zoom_command(zoom_view *view, plot_list list, int key)
+bool zoom_command(loop_state &st, int key)
 {
+    zoom_view *view = st.view;
     const time_window &w = view->window;
     switch (key) {
     case '+':
     case '=':
-        show_window(view, list, zoom_in(w, view->limits));
+        show_window(st, zoom_in(w, view->limits));
         return true;
     case '-':
-        show_window(view, list, zoom_out(w, view->limits));
+        show_window(st, zoom_out(w, view->limits));
         return true;
     case '<':
     case ',':
-        show_window(view, list, zoom_pan(w, -1, view->limits));
+        show_window(st, zoom_pan(w, -1, view->limits));
         return true;
     case '>':
     case '.':
-        show_window(view, list, zoom_pan(w, 1, view->limits));
+        show_window(st, zoom_pan(w, 1, view->limits));
         return true;
     case '0':
     case KEY_HOME:
-        show_window(view, list, zoom_whole(view->limits));
+        show_window(st, zoom_whole(view->limits));
         return true;
     case 'Y':
     case 'y':
         // Only a zoomed window has a distance range of its own.
         view->visible_y = !view->visible_y;
         if (view->zoomed) {
-            zoom_view_redraw(*view, list);
-            show_readout(view, list);
+            zoom_view_redraw(st.cv, st.style, *view, st.list);
+            show_readout(st);
         }
         return true;
     default:
@@ -135,16 +150,18 @@ bool zoom_command(zoom_view *view, plot_list list, int key)
 
 } // namespace
 
-void app_keyboard_loop(plot_list list, const key_source *keys)
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys)
 {
     zoom_view view;
     zoom_view_init(&view, list, "svplot");
-    app_command_loop(list, keys, nullptr, &view);
+    app_command_loop(cv, list, keys, nullptr, &view);
 }
 
-bool app_command_loop(plot_list list, const key_source *keys, const pointer_source *pointer,
-                      zoom_view *view)
+bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
+                      const pointer_source *pointer, zoom_view *view)
 {
+    loop_state st{cv, app_draw_style(), list, view};
+    const draw_style &style = st.style;
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
@@ -155,12 +172,12 @@ bool app_command_loop(plot_list list, const key_source *keys, const pointer_sour
         if (key == KEY_POINTER) {
             pointer_event e;
             if (pointer != nullptr && pointer->take(pointer->context, &e))
-                pointer_command(view, list, e);
+                pointer_command(st, e);
             continue;
         }
         if (key == 0)
             key = extended_key(keys->read(keys->context));
-        if (zoom_command(view, list, key))
+        if (zoom_command(st, key))
             continue;
 
         switch (key) {
@@ -187,12 +204,13 @@ bool app_command_loop(plot_list list, const key_source *keys, const pointer_sour
         case 'M':
         case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
-            plt_draw_all(list);
-            plt_marks(list);
+            st.style = app_draw_style();
+            plt_draw_all(cv, style, list);
+            plt_marks(cv, style, list);
             break;
         case 'D':
         case 'd':
-            plt_dump_screen();
+            plt_dump_screen(style.mono);
             break;
         case 'Q':
         case 'q':
@@ -203,11 +221,11 @@ bool app_command_loop(plot_list list, const key_source *keys, const pointer_sour
             break;
         }
         if (action != SEL_NONE && action != SEL_QUIT) {
-            plt_select(list, action);
+            plt_select(cv, style, list, action);
             // A zoomed window's distance range follows the SVs that are on.
             if (view->zoomed && view->visible_y) {
-                zoom_view_redraw(*view, list);
-                show_readout(view, list);
+                zoom_view_redraw(cv, style, *view, list);
+                show_readout(st);
             }
         }
     }

@@ -2,15 +2,17 @@
 #pragma once
 
 #include "app/zoom_view.h"
+#include "gfx/primitives.h"
 #include "io/plot_data.h"
 #include "platform/keys.h"
 
 // Reads key bytes from keys until Q or q, acting on each completely before the
 // next is read.
-void app_keyboard_loop(plot_list list, const key_source *keys);
+// Draws on the run's screen canvas with the style of the settings.
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys);
 
 // The same loop with zooming: the zoom keys and, when pointer is not null, the
 // mouse act on view. Returns true when Q or q ended it, false when the key
 // source ran out (KEY_END).
-bool app_command_loop(plot_list list, const key_source *keys, const pointer_source *pointer,
-                      zoom_view *view);
+bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
+                      const pointer_source *pointer, zoom_view *view);

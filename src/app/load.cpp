@@ -2,8 +2,10 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "gfx/layout.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
+#include "platform/input_file.h"
 #include "platform/workers.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
@@ -25,30 +27,6 @@
 namespace
 {
 
-// Opens a data file for reading. Only what can be read twice from its start
-// is a data file: directories, pipes, sockets and terminals are refused like
-// a missing file (and a pipe without a writer is not waited for).
-FILE *open_data_file(const char *path)
-{
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return nullptr;
-    struct stat info {
-    };
-    if (::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) || S_ISFIFO(info.st_mode) ||
-        S_ISSOCK(info.st_mode) || ::lseek(fd, 0, SEEK_CUR) < 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    FILE *stream = ::fdopen(fd, "r");
-    if (stream == nullptr)
-        ::close(fd);
-    return stream;
-}
-
 void release_file(plot_file *file)
 {
     io_free_traces(file);
@@ -59,12 +37,13 @@ void release_file(plot_file *file)
 
 int io_load_plot(const char *path, FILE *stream, plot_file *file)
 {
-    const int result = io_rdfl(path, stream, file);
+    const int result = io_rdfl(path, stream, file,
+                               read_options{plot_settings[smooth_n], plot_settings[decimate_n]});
     if (result == -1)
         return -1;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, 3);
+    plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);
@@ -75,22 +54,38 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file)
 namespace
 {
 
+// Opens a data file for reading (platform/input_file: pipes read whole,
+// compressed files decompressed), or says why it cannot and gives null.
+FILE *open_input(const char *arg)
+{
+    const input_file input = platform_open_input(arg);
+    switch (input.status) {
+    case input_status::opened:
+        return input.stream;
+    case input_status::cannot_open:
+        io_warn("Could not open file '%s'\n", arg);
+        break;
+    case input_status::corrupt:
+        io_warn("Could not decompress file '%s': its %s data is corrupt or cut short\n", arg,
+                packing_name(input.kind));
+        break;
+    case input_status::no_memory:
+        io_out_of_memory(nullptr);
+    }
+    return nullptr;
+}
+
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
 plot_file *load_one(const char *arg)
 {
-    FILE *stream = open_data_file(arg);
-    if (stream == nullptr) {
-        io_warn("Could not open file '%s'\n", arg);
+    FILE *stream = open_input(arg);
+    if (stream == nullptr)
         return nullptr;
-    }
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    if (file == nullptr) {
-        io_log_before_exit();
-        std::fprintf(stderr, "Memory allocation error, can not continue\n");
-        std::exit(-1);
-    }
+    if (file == nullptr)
+        io_out_of_memory(nullptr);
     const int result = io_load_plot(arg, stream, file);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.
@@ -102,13 +97,13 @@ plot_file *load_one(const char *arg)
     return file;
 }
 
-// Several long files are loaded side by side, each by a loader thread of its
+// Several long files are loaded in parallel, each by a loader thread of its
 // own (their storing passes take turns on the worker threads), and their
 // messages are written out file by file, in order, as they end.
 constexpr long long SIDE_BY_SIDE_BYTES = 512 * 1024;
 constexpr int LOADERS_MAX = 4;
 
-struct side_by_side {
+struct parallel_load {
     std::vector<const char *> args;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
@@ -119,21 +114,21 @@ struct side_by_side {
     int written = 0; // files whose messages are out
 };
 
-side_by_side *loading = nullptr;
+parallel_load *loading = nullptr;
 thread_local int loading_index = -1;
 
 // A loader that runs out of memory lets the messages of the files before its
 // own out, then its own, before the program ends.
 void write_before_exit()
 {
-    side_by_side &l = *loading;
+    parallel_load &l = *loading;
     std::unique_lock<std::mutex> hold(l.lock);
     l.changed.wait(hold, [&] { return l.written == loading_index; });
     io_log_set(nullptr);
     io_log_write(&l.logs[static_cast<size_t>(loading_index)]);
 }
 
-void loader_main(side_by_side *l)
+void loader_main(parallel_load *l)
 {
     io_log_set_exit_hook(write_before_exit);
     for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size());
@@ -156,16 +151,16 @@ bool long_file(const char *path)
     return ::stat(path, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= SIDE_BY_SIDE_BYTES;
 }
 
-// Loads the files side by side when two or more of them are long and the
+// Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
-bool load_side_by_side(const std::vector<const char *> &args, plot_list *list, int *loaded)
+bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
         long_files += long_file(arg);
     if (long_files < 2 || workers_count() < 2)
         return false;
-    side_by_side l;
+    parallel_load l;
     l.args = args;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
@@ -219,7 +214,7 @@ void app_load_files(int argc, char **argv, plot_list *list)
         args.push_back(arg);
     }
     int loaded = 0;
-    if (!load_side_by_side(args, list, &loaded)) {
+    if (!load_in_parallel(args, list, &loaded)) {
         for (const char *arg : args) {
             if (plot_file *file = load_one(arg)) {
                 loaded = 1;

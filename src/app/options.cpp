@@ -1,9 +1,11 @@
 #include "app/options.h"
 
 #include "app/settings.h"
+#include "app/usage.h"
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -40,6 +42,26 @@ void apply_count(const char *name, const char *value, int setting, const char *a
 }
 
 } // namespace
+
+// A new option gets an entry here, a branch in app_option_pass and a line in
+// the usage text (app/usage.cpp).
+const app_option APP_OPTIONS[] = {
+    {"-S", true},          // smoothing count
+    {"-D", true},          // decimation count
+    {"-MONO", false},      // one colour
+    {"-ALL", false},       // every SV on
+    {"-QUIT", false},      // no keyboard loop
+    {"-PRINT", false},     // print spooler
+    {"-NOSQUARE", false},  // no point squares
+    {"-NOMARK", false},    // marks hidden
+    {"-YTOGETHER", false}, // common y range
+    {"-DUMP", false},      // dump to morlen.ps
+    {"-RMPS", false},      // delete morlen.ps
+    {"--HELP", false},     // usage text
+    {"--VERSION", false},  // version lines
+    {"--KEYS", true},      // scripted key presses
+};
+const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
 int app_option_value(const char *text)
 {
@@ -105,6 +127,12 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         } else if (std::strcmp(arg, "-RMPS") == 0) {
             // unlink, not remove: a directory that happens to carry the name stays.
             ::unlink("morlen.ps");
+        } else if (std::strcmp(arg, "--HELP") == 0) {
+            app_print_usage(stdout); // before any file is read
+            std::exit(0);
+        } else if (std::strcmp(arg, "--VERSION") == 0) {
+            app_print_version(stdout);
+            std::exit(0);
         } else {
             std::printf("Unknown flag %s found\n", arg);
         }

@@ -1,6 +1,8 @@
 // The option pass over the command line.
 #pragma once
 
+#include <cstddef>
+
 // The four run flags that options set and later phases of the run read.
 struct run_flags {
     int all;   // -ALL: every SV on after the first picture
@@ -24,3 +26,15 @@ bool app_option_takes_value(const char *arg);
 // sign, digits; the first other character ends it; no digits gives 0. Values
 // beyond the range of int are held at its limits.
 int app_option_value(const char *text);
+
+// One entry of the option table: the name as the option pass compares it
+// (upper-cased) and whether the next argument is its value.
+struct app_option {
+    const char *name;
+    bool takes_value;
+};
+
+// Every option the option pass knows, in the order it tries them. The usage
+// text lists each one.
+extern const app_option APP_OPTIONS[];
+extern const size_t APP_OPTION_COUNT;

@@ -1,6 +1,6 @@
 #include "app/readout.h"
 
-#include "scale/frame.h"
+#include "scale/map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,24 +9,6 @@
 
 namespace
 {
-
-struct screen_map {
-    float a, b, c, d, e, f;
-};
-
-screen_map map_of(const plot_file &file)
-{
-    screen_map m{};
-    plt_map(&file.screen_box, &file.data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
-    return m;
-}
-
-// As the traces place a point: formed in double, kept as floats.
-void to_screen(const screen_map &m, float x, float y, float *sx, float *sy)
-{
-    *sx = static_cast<float>(double(m.a) * x + double(m.b) * y + double(m.c));
-    *sy = static_cast<float>(double(m.d) * x + double(m.e) * y + double(m.f));
-}
 
 // The clip test of the traces: inside the plot area by half a pixel.
 bool shown(const plot_box &s, float sx, float sy)
@@ -58,7 +40,7 @@ int app_panel_at(plot_list list, float column, float row)
 
 readout_point app_nearest_point(const plot_file &file, float column, float row)
 {
-    const screen_map m = map_of(file);
+    const plot_map m = plt_map_of(&file);
     readout_point best;
     double best_d2 = INFINITY;
     // Try the point at (i) and say whether the walk can stop: columns only
@@ -67,7 +49,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     auto visit = [&](int t, int32_t i) {
         float sx, sy;
         const sv_trace &trace = file.traces[t];
-        to_screen(m, trace.x[i], trace.y[i], &sx, &sy);
+        plt_to_screen(m, trace.x[i], trace.y[i], &sx, &sy);
         const double dx = double(sx) - column, dy = double(sy) - row;
         if (dx * dx >= best_d2)
             return std::isfinite(dx);
@@ -134,7 +116,7 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
 double app_epoch_at(plot_list list, float column, float row)
 {
     const plot_file *file = panel_for_row(list, row);
-    const screen_map m = map_of(*file);
+    const plot_map m = plt_map_of(file);
     const float c = std::clamp(column, file->screen_box.x_low, file->screen_box.x_high);
     return m.a != 0.0f ? (double(c) - m.c) / m.a : file->data_box.x_low;
 }

@@ -14,6 +14,7 @@
 #include "io/plot_data.h"
 #include "platform/device.h"
 #include "platform/keys.h"
+#include "platform/sink.h"
 
 #include <cstdio>
 #include <cstring>
@@ -58,16 +59,19 @@ int svplot_main(int argc, char **argv)
     zoom_view view;
     zoom_view_init(&view, list, title);
 
-    plt_draw_all(list);
-    plt_marks(list);
+    // The screen canvas of the run: every picture is drawn on it.
+    gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
+    const draw_style style = app_draw_style();
+    plt_draw_all(screen, style, list);
+    plt_marks(screen, style, list);
 
     // The one-shot actions run in this order whatever the order of their options.
     if (flags.all)
-        plt_select(list, SEL_ALL);
+        plt_select(screen, style, list, SEL_ALL);
     if (flags.print)
         app_print_screen();
     if (flags.dump)
-        plt_dump_screen();
+        plt_dump_screen(style.mono);
 
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.
@@ -75,10 +79,10 @@ int svplot_main(int argc, char **argv)
     if (flags.keys != nullptr) {
         key_script_source script;
         key_script_init(&script, app_parse_keys(flags.keys));
-        quit = app_command_loop(list, &script.source, nullptr, &view) || quit;
+        quit = app_command_loop(screen, list, &script.source, nullptr, &view) || quit;
     }
     if (!quit)
-        app_command_loop(list, kbd_window_source(), kbd_window_pointer(), &view);
+        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

@@ -1,8 +1,8 @@
 #include "app/select.h"
 
+#include "gfx/frame.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
-#include "scale/frame.h"
 
 namespace
 {
@@ -76,7 +76,7 @@ void select_all(plot_file *file)
 
 } // namespace
 
-void plt_select(plot_list list, int action)
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action)
 {
     const int n = plot_list_len(list);
     if (n == 0)
@@ -92,10 +92,10 @@ void plt_select(plot_list list, int action)
             follow_sv(file, selected_sv);
 
         // Only this panel is redrawn; scales and labels stay as loaded.
-        plt_clear_panel(file);
-        plt_frame(file);
-        plt_title(file);
-        plt_traces(file);
+        plt_clear_panel(cv, style, file);
+        plt_frame(cv, file);
+        plt_title(cv, file);
+        plt_traces(cv, style, file);
     }
-    plt_marks(list);
+    plt_marks(cv, style, list);
 }

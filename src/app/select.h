@@ -1,6 +1,8 @@
 // Which SV traces every panel shows, the first panel leading.
 #pragma once
 
+#include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
 
 enum sel_action : int {
@@ -13,4 +15,4 @@ enum sel_action : int {
     SEL_QUIT = 6, // keyboard loop only: the quit key
 };
 
-void plt_select(plot_list list, int action);
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action);

@@ -23,4 +23,16 @@ uint32_t palette[16] = {
 
 int32_t n_trace_colours = 15;
 
-const char VERSION_DATE[] = "12/11/97";
+draw_style app_draw_style()
+{
+    draw_style style;
+    style.fg_colour = plot_settings[fg_colour];
+    style.bg_colour = plot_settings[bg_colour];
+    for (int k = 0; k < STYLE_MAX_TRACE_COLOURS; ++k)
+        style.trace_colours[k] = plot_settings[trace_colours + k];
+    style.n_trace_colours = n_trace_colours;
+    style.mono = plot_settings[mono] != 0;
+    style.squares = plot_settings[squares] != 0;
+    style.show_marks = plot_settings[show_marks] != 0;
+    return style;
+}

@@ -1,6 +1,10 @@
-// The run-time settings of svplot: one table of integers that every layer reads
-// directly, the 16-colour palette and the number of trace colours.
+// The run-time settings of svplot: one table of integers that the options
+// write, the 16-colour palette and the number of trace colours. The table is
+// the app's own: the layers below take what they need from it as arguments
+// (a drawing style, the reader's options, the autoscale and dump flags).
 #pragma once
+
+#include "gfx/style.h"
 
 #include <cstdint>
 
@@ -26,5 +30,5 @@ extern int32_t plot_settings[PLOT_SETTINGS_COUNT];
 extern uint32_t palette[16];
 extern int32_t n_trace_colours;
 
-// The version date shown in the status line and in the closing line of a run.
-extern const char VERSION_DATE[];
+// The drawing style the settings give now: built anew after a key changes them.
+draw_style app_draw_style();

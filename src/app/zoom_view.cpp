@@ -59,11 +59,11 @@ bool zoom_view_set(zoom_view *view, const time_window &window)
     return true;
 }
 
-void zoom_view_redraw(const zoom_view &view, plot_list list)
+void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list)
 {
     zoom_view_apply(view, list);
-    plt_draw_all(list);
-    plt_marks(list);
+    plt_draw_all(cv, style, list);
+    plt_marks(cv, style, list);
     dev_set_window_title(zoom_view_title(view).c_str());
 }
 

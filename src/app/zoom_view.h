@@ -4,6 +4,8 @@
 // its file as loaded.
 #pragma once
 
+#include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
 #include "scale/zoom.h"
 
@@ -35,7 +37,8 @@ void zoom_view_apply(const zoom_view &view, plot_list list);
 // what the screen shows has changed.
 bool zoom_view_set(zoom_view *view, const time_window &window);
 // Applies the view and draws the whole screen again, marks included.
-void zoom_view_redraw(const zoom_view &view, plot_list list);
+void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view,
+                      plot_list list);
 
 // "1234-1381": the window's epochs, with a decimal when it is narrow.
 std::string zoom_range_text(const time_window &window);

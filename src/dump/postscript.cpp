@@ -7,7 +7,6 @@
 // The text uses CR LF line ends, written out explicitly.
 #include "dump/postscript.h"
 
-#include "app/settings.h"
 #include "platform/device.h"
 
 #include <cerrno>
@@ -94,7 +93,7 @@ std::string ps_encode_row(const uint8_t *pixels, int width, int levels)
     return out;
 }
 
-std::string ps_screen_page(bool with_prolog)
+std::string ps_screen_page(bool with_prolog, bool mono)
 {
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
@@ -103,7 +102,7 @@ std::string ps_screen_page(bool with_prolog)
     int h = config.numypixels;
     if (pixels == nullptr || w < 0 || h < 0)
         w = h = 0;
-    const bool mono_dump = plot_settings[mono] != 0;
+    const bool mono_dump = mono;
     const int levels = mono_dump ? 2 : 16;
     const int bits = mono_dump ? 1 : 4;
 
@@ -133,7 +132,7 @@ std::string ps_screen_page(bool with_prolog)
     return out;
 }
 
-int plt_dump_screen()
+int plt_dump_screen(bool mono)
 {
     // Whether morlen.ps is there decides between a new file with the prolog
     // and an appended page. Anything of that name counts as there, even one
@@ -148,7 +147,7 @@ int plt_dump_screen()
         report("open");
         return -1;
     }
-    const std::string page = ps_screen_page(!exists);
+    const std::string page = ps_screen_page(!exists, mono);
     const bool written = std::fwrite(page.data(), 1, page.size(), fp) == page.size();
     const bool closed = std::fclose(fp) == 0;
     if (!written || !closed) {

@@ -5,13 +5,14 @@
 #include <string>
 
 // Appends one page of the current screen to morlen.ps, creating the file with
-// its prolog when it does not exist. Returns 1 when the page was written, -1
-// after reporting a failure on standard error.
-int plt_dump_screen();
+// its prolog when it does not exist; with mono the page holds 1 bit per pixel.
+// Returns 1 when the page was written, -1 after reporting a failure on
+// standard error.
+int plt_dump_screen(bool mono);
 
 // The current screen as PostScript text: the prolog (when with_prolog) and one
 // page, exactly as plt_dump_screen writes them, CR LF line ends included.
-std::string ps_screen_page(bool with_prolog);
+std::string ps_screen_page(bool with_prolog, bool mono);
 
 // One screen row as the hex digits of an image row: pixels packed most
 // significant bits first, 8 a byte with 2 levels or 2 a byte with 16 levels;

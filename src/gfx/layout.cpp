@@ -3,14 +3,14 @@
 // tick labels and the axis title below it.
 #include "gfx/layout.h"
 
-#include "app/settings.h"
+#include "gfx/frame.h"
 #include "gfx/primitives.h"
 #include "gfx/traces.h"
-#include "platform/device.h"
-#include "scale/frame.h"
 
 #include <cstdio>
 #include <cstring>
+
+const char VERSION_DATE[] = "12/11/97";
 
 namespace
 {
@@ -56,63 +56,59 @@ void sv_list(const plot_file *file, char *out)
 
 } // namespace
 
-void plt_title(const plot_file *file)
+void plt_title(gr_canvas &cv, const plot_file *file)
 {
     const float left = file->screen_box.x_low;
     const float top = file->screen_box.y_low;
-    const int h = gr_text_height();
+    const int h = gr_text_height(cv);
     const double ty = (double(top) - 5) - h;
     const char *name = plot_file_path(file);
-    gr_text(static_cast<int32_t>(left), static_cast<int32_t>(ty), name);
-    const double tx = double(left) + (gr_text_width(name) + 10);
+    gr_text(cv, static_cast<int32_t>(left), static_cast<int32_t>(ty), name);
+    const double tx = double(left) + (gr_text_width(cv, name) + 10);
 
     char list[TITLE_BUFFER];
     sv_list(file, list);
-    gr_text(static_cast<int32_t>(tx), static_cast<int32_t>(ty), list);
+    gr_text(cv, static_cast<int32_t>(tx), static_cast<int32_t>(ty), list);
 }
 
-void plt_clear_panel(const plot_file *file)
+void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    const int x_last = config.numxpixels - 1;
-    const int saved = gr_get_color();
-    gr_set_color(plot_settings[bg_colour]);
+    const int x_last = gr_screen_width(cv) - 1;
+    const int saved = gr_get_color(cv);
+    gr_set_color(cv, style.bg_colour);
 
     const plot_box &s = file->screen_box;
     const gr_rect plot_area = {
         static_cast<int32_t>(s.x_high + 0.5), static_cast<int32_t>(s.x_low + 0.5),
         static_cast<int32_t>(s.y_high + 0.5), static_cast<int32_t>(s.y_low + 0.5)};
-    gr_box(&plot_area, plot_settings[bg_colour]);
+    gr_box(cv, &plot_area, style.bg_colour);
 
     const double top = s.y_low;
-    const int h = gr_text_height();
+    const int h = gr_text_height(cv);
     const gr_rect title_strip = {x_last, plot_area.x_low, static_cast<int32_t>(top - 5),
                                  static_cast<int32_t>((top - 5) - h)};
-    gr_box(&title_strip, plot_settings[bg_colour]);
+    gr_box(cv, &title_strip, style.bg_colour);
 
-    gr_set_color(saved);
+    gr_set_color(cv, saved);
 }
 
-void plt_draw_all(plot_list list)
+void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
 {
     const int n = list != nullptr ? plot_list_len(list) : 0;
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    const int w = config.numxpixels;
-    const int h_screen = config.numypixels;
+    const int w = gr_screen_width(cv);
+    const int h_screen = gr_screen_height(cv);
 
-    gr_set_color(plot_settings[fg_colour]);
-    gr_set_bkcolor(plot_settings[bg_colour]);
+    gr_set_color(cv, style.fg_colour);
+    gr_set_bkcolor(cv, style.bg_colour);
     const gr_rect screen = {w - 1, 0, h_screen - 1, 0};
-    gr_box(&screen, plot_settings[bg_colour]);
+    gr_box(cv, &screen, style.bg_colour);
 
-    const int h = gr_text_height();
+    const int h = gr_text_height(cv);
     char status[80];
     std::snprintf(status, sizeof status,
                   "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
                   VERSION_DATE);
-    gr_text(2, (h_screen - 1) - 2 - h, status);
+    gr_text(cv, 2, (h_screen - 1) - 2 - h, status);
 
     if (n <= 0)
         return;
@@ -120,7 +116,7 @@ void plt_draw_all(plot_list list)
     const int y_last = (h_screen - 1) - (h + 5);
     int margin = 0;
     for (int i = 0; i < n; ++i) {
-        const int width = plt_y_label_width(list[i]);
+        const int width = plt_y_label_width(cv, list[i]);
         if (width > margin)
             margin = width;
     }
@@ -142,8 +138,8 @@ void plt_draw_all(plot_list list)
         file->screen_box.x_low = static_cast<float>(left);
         file->screen_box.y_high = static_cast<float>(bottom);
         file->screen_box.y_low = static_cast<float>(top);
-        plt_axis_labels(file);
-        plt_title(file);
-        plt_traces(file);
+        plt_axis_labels(cv, file);
+        plt_title(cv, file);
+        plt_traces(cv, style, file);
     }
 }

@@ -1,10 +1,15 @@
 // The screen: status line, one panel per file stacked top to bottom, titles.
 #pragma once
 
+#include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
+
+// The version date shown in the status line and in the closing line of a run.
+extern const char VERSION_DATE[];
 
 // Clears the screen, writes the status line, lays out and draws every panel
 // (setting each file's screen_box). The caller draws the marks afterwards.
-void plt_draw_all(plot_list list);
-void plt_title(const plot_file *file);
-void plt_clear_panel(const plot_file *file);
+void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list);
+void plt_title(gr_canvas &cv, const plot_file *file);
+void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *file);

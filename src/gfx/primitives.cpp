@@ -1,23 +1,20 @@
 #include "gfx/primitives.h"
 
-#include "platform/device.h"
-
 namespace
 {
 
-// The pen and the remembered colour shared by all drawing code.
-int32_t pen_x = 0;
-int32_t pen_y = 0;
-int32_t pen_repeat = 0;
-int32_t cur_color = 0;
-
-// Pixels reach the device as their low 16 bits.
+// Pixels reach the sink as their low 16 bits.
 inline int16_t dev16(int32_t v)
 {
     return static_cast<int16_t>(v);
 }
 
 } // namespace
+
+gr_canvas gr_make_canvas(const dev_sink *sink)
+{
+    return gr_canvas{sink, gr_pen_state{0, 0, 0}, 0};
+}
 
 int32_t gr_round(float v)
 {
@@ -29,83 +26,91 @@ int32_t gr_round(float v)
     return static_cast<int32_t>(s);
 }
 
-void gr_moveto(float x, float y)
+void gr_moveto(gr_canvas &c, float x, float y)
 {
-    pen_x = gr_round(x);
-    pen_y = gr_round(y);
-    pen_repeat = 0;
-    dev_moveto(dev16(pen_x), dev16(pen_y));
+    c.pen = {gr_round(x), gr_round(y), 0};
+    c.sink->moveto(c.sink->self, dev16(c.pen.x), dev16(c.pen.y));
 }
 
-void gr_lineto(float x, float y)
+void gr_lineto(gr_canvas &c, float x, float y)
 {
     const int32_t px = gr_round(x), py = gr_round(y);
-    if (px == pen_x && py == pen_y) {
-        if (pen_repeat)
+    if (px == c.pen.x && py == c.pen.y) {
+        if (c.pen.repeat)
             return;
-        pen_repeat = 1;
+        c.pen.repeat = 1;
     }
-    dev_lineto(dev16(px), dev16(py));
-    pen_x = px;
-    pen_y = py;
+    c.sink->lineto(c.sink->self, dev16(px), dev16(py));
+    c.pen.x = px;
+    c.pen.y = py;
 }
 
-gr_pen_state gr_get_pen()
+gr_pen_state gr_get_pen(gr_canvas &c)
 {
-    return {pen_x, pen_y, pen_repeat};
+    return c.pen;
 }
 
-void gr_set_pen(const gr_pen_state &pen)
+void gr_set_pen(gr_canvas &c, const gr_pen_state &pen)
 {
-    pen_x = pen.x;
-    pen_y = pen.y;
-    pen_repeat = pen.repeat;
-    dev_moveto(dev16(pen_x), dev16(pen_y));
+    c.pen = pen;
+    c.sink->moveto(c.sink->self, dev16(pen.x), dev16(pen.y));
 }
 
-void gr_box(const gr_rect *rect, int colour)
+void gr_box(gr_canvas &c, const gr_rect *rect, int colour)
 {
-    const int previous = dev_get_color();
-    dev_set_color(colour);
+    const dev_sink &s = *c.sink;
+    const int previous = s.get_color(s.self);
+    s.set_color(s.self, colour);
     const dev_point corners[4] = {
         {dev16(rect->x_low), dev16(rect->y_low)},
         {dev16(rect->x_high), dev16(rect->y_low)},
         {dev16(rect->x_high), dev16(rect->y_high)},
         {dev16(rect->x_low), dev16(rect->y_high)},
     };
-    dev_fill_polygon(4, corners);
-    dev_set_color(previous);
+    s.fill_polygon(s.self, 4, corners);
+    s.set_color(s.self, previous);
 }
 
-void gr_set_color(int colour)
+void gr_set_color(gr_canvas &c, int colour)
 {
-    dev_set_color(colour);
-    cur_color = colour;
+    c.sink->set_color(c.sink->self, colour);
+    c.colour = colour;
 }
 
-int gr_get_color()
+int gr_get_color(gr_canvas &c)
 {
-    return cur_color;
+    return c.colour;
 }
 
-void gr_set_bkcolor(long colour)
+void gr_set_bkcolor(gr_canvas &c, long colour)
 {
-    dev_set_bkcolor(static_cast<uint32_t>(colour));
+    c.sink->set_bkcolor(c.sink->self, static_cast<uint32_t>(colour));
 }
 
-void gr_text(int32_t x, int32_t y, const char *text)
+void gr_text(gr_canvas &c, int32_t x, int32_t y, const char *text)
 {
-    dev_moveto(dev16(x), dev16(y));
-    dev_outtext(text);
-    dev_moveto(dev16(pen_x), dev16(pen_y));
+    const dev_sink &s = *c.sink;
+    s.moveto(s.self, dev16(x), dev16(y));
+    s.outtext(s.self, text);
+    s.moveto(s.self, dev16(c.pen.x), dev16(c.pen.y));
 }
 
-int gr_text_width(const char *text)
+int gr_text_width(gr_canvas &c, const char *text)
 {
-    return dev_text_extent(text);
+    return c.sink->text_extent(c.sink->self, text);
 }
 
-int gr_text_height()
+int gr_text_height(gr_canvas &c)
 {
-    return dev_font_height();
+    return c.sink->font_height(c.sink->self);
+}
+
+int gr_screen_width(gr_canvas &c)
+{
+    return c.sink->width(c.sink->self);
+}
+
+int gr_screen_height(gr_canvas &c)
+{
+    return c.sink->height(c.sink->self);
 }

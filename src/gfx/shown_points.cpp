@@ -1,6 +1,6 @@
 #include "gfx/shown_points.h"
 
-#include "scale/frame.h"
+#include "scale/map.h"
 #include "scale/visible.h"
 
 #include <cmath>
@@ -8,14 +8,13 @@
 const plot_file *plt_shown_points(const plot_file *file, plot_file *copy,
                                   std::vector<sv_trace> *shown)
 {
-    float a, b, c, d, e, f;
-    plt_map(&file->screen_box, &file->data_box, &a, &b, &c, &d, &e, &f);
-    if (!(a > 0.0f) || !std::isfinite(a) || !std::isfinite(c) || b != 0.0f)
+    const plot_map m = plt_map_of(file);
+    if (!(m.a > 0.0f) || !std::isfinite(m.a) || !std::isfinite(m.c) || m.b != 0.0f)
         return file;
     // Columns left - 1 .. right + 1 as epochs: a point beyond them maps at
     // least a pixel outside the area, so the clip test would drop it anyway.
-    const double low = (static_cast<double>(file->screen_box.x_low) - 1.0 - c) / a;
-    const double high = (static_cast<double>(file->screen_box.x_high) + 1.0 - c) / a;
+    const double low = (static_cast<double>(file->screen_box.x_low) - 1.0 - m.c) / m.a;
+    const double high = (static_cast<double>(file->screen_box.x_high) + 1.0 - m.c) / m.a;
     const float lo = static_cast<float>(low), hi = static_cast<float>(high);
     bool cut = false;
     shown->assign(file->traces, file->traces + file->sv_count);

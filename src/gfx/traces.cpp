@@ -2,21 +2,19 @@
 //
 // Every position is computed from the panel's data-to-screen map, kept as a
 // single-precision float and turned into a pixel as the primitives do. The
-// plain drawing hands every position to the primitives; the quick drawing,
+// reference drawing hands every position to the primitives; the fast drawing,
 // used for a redraw of a day of 1-second epochs, does the primitives' work
 // itself and paints the same pixels with far fewer device calls (see
-// draw_trace_quick). Each point is touched once. With many points the quick
-// drawing works out the device calls of the traces side by side on the
+// draw_trace_fast). Each point is touched once. With many points the fast
+// drawing works out the device calls of the traces in parallel on the
 // worker threads and then makes them in the order of the traces; the lists
 // of calls keep their room from one picture to the next.
 #include "gfx/traces.h"
 
-#include "app/settings.h"
 #include "gfx/primitives.h"
 #include "gfx/shown_points.h"
-#include "platform/device.h"
 #include "platform/workers.h"
-#include "scale/frame.h"
+#include "scale/map.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,46 +28,34 @@
 namespace
 {
 
-struct panel_map {
-    float a, b, c, d, e, f;
-};
+using panel_map = plot_map;
 
 panel_map map_of(const plot_file *file)
 {
-    panel_map m{};
-    plt_map(&file->screen_box, &file->data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
-    return m;
-}
-
-// Column and row of a data point, formed in double and stored as floats. The
-// zero terms are kept so that a point with a non-number coordinate maps to a
-// non-number position.
-inline void to_screen(const panel_map &m, float x, float y, float *sx, float *sy)
-{
-    *sx = static_cast<float>(double(m.a) * x + double(m.b) * y + double(m.c));
-    *sy = static_cast<float>(double(m.d) * x + double(m.e) * y + double(m.f));
+    return plt_map_of(file);
 }
 
 // The colour cycle of one panel: the k-th trace that is on gets entry k of
 // trace_colours (wrapping at n_trace_colours); with mono the colour current on
 // entry stays.
 struct colour_cycle {
+    gr_canvas &cv;
+    const draw_style &style;
     int index = 0;
-    bool mono = plot_settings[::mono] != 0;
 
     void start()
     {
         index = 0;
-        if (!mono)
-            gr_set_color(plot_settings[trace_colours + index]);
+        if (!style.mono)
+            gr_set_color(cv, style.trace_colours[index]);
     }
     void next()
     {
         ++index;
-        if (index >= n_trace_colours || index >= 15)
+        if (index >= style.n_trace_colours || index >= STYLE_MAX_TRACE_COLOURS)
             index = 0;
-        if (!mono)
-            gr_set_color(plot_settings[trace_colours + index]);
+        if (!style.mono)
+            gr_set_color(cv, style.trace_colours[index]);
     }
 };
 
@@ -98,21 +84,22 @@ inline square square_around(const area &p, float sx, float sy)
             p.bottom >= b + 0.5 ? b : p.bottom, p.top > t - 0.5 ? p.top : t};
 }
 
-inline void draw_square(const area &p, float sx, float sy)
+inline void draw_square(gr_canvas &cv, const area &p, float sx, float sy)
 {
     const square q = square_around(p, sx, sy);
     const float l = q.l, r = q.r, b = q.b, t = q.t;
-    gr_lineto(l, b);
-    gr_lineto(r, b);
-    gr_lineto(r, t);
-    gr_lineto(l, t);
-    gr_lineto(l, b);
-    gr_lineto(r, b);
-    gr_lineto(l, t);
-    gr_lineto(r, t);
+    gr_lineto(cv, l, b);
+    gr_lineto(cv, r, b);
+    gr_lineto(cv, r, t);
+    gr_lineto(cv, l, t);
+    gr_lineto(cv, l, b);
+    gr_lineto(cv, r, b);
+    gr_lineto(cv, l, t);
+    gr_lineto(cv, r, t);
 }
 
-void draw_trace(const sv_trace &trace, const panel_map &m, const area &p, bool with_squares)
+void draw_trace(gr_canvas &cv, const sv_trace &trace, const panel_map &m, const area &p,
+                bool with_squares)
 {
     bool pen_up = true;
     const float *xs = trace.x;
@@ -120,21 +107,21 @@ void draw_trace(const sv_trace &trace, const panel_map &m, const area &p, bool w
     const int n = trace.n_points;
     for (int i = 0; i < n; ++i) {
         float sx, sy;
-        to_screen(m, xs[i], ys[i], &sx, &sy);
+        plt_to_screen(m, xs[i], ys[i], &sx, &sy);
         if (!inside(p, sx, sy)) {
             pen_up = true;
             continue;
         }
         if (pen_up) {
-            gr_moveto(sx, sy);
+            gr_moveto(cv, sx, sy);
             pen_up = false;
         } else {
-            gr_lineto(sx, sy);
+            gr_lineto(cv, sx, sy);
         }
         if (with_squares)
-            draw_square(p, sx, sy);
+            draw_square(cv, p, sx, sy);
         // Back to the point: right after a move this draws the lone point.
-        gr_lineto(sx, sy);
+        gr_lineto(cv, sx, sy);
     }
 }
 
@@ -144,11 +131,11 @@ area area_of(const plot_file *file)
             file->screen_box.y_low};
 }
 
-// ---------------------------------------------------------------- quick drawing
+// ---------------------------------------------------------------- fast drawing
 //
 // A trace is drawn in one colour, and painting a pixel twice in one colour is
 // painting it once: the picture after a trace depends only on the set of
-// pixels its lines cover, not on their order. The quick drawing computes that
+// pixels its lines cover, not on their order. The fast drawing computes that
 // set with the pen rules of the primitives and paints it in few device calls:
 //
 // - Runs of lines within one column are joined into one vertical span before
@@ -168,50 +155,63 @@ area area_of(const plot_file *file)
 //
 // The pen and its repeat flag follow the primitives exactly and are handed
 // back to them at the end. Panels whose plot area lies far off the screen
-// (beyond what 16-bit device coordinates hold) take the plain drawing.
+// (beyond what 16-bit device coordinates hold) take the reference drawing.
 
-// The device calls of the quick drawing go to the device, or, while a trace
-// is worked out on a worker thread, into that trace's list of calls.
+// The device calls of the fast drawing go to the sink it is given: the
+// canvas's own, or, while a trace is worked out on a worker thread, a
+// recording sink whose self is that trace's list of calls.
 struct dev_call {
     enum kind_t : int32_t { RECT, MOVE, LINE } kind;
     int32_t x0, y0, x1, y1;
 };
 
-thread_local std::vector<dev_call> *recording = nullptr;
-
-inline void out_fill_rect(int x0, int y0, int x1, int y1)
+inline void out_fill_rect(const dev_sink &out, int x0, int y0, int x1, int y1)
 {
-    if (recording != nullptr)
-        recording->push_back({dev_call::RECT, x0, y0, x1, y1});
-    else
-        dev_fill_rect(x0, y0, x1, y1);
+    out.fill_rect(out.self, x0, y0, x1, y1);
 }
 
-inline void out_moveto(int16_t x, int16_t y)
+inline void out_moveto(const dev_sink &out, int16_t x, int16_t y)
 {
-    if (recording != nullptr)
-        recording->push_back({dev_call::MOVE, x, y, 0, 0});
-    else
-        dev_moveto(x, y);
+    out.moveto(out.self, x, y);
 }
 
-inline void out_lineto(int16_t x, int16_t y)
+inline void out_lineto(const dev_sink &out, int16_t x, int16_t y)
 {
-    if (recording != nullptr)
-        recording->push_back({dev_call::LINE, x, y, 0, 0});
-    else
-        dev_lineto(x, y);
+    out.lineto(out.self, x, y);
 }
 
-void make_calls(const std::vector<dev_call> &calls)
+std::vector<dev_call> &calls_of(void *self)
+{
+    return *static_cast<std::vector<dev_call> *>(self);
+}
+
+// A sink that records the three calls the fast drawing makes (the others
+// are never made through it and stay null).
+dev_sink recording_sink(std::vector<dev_call> *calls)
+{
+    dev_sink s{};
+    s.self = calls;
+    s.fill_rect = [](void *self, int x0, int y0, int x1, int y1) {
+        calls_of(self).push_back({dev_call::RECT, x0, y0, x1, y1});
+    };
+    s.moveto = [](void *self, int16_t x, int16_t y) {
+        calls_of(self).push_back({dev_call::MOVE, x, y, 0, 0});
+    };
+    s.lineto = [](void *self, int16_t x, int16_t y) {
+        calls_of(self).push_back({dev_call::LINE, x, y, 0, 0});
+    };
+    return s;
+}
+
+void make_calls(const dev_sink &out, const std::vector<dev_call> &calls)
 {
     for (const dev_call &c : calls) {
         if (c.kind == dev_call::RECT)
-            dev_fill_rect(c.x0, c.y0, c.x1, c.y1);
+            out.fill_rect(out.self, c.x0, c.y0, c.x1, c.y1);
         else if (c.kind == dev_call::MOVE)
-            dev_moveto(static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
+            out.moveto(out.self, static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
         else
-            dev_lineto(static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
+            out.lineto(out.self, static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
     }
 }
 
@@ -228,23 +228,23 @@ struct column_run {
     bool open = false;
     int x = 0, y0 = 0, y1 = 0;
 
-    void add(int cx, int ya, int yb)
+    void add(const dev_sink &out, int cx, int ya, int yb)
     {
         if (open && cx == x && ya <= y1 + 1 && yb >= y0 - 1) {
             y0 = std::min(y0, ya);
             y1 = std::max(y1, yb);
             return;
         }
-        flush();
+        flush(out);
         open = true;
         x = cx;
         y0 = ya;
         y1 = yb;
     }
-    void flush()
+    void flush(const dev_sink &out)
     {
         if (open)
-            out_fill_rect(x - half, y0, x + half, y1);
+            out_fill_rect(out, x - half, y0, x + half, y1);
         open = false;
     }
 };
@@ -260,38 +260,38 @@ inline bool within_blocks(int dx, int dy)
 }
 
 // A line from the pen, as gr_lineto draws it.
-inline void line_to(gr_pen_state &pen, int32_t x, int32_t y)
+inline void line_to(const dev_sink &out, gr_pen_state &pen, int32_t x, int32_t y)
 {
     if (x == pen.x && y == pen.y) {
         if (pen.repeat)
             return;
         pen.repeat = 1;
     }
-    out_moveto(static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
-    out_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
+    out_moveto(out, static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
+    out_lineto(out, static_cast<int16_t>(x), static_cast<int16_t>(y));
     pen.x = x;
     pen.y = y;
 }
 
 // A square line by line and back to its point, the pen on the point.
-void square_lines(gr_pen_state &pen, const area &p, float sx, float sy)
+void square_lines(const dev_sink &out, gr_pen_state &pen, const area &p, float sx, float sy)
 {
     const square q = square_around(p, sx, sy);
     const int32_t l = pixel_of(q.l), r = pixel_of(q.r), b = pixel_of(q.b), t = pixel_of(q.t);
-    line_to(pen, l, b);
-    line_to(pen, r, b);
-    line_to(pen, r, t);
-    line_to(pen, l, t);
-    line_to(pen, l, b);
-    line_to(pen, r, b);
-    line_to(pen, l, t);
-    line_to(pen, r, t);
-    line_to(pen, pixel_of(sx), pixel_of(sy));
+    line_to(out, pen, l, b);
+    line_to(out, pen, r, b);
+    line_to(out, pen, r, t);
+    line_to(out, pen, l, t);
+    line_to(out, pen, l, b);
+    line_to(out, pen, r, b);
+    line_to(out, pen, l, t);
+    line_to(out, pen, r, t);
+    line_to(out, pen, pixel_of(sx), pixel_of(sy));
 }
 
 // Whether every inside point, its square and every line between them has
 // device coordinates of 16 bits, so that no coordinate wraps.
-bool quick_fits(const area &p)
+bool fast_fits(const area &p)
 {
     constexpr float LIMIT = 16000.0f;
     const float v[4] = {p.right, p.left, p.bottom, p.top};
@@ -312,7 +312,7 @@ constexpr int GROUP = 8;
 struct chunk {
     int32_t px[CHUNK], py[CHUNK];
     int32_t flags[CHUNK];
-    // Groups of eight points in a row, all plain (see plain_limits) and in
+    // Groups of eight points in a row, all interior (see interior_limits) and in
     // one column, each within three rows of the one before: their lowest and
     // highest rows and whether two of them in a row share a pixel. grouped is
     // the number of points the groups cover (a multiple of eight).
@@ -359,9 +359,9 @@ void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, co
         c.flags[j] = point_flags<with_squares>(xs[j], ys[j], m, p, &c.px[j], &c.py[j]);
 }
 
-// The plain points of a panel: those well inside the plot area, whose pixels
+// The interior points of a panel: those well inside the plot area, whose pixels
 // can be had in single precision and, with squares, whose squares are the
-// full 3x3 block. A point is plain when lo <= sx <= hi on both axes and, with
+// full 3x3 block. A point is interior when lo <= sx <= hi on both axes and, with
 // squares, sx + 1 is exact in single precision; then:
 // - without squares: lo = max(0.5, left - 0.5) and hi = right + 0.5, so sx is
 //   inside (sx - 0.5 is exact in double for sx >= 0.5), and sx + 0.5 rounded
@@ -372,18 +372,18 @@ void fill_scalar(chunk &c, const float *xs, const float *ys, int from, int n, co
 //   <= right - 0.5): the sides round to the pixels either side of sx's.
 // This holds when the four limits are themselves exact in single precision,
 // as they are for plot areas of whole pixels.
-struct plain_limits {
+struct interior_limits {
     float x_lo, x_hi, y_lo, y_hi;
     bool exact;
 };
 
-plain_limits limits_of(const area &p, bool with_squares)
+interior_limits limits_of(const area &p, bool with_squares)
 {
     const double in = with_squares ? 1.5 : -0.5;
     const double v[4] = {
         std::max(with_squares ? 2.0 : 0.5, double(p.left) + in), double(p.right) - in,
         std::max(with_squares ? 2.0 : 0.5, double(p.top) + in), double(p.bottom) - in};
-    plain_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
+    interior_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
     const float f[4] = {l.x_lo, l.x_hi, l.y_lo, l.y_hi};
     for (int i = 0; i < 4; ++i)
         l.exact = l.exact && double(f[i]) == v[i];
@@ -391,7 +391,7 @@ plain_limits limits_of(const area &p, bool with_squares)
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#define QUICK_AVX 1
+#define FAST_AVX 1
 // Eight positions in single precision from the map, formed in double as
 // point_flags forms them.
 [[gnu::target("avx2")]] inline __m256 positions8(__m256 v, __m256d scale, __m256d offset)
@@ -416,42 +416,42 @@ template <bool max> [[gnu::target("avx2")]] inline int32_t extreme8(__m256i v)
     return _mm256_cvtsi256_si32(w);
 }
 
-// Eight points at a time on processors with 256-bit vectors: plain points
+// Eight points at a time on processors with 256-bit vectors: interior points
 // and their group here, the others one by one with point_flags.
 template <bool with_squares>
 [[gnu::target("avx2")]] void fill_avx(chunk &c, const float *xs, const float *ys, int n,
-                                      const panel_map &m, const area &p, const plain_limits &lim)
+                                      const panel_map &m, const area &p, const interior_limits &lim)
 {
     const __m256d a = _mm256_set1_pd(m.a), cc = _mm256_set1_pd(m.c);
     const __m256d e = _mm256_set1_pd(m.e), f = _mm256_set1_pd(m.f);
     const __m256 x_lo = _mm256_set1_ps(lim.x_lo), x_hi = _mm256_set1_ps(lim.x_hi);
     const __m256 y_lo = _mm256_set1_ps(lim.y_lo), y_hi = _mm256_set1_ps(lim.y_hi);
     const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
-    const __m256i plain_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
+    const __m256i interior_flags = _mm256_set1_epi32(with_squares ? INSIDE | FULL : INSIDE);
     const __m256i zero = _mm256_setzero_si256(), four = _mm256_set1_epi32(4);
     const __m256i before = _mm256_setr_epi32(0, 0, 1, 2, 3, 4, 5, 6); // each lane's forerunner
     int j = 0;
     for (; j + 8 <= n; j += 8) {
         const __m256 sx = positions8(_mm256_loadu_ps(xs + j), a, cc);
         const __m256 sy = positions8(_mm256_loadu_ps(ys + j), e, f);
-        const __m256 plain_x =
+        const __m256 interior_x =
             _mm256_and_ps(_mm256_cmp_ps(sx, x_lo, _CMP_GE_OQ), _mm256_cmp_ps(sx, x_hi, _CMP_LE_OQ));
-        const __m256 plain_y =
+        const __m256 interior_y =
             _mm256_and_ps(_mm256_cmp_ps(sy, y_lo, _CMP_GE_OQ), _mm256_cmp_ps(sy, y_hi, _CMP_LE_OQ));
-        __m256 plain = _mm256_and_ps(plain_x, plain_y);
+        __m256 interior = _mm256_and_ps(interior_x, interior_y);
         if constexpr (with_squares) {
             // (s + 1) - s is exact for s >= 2: it is 1 when s + 1 is exact.
             const __m256 dx = _mm256_sub_ps(_mm256_add_ps(sx, one), sx);
             const __m256 dy = _mm256_sub_ps(_mm256_add_ps(sy, one), sy);
-            plain = _mm256_and_ps(plain, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
-                                                       _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
+            interior = _mm256_and_ps(interior, _mm256_and_ps(_mm256_cmp_ps(dx, one, _CMP_EQ_OQ),
+                                                             _mm256_cmp_ps(dy, one, _CMP_EQ_OQ)));
         }
         const __m256i px = _mm256_cvttps_epi32(_mm256_add_ps(sx, half));
         const __m256i py = _mm256_cvttps_epi32(_mm256_add_ps(sy, half));
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.px + j), px);
         _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.py + j), py);
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), plain_flags);
-        const int mask = _mm256_movemask_ps(plain);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(c.flags + j), interior_flags);
+        const int mask = _mm256_movemask_ps(interior);
         const int g = j / GROUP;
         if (mask != 0xFF) {
             c.group_ok[g] = false;
@@ -478,7 +478,7 @@ template <bool with_squares>
 #endif
 
 // The lines and squares of the points that are not in the common case (see
-// draw_trace_quick), with the pen rules of the primitives.
+// draw_trace_fast), with the pen rules of the primitives.
 struct trace_state {
     int32_t pen_x, pen_y, repeat;
     bool pen_up = true;
@@ -488,14 +488,14 @@ struct trace_state {
 };
 
 template <bool with_squares>
-void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, float fy,
-                const panel_map &m, const area &p)
+void draw_point(const dev_sink &out, trace_state &st, int32_t x, int32_t y, bool full, float fx,
+                float fy, const panel_map &m, const area &p)
 {
     auto squares_lines = [&] {
         float sx, sy;
-        to_screen(m, fx, fy, &sx, &sy);
+        plt_to_screen(m, fx, fy, &sx, &sy);
         gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
-        square_lines(t, p, sx, sy);
+        square_lines(out, t, p, sx, sy);
         st.pen_x = t.x;
         st.pen_y = t.y;
         st.repeat = t.repeat;
@@ -509,10 +509,10 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
         st.pen_y = y;
         st.repeat = 0;
         if constexpr (!with_squares) {
-            st.spans.add(x, y, y);
+            st.spans.add(out, x, y, y);
             st.repeat = 1;
         } else if (full) {
-            st.blocks.add(x, y - 1, y + 1);
+            st.blocks.add(out, x, y - 1, y + 1);
         } else {
             squares_lines();
         }
@@ -524,15 +524,15 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
         st.repeat = 1; // a line to the pen's own pixel, painted already
     } else if (!with_squares || !(st.prev_full && full) || !within_blocks(dx, dy)) {
         if (dx == 0) {
-            st.spans.add(x, std::min(y, st.pen_y), std::max(y, st.pen_y));
+            st.spans.add(out, x, std::min(y, st.pen_y), std::max(y, st.pen_y));
         } else if (!with_squares && std::abs(dx) <= 1 && std::abs(dy) <= 1) {
-            st.spans.add(x, y, y); // a single step: the new end pixel only
+            st.spans.add(out, x, y, y); // a single step: the new end pixel only
         } else {
             gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
-            line_to(t, x, y);
+            line_to(out, t, x, y);
             st.repeat = t.repeat;
             if constexpr (!with_squares)
-                st.spans.add(x, y, y); // painted; keeps the pen's pixel in the span
+                st.spans.add(out, x, y, y); // painted; keeps the pen's pixel in the span
         }
     } // else the line lies within the blocks of both points
     st.pen_x = x;
@@ -541,7 +541,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
         st.repeat = 1; // the line back to the point is to the pen's pixel
     } else if (full) {
         if (!(dx == 0 && dy == 0 && st.prev_full))
-            st.blocks.add(x, y - 1, y + 1);
+            st.blocks.add(out, x, y - 1, y + 1);
     } else {
         squares_lines();
     }
@@ -557,7 +557,7 @@ void draw_point(trace_state &st, int32_t x, int32_t y, bool full, float fx, floa
 // can, while they are of this kind; returns the first point that is not.
 template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, int j, int count)
 {
-    constexpr int32_t plain = with_squares ? INSIDE | FULL : INSIDE;
+    constexpr int32_t interior = with_squares ? INSIDE | FULL : INSIDE;
     constexpr int32_t pad = with_squares ? 1 : 0; // rows a block reaches past its point
     const int32_t x = st.pen_x;
     column_run &run = with_squares ? st.blocks : st.spans;
@@ -574,7 +574,7 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
             j += GROUP;
             continue;
         }
-        if (j < count && c.flags[j] == plain && c.px[j] == x && near(c.py[j])) {
+        if (j < count && c.flags[j] == interior && c.px[j] == x && near(c.py[j])) {
             repeat |= c.py[j] == y;
             y = c.py[j];
             y0 = std::min(y0, y - pad);
@@ -596,14 +596,14 @@ template <bool with_squares> int run_in_column(trace_state &st, const chunk &c, 
 // inside (the pen then needs handing back to them). Runs in one column go
 // through run_in_column, every other point through draw_point.
 template <bool with_squares>
-void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, gr_pen_state &pen,
-                      bool &drew)
+void draw_trace_fast(const dev_sink &out, const sv_trace &trace, const panel_map &m, const area &p,
+                     gr_pen_state &pen, bool &drew)
 {
     thread_local chunk c;
-#if QUICK_AVX
+#if FAST_AVX
     static const bool avx = __builtin_cpu_supports("avx2");
 #endif
-    const plain_limits lim = limits_of(p, with_squares);
+    const interior_limits lim = limits_of(p, with_squares);
     trace_state st;
     st.pen_x = pen.x;
     st.pen_y = pen.y;
@@ -612,7 +612,7 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
     for (int base = 0; base < n; base += CHUNK) {
         const int count = std::min(CHUNK, n - base);
         const float *xs = trace.x + base, *ys = trace.y + base;
-#if QUICK_AVX
+#if FAST_AVX
         if (avx && lim.exact)
             fill_avx<with_squares>(c, xs, ys, count, m, p, lim);
         else
@@ -628,13 +628,13 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
             if (!(f & INSIDE))
                 st.pen_up = true;
             else
-                draw_point<with_squares>(st, c.px[j], c.py[j], (f & FULL) != 0, trace.x[base + j],
-                                         trace.y[base + j], m, p);
+                draw_point<with_squares>(out, st, c.px[j], c.py[j], (f & FULL) != 0,
+                                         trace.x[base + j], trace.y[base + j], m, p);
             ++j;
         }
     }
-    st.spans.flush();
-    st.blocks.flush();
+    st.spans.flush(out);
+    st.blocks.flush(out);
     if (st.any) {
         pen = {st.pen_x, st.pen_y, st.repeat};
         drew = true;
@@ -644,12 +644,12 @@ void draw_trace_quick(const sv_trace &trace, const panel_map &m, const area &p, 
 // One event mark: a square around the point, a stem and the boxed character
 // near the top of the plot area, or near its bottom when the point is too
 // close to the top for the box to stand above it.
-void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file,
+void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const plot_file *file,
                const panel_map &m, const area &p)
 {
     const char text[2] = {mark.mark_char, '\0'};
-    const float cw = static_cast<float>(gr_text_width(text) + 6);
-    const float ch = static_cast<float>(gr_text_height() + 6);
+    const float cw = static_cast<float>(gr_text_width(cv, text) + 6);
+    const float ch = static_cast<float>(gr_text_height(cv) + 6);
 
     if (mark.point_index < 0 || mark.point_index >= trace.n_points)
         return;
@@ -659,7 +659,7 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
         return;
 
     float sx, sy;
-    to_screen(m, x, y, &sx, &sy);
+    plt_to_screen(m, x, y, &sx, &sy);
     // A value that maps to no finite row has no place to be drawn at.
     if (!std::isfinite(sx) || !std::isfinite(sy))
         return;
@@ -676,18 +676,18 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
         ty = (p.bottom - 2.0f) - static_cast<float>(v);
     }
 
-    gr_moveto(sx + 1.0f, sy - 3.0f);
-    gr_lineto(sx + 3.0f, sy - 3.0f);
-    gr_lineto(sx + 3.0f, sy + 3.0f);
-    gr_lineto(sx - 3.0f, sy + 3.0f);
-    gr_lineto(sx - 3.0f, sy - 3.0f);
-    gr_lineto(sx, sy - 3.0f);
+    gr_moveto(cv, sx + 1.0f, sy - 3.0f);
+    gr_lineto(cv, sx + 3.0f, sy - 3.0f);
+    gr_lineto(cv, sx + 3.0f, sy + 3.0f);
+    gr_lineto(cv, sx - 3.0f, sy + 3.0f);
+    gr_lineto(cv, sx - 3.0f, sy - 3.0f);
+    gr_lineto(cv, sx, sy - 3.0f);
 
     if (box_at_top) {
-        gr_lineto(cx, ty);
+        gr_lineto(cv, cx, ty);
     } else {
-        gr_lineto(cx, ty - ch);
-        gr_moveto(cx, ty);
+        gr_lineto(cv, cx, ty - ch);
+        gr_moveto(cv, cx, ty);
     }
 
     // The box is centred on the stem, but near the left or right edge of the
@@ -700,17 +700,17 @@ void draw_mark(const sv_trace &trace, const sv_mark &mark, const plot_file *file
         box_left = p.right - double(cw);
     const double box_right = box_left + cw;
 
-    gr_lineto(static_cast<float>(box_left), ty);
-    gr_lineto(static_cast<float>(box_left), ty - ch);
-    gr_lineto(static_cast<float>(box_right), ty - ch);
-    gr_lineto(static_cast<float>(box_right), ty);
-    gr_lineto(cx, ty);
+    gr_lineto(cv, static_cast<float>(box_left), ty);
+    gr_lineto(cv, static_cast<float>(box_left), ty - ch);
+    gr_lineto(cv, static_cast<float>(box_right), ty - ch);
+    gr_lineto(cv, static_cast<float>(box_right), ty);
+    gr_lineto(cv, cx, ty);
 
-    gr_text(static_cast<int32_t>(box_left + 2 + 1), static_cast<int32_t>(double(ty) - ch + 3),
+    gr_text(cv, static_cast<int32_t>(box_left + 2 + 1), static_cast<int32_t>(double(ty) - ch + 3),
             text);
 }
 
-// One trace of the quick drawing, worked out on a worker thread: its device
+// One trace of the fast drawing, worked out on a worker thread: its device
 // calls, and the pen it leaves when it drew anything.
 struct trace_job {
     const sv_trace *trace = nullptr;
@@ -736,21 +736,21 @@ void trace_task(void *arg, int k)
     // Every trace begins with a move, so the pen it starts with only stays
     // when it draws nothing; that pen is then not taken.
     job.pen = gr_pen_state{0, 0, 0};
-    recording = &job.calls;
+    const dev_sink out = recording_sink(&job.calls);
     if (w->with_squares)
-        draw_trace_quick<true>(*job.trace, w->m, w->p, job.pen, job.drew);
+        draw_trace_fast<true>(out, *job.trace, w->m, w->p, job.pen, job.drew);
     else
-        draw_trace_quick<false>(*job.trace, w->m, w->p, job.pen, job.drew);
-    recording = nullptr;
+        draw_trace_fast<false>(out, *job.trace, w->m, w->p, job.pen, job.drew);
 }
 
 // Below this many points the threads cost more than they save.
 constexpr long long SPLIT_MIN_POINTS = 50000;
 
-// The quick drawing of the traces that are on, worked out side by side and
+// The fast drawing of the traces that are on, worked out in parallel and
 // then handed to the device trace by trace, in order and each in its colour.
-void draw_traces_split(const plot_file *file, const panel_map &m, const area &p, bool with_squares,
-                       gr_pen_state &pen, bool &drew, colour_cycle &colours)
+void draw_traces_split(const dev_sink &out, const plot_file *file, const panel_map &m,
+                       const area &p, bool with_squares, gr_pen_state &pen, bool &drew,
+                       colour_cycle &colours)
 {
     static traces_work w; // drawing has a single thread; the lists keep their room
     size_t n = 0;
@@ -774,7 +774,7 @@ void draw_traces_split(const plot_file *file, const panel_map &m, const area &p,
     });
     workers_run(static_cast<int>(n), trace_task, &w);
     for (size_t j = 0; j < n; ++j) {
-        make_calls(w.jobs[j].calls);
+        make_calls(out, w.jobs[j].calls);
         if (w.jobs[j].drew) {
             pen = w.jobs[j].pen;
             drew = true;
@@ -783,20 +783,22 @@ void draw_traces_split(const plot_file *file, const panel_map &m, const area &p,
     }
 }
 
-void draw_traces(const plot_file *file, bool quick, bool split)
+void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool fast,
+                 bool split)
 {
     plot_file window_copy;
     std::vector<sv_trace> window_traces;
     file = plt_shown_points(file, &window_copy, &window_traces);
-    const int saved = gr_get_color();
+    const int saved = gr_get_color(cv);
     const panel_map m = map_of(file);
     const area p = area_of(file);
-    const bool with_squares = plot_settings[squares] != 0;
-    // The quick drawing leaves out the map's cross terms, which are always 0.
-    quick = quick && quick_fits(p) && m.b == 0 && m.d == 0;
-    gr_pen_state pen = gr_get_pen();
+    const bool with_squares = style.squares;
+    const dev_sink &out = *cv.sink;
+    // The fast drawing leaves out the map's cross terms, which are always 0.
+    fast = fast && fast_fits(p) && m.b == 0 && m.d == 0;
+    gr_pen_state pen = gr_get_pen(cv);
     bool drew = false;
-    colour_cycle colours;
+    colour_cycle colours{cv, style};
     colours.start();
     long long points = 0;
     int on = 0;
@@ -806,67 +808,67 @@ void draw_traces(const plot_file *file, bool quick, bool split)
             ++on;
         }
     }
-    if (quick && !split && on > 1 && points >= SPLIT_MIN_POINTS && workers_count() > 1) {
+    if (fast && !split && on > 1 && points >= SPLIT_MIN_POINTS && workers_count() > 1) {
         workers_start(workers_count());
         split = true;
     }
-    if (quick && split) {
-        draw_traces_split(file, m, p, with_squares, pen, drew, colours);
+    if (fast && split) {
+        draw_traces_split(out, file, m, p, with_squares, pen, drew, colours);
     } else {
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
-            if (quick && with_squares)
-                draw_trace_quick<true>(trace, m, p, pen, drew);
-            else if (quick)
-                draw_trace_quick<false>(trace, m, p, pen, drew);
+            if (fast && with_squares)
+                draw_trace_fast<true>(out, trace, m, p, pen, drew);
+            else if (fast)
+                draw_trace_fast<false>(out, trace, m, p, pen, drew);
             else
-                draw_trace(trace, m, p, with_squares);
+                draw_trace(cv, trace, m, p, with_squares);
             colours.next();
         }
     }
     if (drew)
-        gr_set_pen(pen);
-    gr_set_color(saved);
+        gr_set_pen(cv, pen);
+    gr_set_color(cv, saved);
 }
 
 } // namespace
 
-void plt_traces(const plot_file *file)
+void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
-    draw_traces(file, true, false);
+    draw_traces(cv, style, file, true, false);
 }
 
-void plt_traces_split(const plot_file *file)
+void plt_traces_split(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
-    draw_traces(file, true, true);
+    draw_traces(cv, style, file, true, true);
 }
 
-void plt_traces_plain(const plot_file *file)
+void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
-    draw_traces(file, false, false);
+    draw_traces(cv, style, file, false, false);
 }
 
-void plt_marks(plot_list list)
+void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list)
 {
-    if (plot_settings[show_marks] == 0 || list == nullptr)
+    if (!style.show_marks || list == nullptr)
         return;
     for (plot_list it = list; *it != nullptr; ++it) {
         const plot_file *file = *it;
-        const int saved = gr_get_color();
+        const int saved = gr_get_color(cv);
         const panel_map m = map_of(file);
         const area p = area_of(file);
-        colour_cycle colours;
+        colour_cycle colours{cv, style};
         colours.start();
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
             for (int j = 0; j < trace.n_marks; ++j)
-                draw_mark(trace, trace.marks[j], file, m, p);
+                draw_mark(cv, trace, trace.marks[j], file, m, p);
             colours.next();
         }
-        gr_set_color(saved);
+        gr_set_color(cv, saved);
     }
 }

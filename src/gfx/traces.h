@@ -1,15 +1,17 @@
 // Traces of one panel and the event marks of all panels.
 #pragma once
 
+#include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
 
 // The traces that are on, in the colour cycle. Many points are worked out on
 // the worker threads (see plt_traces_split).
-void plt_traces(const plot_file *file);
-// The same, with the traces always worked out side by side on the worker
+void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file);
+// The same, with the traces always worked out in parallel on the worker
 // threads and handed to the device in order: for the tests.
-void plt_traces_split(const plot_file *file);
+void plt_traces_split(gr_canvas &cv, const draw_style &style, const plot_file *file);
 // The same picture and pen, drawn point by point through the primitives: the
-// reference that the quicker plt_traces is checked against.
-void plt_traces_plain(const plot_file *file);
-void plt_marks(plot_list list);
+// reference that the faster plt_traces is checked against.
+void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file);
+void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list);

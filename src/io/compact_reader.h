@@ -3,18 +3,19 @@
 #pragma once
 
 #include "io/plot_data.h"
+#include "io/read_options.h"
 
 #include <cstdio>
 
 // Reads the open stream (positioned at its start, seekable) into the
 // zero-filled file record. Returns 1 on success, -1 after printing why the
 // file was rejected. The stream stays open and the caller's.
-int io_rdfl(const char *path, FILE *stream, plot_file *file);
+int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options);
 // The same read the straightforward way: every line copied out of the
 // stream, every token taken apart character by character and converted by
 // io_decimal_value. io_rdfl gives the same messages and the same file
 // record; the tests compare the two.
-int io_rdfl_plain(const char *path, FILE *stream, plot_file *file);
+int io_rdfl_reference(const char *path, FILE *stream, plot_file *file, const read_options &options);
 // For the tests: io_rdfl with the storing pass cut into at most `pieces`
 // pieces whatever the file's size and the machine (pieces are only cut for
 // a regular file read without smoothing). `between`, when set, is called
@@ -27,7 +28,8 @@ struct io_pieces_probe {
     void *arg;
     int stored_in;
 };
-int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, io_pieces_probe *probe);
+int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options,
+                   io_pieces_probe *probe);
 
 // Fills rec_count and rec_index (room for file->sv_count entries) from a record
 // line whose leading blanks are removed. A negative count keeps the previous

@@ -90,7 +90,7 @@ float io_decimal_value(const char *text, int n, int *used)
     if (mantissa == 0 && !dropped)
         return negative ? -0.0f : 0.0f;
 
-    // Rare: many digits or a large exponent. The text read is a plain decimal
+    // Rare: many digits or a large exponent. The text read is a digits decimal
     // number, so the library conversion reads exactly it.
     char copy[256]; // value tokens hold at most 119 characters
     const int length =
@@ -100,7 +100,7 @@ float io_decimal_value(const char *text, int n, int *used)
     return static_cast<float>(std::strtod(copy, nullptr));
 }
 
-int io_decimal_plain_wide(const char *text, float *value)
+int io_decimal_digits_wide(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));

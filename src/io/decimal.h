@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-// Bytes that may be read past the end of a text by io_decimal_plain: the
+// Bytes that may be read past the end of a text by io_decimal_digits: the
 // buffers that hold value lines are this much longer than their texts.
 constexpr int IO_READ_PAD = 32;
 
@@ -27,7 +27,7 @@ float io_decimal_value(const char *text, int n, int *used = nullptr);
 // exponent. Gives the same value as io_decimal_value and returns the number of
 // characters read, or 0 when the number is not of that form. Reading stops
 // at end or at the first character that cannot continue the number.
-inline int io_decimal_quick(const char *text, const char *end, float *value)
+inline int io_decimal_fast(const char *text, const char *end, float *value)
 {
     const char *p = text;
     const bool negative = p < end && *p == '-';
@@ -89,22 +89,22 @@ inline uint64_t io_digits_value(const char *q, int k)
     return io_digits_combine(u, k);
 }
 
-// io_decimal_plain for tokens of up to 8 digits on either side of the point
+// io_decimal_digits for tokens of up to 8 digits on either side of the point
 // (and no more than 15 characters).
-int io_decimal_plain_wide(const char *text, float *value);
+int io_decimal_digits_wide(const char *text, float *value);
 
-// Bytes that may be read before the start of a text by io_decimal_plain: the
+// Bytes that may be read before the start of a text by io_decimal_digits: the
 // buffers that hold value lines begin this much earlier.
 constexpr int IO_READ_PAD_BEFORE = 16;
 
-// How plain tokens of each shape are converted, by sign, length and position
+// How digits tokens of each shape are converted, by sign, length and position
 // of the point (the length when there is none): the bytes of the token's
 // last eight that stay in place (the decimals; the others move up one byte
 // over the point), the bytes that then hold the digits, as digit values (0:
-// no quick conversion), what added to the digits sets the top bit of a byte
-// that holds no digit value (every top bit for a shape without quick
+// no fast conversion), what added to the digits sets the top bit of a byte
+// that holds no digit value (every top bit for a shape without fast
 // conversion), and the nearest double of +-10^-decimals.
-struct io_plain_shapes {
+struct io_digits_shapes {
     static constexpr int SIZE = 2 * 16 * 16;
     static constexpr uint64_t NO_DIGIT = 0x7676767676767676ULL; // a low four bits above 9
     static constexpr uint64_t TOP_BITS = 0x8080808080808080ULL;
@@ -116,7 +116,7 @@ struct io_plain_shapes {
     {
         return (negative << 8) | (length << 4) | point;
     }
-    constexpr io_plain_shapes() : kept{}, digits{}, check{}, scale{}
+    constexpr io_digits_shapes() : kept{}, digits{}, check{}, scale{}
     {
         for (int i = 0; i < SIZE; ++i)
             check[i] = TOP_BITS;
@@ -141,7 +141,7 @@ struct io_plain_shapes {
         }
     }
 };
-inline constexpr io_plain_shapes io_plain_shape_table{};
+inline constexpr io_digits_shapes io_digits_shape_table{};
 
 // A token of a value line that holds only digits, '-' and '.', at most 15
 // characters long and ended by a byte below '-' (a blank, a line feed or a
@@ -151,7 +151,7 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
 // must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
 // Unlike a character loop, the work does not depend on the token's length or
 // sign, so tokens of varying lengths and signs cost no mispredicted branches.
-[[gnu::always_inline]] inline int io_decimal_plain(const char *text, float *value)
+[[gnu::always_inline]] inline int io_decimal_digits(const char *text, float *value)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
@@ -168,20 +168,20 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     const unsigned point =
         static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
     const unsigned negative = text[0] == '-';
-    const unsigned shape = (negative << 8) | (length << 4) | point; // io_plain_shapes::index
-    const uint64_t digit_bytes = io_plain_shape_table.digits[shape];
+    const unsigned shape = (negative << 8) | (length << 4) | point; // io_digits_shapes::index
+    const uint64_t digit_bytes = io_digits_shape_table.digits[shape];
     // The last eight bytes of the token, so that its last digit is the top
     // byte; the digits before the point move up one byte over it, and the
     // bytes before the first digit are cleared.
     uint64_t w;
     std::memcpy(&w, text + length - 8, sizeof w);
-    const uint64_t kept = io_plain_shape_table.kept[shape];
+    const uint64_t kept = io_digits_shape_table.kept[shape];
     uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
-    // A shape without quick conversion, or a '-' or a second point among the
+    // A shape without fast conversion, or a '-' or a second point among the
     // digits (their low four bits are above 9).
-    if (((u + io_plain_shape_table.check[shape]) & io_plain_shapes::TOP_BITS) != 0) {
+    if (((u + io_digits_shape_table.check[shape]) & io_digits_shapes::TOP_BITS) != 0) {
         float wide = 0.0f;
-        const int n = io_decimal_plain_wide(text, &wide);
+        const int n = io_decimal_digits_wide(text, &wide);
         *value = wide;
         return n;
     }
@@ -197,7 +197,7 @@ inline constexpr io_plain_shapes io_plain_shape_table{};
     // most seven digits, and no such quotient comes within 600 units of a
     // tie (checked for every mantissa and number of decimals).
     *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) *
-                                io_plain_shape_table.scale[shape]);
+                                io_digits_shape_table.scale[shape]);
     if (length == 0)
         __builtin_unreachable(); // a shape with digits has some length
     return static_cast<int>(length);

@@ -62,10 +62,10 @@ int peek_byte(io_stream *s)
     return static_cast<unsigned char>(s->block[s->pos]);
 }
 
-// Byte by byte, for every line the quick path does not take: long lines,
+// Byte by byte, for every line the fast path does not take: long lines,
 // lines with a stray carriage return or a Ctrl-Z, lines across a block end,
 // the end of the file.
-int read_line_slowly(io_stream *s, char *buf, int room)
+int read_line_bytewise(io_stream *s, char *buf, int room)
 {
     int n = 0;
     for (;;) {
@@ -179,28 +179,16 @@ const char *io_read_line(io_stream *s, char *buf, int size, int *length)
         const int scan = avail < room + 2 ? avail : room + 2;
         const char *lf = static_cast<const char *>(std::memchr(p, '\n', static_cast<size_t>(scan)));
         if (lf != nullptr) {
-            const int k = static_cast<int>(lf - p);
-            const int lf_at = s->pos + k;
-            if (io_stream_find(s, &s->eof_at, IO_CTRL_Z) > lf_at) {
-                const int cr = io_stream_find(s, &s->cr_at, '\r');
-                int n = -1;
-                if (cr > lf_at)
-                    n = k;
-                else if (cr == lf_at - 1)
-                    n = k - 1; // the only carriage return stands before the line feed
-                if (n >= 0 && n <= room) {
-                    p[n] = '\0';
-                    s->pos = lf_at + 1;
-                    *length = n;
-                    return p;
-                }
-            }
+            bool crlf = false;
+            if (const char *line =
+                    io_take_block_line(s, static_cast<int>(lf - p), room, length, &crlf))
+                return line;
             break;
         }
         if (scan < avail || !refill(s))
             break;
     }
-    *length = read_line_slowly(s, buf, room);
+    *length = read_line_bytewise(s, buf, room);
     return buf;
 }
 
@@ -247,17 +235,6 @@ const char *io_skip_blanks(const char *pos)
     return pos;
 }
 
-const char *io_next_token(const char *pos, char *token, int size)
-{
-    int n = 0;
-    for (; *pos != '\0' && *pos != ' '; ++pos)
-        if (n < size - 1)
-            token[n++] = *pos;
-    if (size > 0)
-        token[n] = '\0';
-    return pos;
-}
-
 int io_digit(char c)
 {
     return c == ' ' ? 0 : c - '0';
@@ -279,7 +256,7 @@ int io_field_int(const char *pos, const char **end)
     return n > static_cast<long long>(INT_MAX) ? INT_MAX : static_cast<int>(n);
 }
 
-bool io_plain_numbers(const char *text, int n)
+bool io_digits_only(const char *text, int n)
 {
 #if defined(__SSE2__)
     // Sixteen bytes a step: blank, or '-' to '9' except '/'. The last step

@@ -71,10 +71,6 @@ void io_strip_blanks(char *text);
 void io_drop_word(char *text);
 // First character at or after pos that is not a blank.
 const char *io_skip_blanks(const char *pos);
-// Copies the characters from pos up to the next blank or the end into token
-// (at most size - 1 of them; the rest of a longer token is passed over) and
-// returns the position of that blank or end. Leading blanks are not skipped.
-const char *io_next_token(const char *pos, char *token, int size);
 // Value of one SV-number character: 0 for a blank, else its code minus '0'.
 int io_digit(char c);
 // A record field: an optional sign, then digits; the first other character
@@ -83,13 +79,13 @@ int io_digit(char c);
 int io_field_int(const char *pos, const char **end);
 // True when text[0..n) holds only blanks, digits, '-' and '.': a value line
 // with no marks and no '*'.
-bool io_plain_numbers(const char *text, int n);
+bool io_digits_only(const char *text, int n);
 
 #if defined(__SSE2__)
 // One bit for each of the sixteen characters that is a blank, a digit, '-'
 // or '.' (a blank, or '-' to '9' except '/').
 // The same as bytes of all ones.
-inline __m128i io_plain_bytes(__m128i c)
+inline __m128i io_digits_bytes(__m128i c)
 {
     const __m128i off = _mm_sub_epi8(c, _mm_set1_epi8('-'));
     const __m128i in_span = _mm_cmpeq_epi8(_mm_min_epu8(off, _mm_set1_epi8('9' - '-')), off);
@@ -97,23 +93,55 @@ inline __m128i io_plain_bytes(__m128i c)
     return _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
 }
 
-inline unsigned io_plain_mask(__m128i c)
+inline unsigned io_digits_mask(__m128i c)
 {
-    return static_cast<unsigned>(_mm_movemask_epi8(io_plain_bytes(c)));
+    return static_cast<unsigned>(_mm_movemask_epi8(io_digits_bytes(c)));
 }
 #endif
 
-// The commonest line at once: a line that lies whole in the block, ends with
-// a line feed within IO_LINE_MAX - 1 characters (a carriage return right
-// before it is dropped) and holds no other carriage return and no Ctrl-Z. It
-// is read as io_read_line would read it, NUL-terminated in the block, and
-// returned with its length; for any other line, and after a Ctrl-Z, nothing
-// is read and null is returned, so that io_read_line reads it. With WantPlain, *plain tells
-// whether the line holds only blanks, digits, '-' and '.' (io_plain_numbers),
-// found in the same scan. The block must be readable 32 bytes past its
-// capacity.
-template <bool WantPlain>
-[[gnu::always_inline]] inline const char *io_read_line_quick(io_stream *s, int *length, bool *plain)
+// The line rules for a line that lies whole in the block, its line feed
+// found k bytes past the read position: a Ctrl-Z ends the file, a carriage
+// return is dropped, a line holds at most room characters. A line that these
+// rules take as it stands (no Ctrl-Z before its line feed, no carriage return
+// but one right before it, at most room characters) is read: it is
+// NUL-terminated in the block, *length gets its length and *crlf whether a
+// carriage return was dropped. For any other line nothing is read and null is
+// returned: the byte-by-byte reading applies the rules to it.
+[[gnu::always_inline]] inline char *io_take_block_line(io_stream *s, int k, int room, int *length,
+                                                       bool *crlf)
+{
+    const int lf_at = s->pos + k;
+    const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
+    if (eof_at <= lf_at)
+        return nullptr;
+    const int cr_at = s->cr_at >= s->pos ? s->cr_at : io_stream_find(s, &s->cr_at, '\r');
+    int n = k;
+    *crlf = false;
+    if (cr_at <= lf_at) {
+        if (cr_at != lf_at - 1)
+            return nullptr;
+        n = k - 1; // the only carriage return stands before the line feed
+        *crlf = true;
+    }
+    if (n > room)
+        return nullptr;
+    char *p = s->block + s->pos;
+    s->line_at = s->offset + s->pos;
+    p[n] = '\0';
+    s->pos = lf_at + 1;
+    *length = n;
+    return p;
+}
+
+// The commonest line at once: the vector scan finds the line feed of a line
+// that lies whole in the block, and io_take_block_line reads it as
+// io_read_line would read it. For any other line, and after a Ctrl-Z,
+// nothing is read and null is returned, so that io_read_line reads it. With
+// WantDigits, *digits tells whether the line holds only blanks, digits, '-'
+// and '.' (io_digits_only), found in the same scan. The block must be
+// readable 32 bytes past its capacity.
+template <bool WantDigits>
+[[gnu::always_inline]] inline const char *io_read_line_fast(io_stream *s, int *length, bool *digits)
 {
     constexpr int room = IO_LINE_MAX - 1;
     if (s->ctrl_z)
@@ -125,9 +153,9 @@ template <bool WantPlain>
     [[maybe_unused]] bool clean = true;
 #if defined(__SSE2__)
     // Thirty-two characters a step; the steps before the last gather their
-    // plain bytes in one register, looked at once at the end.
+    // digits bytes in one register, looked at once at the end.
     const __m128i lf = _mm_set1_epi8('\n');
-    [[maybe_unused]] __m128i all_plain = _mm_set1_epi8(-1);
+    [[maybe_unused]] __m128i all_digits = _mm_set1_epi8(-1);
     for (int i = 0; i < scan; i += 32) {
         const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
         const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i + 16));
@@ -136,15 +164,15 @@ template <bool WantPlain>
         if (ends != 0) {
             const unsigned at = static_cast<unsigned>(__builtin_ctz(ends));
             k = i + static_cast<int>(at);
-            if constexpr (WantPlain) {
-                const unsigned bad = ~(io_plain_mask(c0) | io_plain_mask(c1) << 16);
-                clean = _mm_movemask_epi8(all_plain) == 0xffff && (bad & ((1u << at) - 1)) == 0;
+            if constexpr (WantDigits) {
+                const unsigned bad = ~(io_digits_mask(c0) | io_digits_mask(c1) << 16);
+                clean = _mm_movemask_epi8(all_digits) == 0xffff && (bad & ((1u << at) - 1)) == 0;
             }
             break;
         }
-        if constexpr (WantPlain)
-            all_plain =
-                _mm_and_si128(all_plain, _mm_and_si128(io_plain_bytes(c0), io_plain_bytes(c1)));
+        if constexpr (WantDigits)
+            all_digits =
+                _mm_and_si128(all_digits, _mm_and_si128(io_digits_bytes(c0), io_digits_bytes(c1)));
     }
 #else
     const void *q = std::memchr(p, '\n', static_cast<size_t>(scan));
@@ -155,30 +183,16 @@ template <bool WantPlain>
     // for the line) is none.
     if (k < 0 || k >= scan)
         return nullptr;
-    const int lf_at = s->pos + k;
-    const int eof_at = s->eof_at >= s->pos ? s->eof_at : io_stream_find(s, &s->eof_at, IO_CTRL_Z);
-    if (eof_at <= lf_at)
+    bool crlf = false;
+    if (io_take_block_line(s, k, room, length, &crlf) == nullptr)
         return nullptr;
-    const int cr_at = s->cr_at >= s->pos ? s->cr_at : io_stream_find(s, &s->cr_at, '\r');
-    int n = k;
-    [[maybe_unused]] bool crlf = false;
-    if (cr_at <= lf_at) {
-        if (cr_at != lf_at - 1)
-            return nullptr;
-        n = k - 1; // the only carriage return stands before the line feed
-        crlf = true;
-    }
-    if (n > room)
-        return nullptr;
-    s->line_at = s->offset + s->pos;
-    p[n] = '\0';
-    s->pos = lf_at + 1;
-    *length = n;
-    if constexpr (WantPlain) {
+    [[maybe_unused]] const int n = *length;
+    (void)crlf;
+    if constexpr (WantDigits) {
 #if defined(__SSE2__)
-        *plain = crlf ? io_plain_numbers(p, n) : clean;
+        *digits = crlf ? io_digits_only(p, n) : clean;
 #else
-        *plain = io_plain_numbers(p, n);
+        *digits = io_digits_only(p, n);
 #endif
     }
     return p;

@@ -33,9 +33,7 @@ void add(io_message_log *log, int stream, const char *format, va_list args)
         // Out of memory while keeping a message: the program ends as it does
         // when any other block cannot be had.
         va_end(again);
-        io_log_before_exit();
-        std::fprintf(stderr, "Memory allocation error, can not continue\n");
-        std::exit(-1);
+        io_out_of_memory(nullptr);
     }
     va_end(again);
 }
@@ -90,4 +88,14 @@ void io_log_before_exit()
 {
     if (current != nullptr && exit_hook != nullptr)
         exit_hook();
+}
+
+void io_out_of_memory(const char *tag)
+{
+    io_log_before_exit();
+    if (tag != nullptr)
+        std::fprintf(stderr, "calloc failed!\n%s\n", tag);
+    else
+        std::fprintf(stderr, "Memory allocation error, can not continue\n");
+    std::exit(-1);
 }

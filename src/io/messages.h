@@ -31,3 +31,9 @@ void io_log_write(const io_message_log *log);
 // come before (those of the files before, then its own) first.
 void io_log_set_exit_hook(void (*hook)());
 void io_log_before_exit();
+
+// Ends the program for want of memory, on any thread: the messages that come
+// before go out first (io_log_before_exit), then "calloc failed!" and the
+// tag, or without a tag "Memory allocation error, can not continue", on
+// standard error, and the status is -1.
+[[noreturn]] void io_out_of_memory(const char *tag);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 namespace
@@ -82,7 +83,7 @@ void read_adapter()
     if (!value)
         value = "vga";
     for (const entry &e : ADAPTERS) {
-        if (std::strcmp(value, e.name) == 0) {
+        if (::strcasecmp(value, e.name) == 0) { // any case, like the options
             dev.adapter = e.adapter;
             dev.monitor = e.monitor;
             return;

@@ -1,5 +1,5 @@
 // A few threads that stay for the rest of the run, waiting for work: the
-// pieces of a file's storing pass are stored on them side by side, and the
+// pieces of a file's storing pass are stored on them in parallel, and the
 // traces of a picture are worked out on them. They are started
 // ahead of need (while the counting pass runs), and they never exit before
 // the program does, so no file pays for starting or ending a thread twice.

@@ -1,6 +1,5 @@
 #include "scale/autoscale.h"
 
-#include "app/settings.h"
 #include "platform/workers.h"
 
 #include <cfloat>
@@ -197,7 +196,7 @@ void store_box(plot_file *file, extent *x, extent *y)
 
 // The points visited one at a time, as the ranges are defined; plt_autoscale
 // gives the same boxes faster. Kept for comparison in the tests.
-void plt_autoscale_plain(plot_file *file, int type)
+void plt_autoscale_reference(plot_file *file, int type, bool all)
 {
     extent x;
     extent y;
@@ -215,7 +214,6 @@ void plt_autoscale_plain(plot_file *file, int type)
     }
 
     if (type == 2 || type == 3) {
-        const bool all = plot_settings[autoscale_all] == 1;
         for (int t = 0; t < n_traces; ++t) {
             const sv_trace &trace = file->traces[t];
             for (int i = 0; i < trace.n_points; ++i) {
@@ -287,11 +285,10 @@ void take_traces(extent *e, const plot_file *file, int n_traces, bool y)
 
 } // namespace
 
-void plt_autoscale(plot_file *file, int type)
+void plt_autoscale(plot_file *file, int type, bool all)
 {
-    const bool all = plot_settings[autoscale_all] == 1;
     if (!all) {
-        plt_autoscale_plain(file, type);
+        plt_autoscale_reference(file, type, all);
         return;
     }
     extent x;

@@ -1,4 +1,4 @@
-#include "scale/frame.h"
+#include "scale/map.h"
 
 namespace
 {
@@ -26,4 +26,11 @@ void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, f
     *d = 0.0f;
     *e = -s;
     *f = static_cast<float>(static_cast<double>(data->y_low) * s + screen->y_high);
+}
+
+plot_map plt_map_of(const plot_file *file)
+{
+    plot_map m{};
+    plt_map(&file->screen_box, &file->data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
+    return m;
 }

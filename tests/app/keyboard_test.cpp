@@ -3,6 +3,8 @@
 #include "app/settings.h"
 #include "gfx/layout.h"
 #include "platform/device.h"
+#include "platform/sink.h"
+#include "plot_fixture.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -16,6 +18,10 @@
 
 namespace
 {
+
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
 
 struct scripted_keys {
     std::vector<int> bytes;
@@ -40,34 +46,22 @@ int scripted_read(void *context)
 }
 
 struct loop_fixture : testing::Test {
-    std::vector<sv_trace> traces;
-    std::vector<float> xs, ys;
-    plot_file file{};
+    test_plot plot;
+    std::vector<sv_trace> &traces = plot.traces;
+    plot_file &file = plot.file;
     plot_list list = nullptr;
     std::string old_cwd, dir;
 
     void SetUp() override
     {
         const int svs[] = {4, 8, 15};
-        traces.resize(3);
-        xs.resize(6);
-        ys.resize(6);
-        for (int i = 0; i < 3; ++i) {
-            traces[i] = sv_trace{1, svs[i], i == 0, &xs[i * 2], &ys[i * 2], 0, nullptr};
-            xs[i * 2] = static_cast<float>(i);
-            ys[i * 2] = static_cast<float>(i);
-        }
-        file.sv_count = 3;
-        file.traces = traces.data();
-        plt_autoscale(&file, 3);
-        plt_time_units(&file.x_axis);
-        plt_distance_units(&file.y_axis);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
+        for (int i = 0; i < 3; ++i)
+            plot.add(svs[i], i == 0, {{static_cast<float>(i), static_cast<float>(i)}});
+        plot.prepare();
         plot_list_new(&list);
         plot_list_add(&list, &file);
         ASSERT_NE(dev_set_video_mode(18), 0);
-        plt_draw_all(list);
+        plt_draw_all(cv, style, list);
 
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf);
@@ -85,16 +79,13 @@ struct loop_fixture : testing::Test {
     {
         scripted_keys k{bytes};
         const key_source source{&k, scripted_wait, scripted_read};
-        app_keyboard_loop(list, &source);
+        app_keyboard_loop(cv, list, &source);
         return k;
     }
 
     std::string on_flags() const
     {
-        std::string s;
-        for (const auto &t : traces)
-            s += t.on ? '1' : '0';
-        return s;
+        return plot.on_flags();
     }
 
     int pages() const

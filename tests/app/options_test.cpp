@@ -1,6 +1,7 @@
 // The option pass: upper-casing, the option table, -S/-D values and messages.
 #include "app/options.h"
 #include "app/settings.h"
+#include "gfx/layout.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 #include "app/settings.h"
 #include "gfx/layout.h"
 #include "platform/device.h"
+#include "platform/sink.h"
+#include "plot_fixture.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -17,41 +19,17 @@
 namespace
 {
 
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
+
 // A loaded file with one point per SV, prepared as loading prepares it.
-struct test_file {
-    plot_file file{};
-    std::vector<sv_trace> traces;
-    std::vector<float> xs, ys;
-
-    explicit test_file(const std::vector<int> &sv_numbers)
-        : traces(sv_numbers.size()), xs(sv_numbers.size() * 2), ys(sv_numbers.size() * 2)
+struct test_file : test_plot {
+    explicit test_file(const std::vector<int> &sv_numbers) : test_plot("test.cmp")
     {
-        for (size_t i = 0; i < sv_numbers.size(); ++i) {
-            sv_trace &t = traces[i];
-            t.sv_number = sv_numbers[i];
-            t.on = i == 0 ? 1 : 0;
-            t.n_points = 1;
-            t.x = &xs[i * 2];
-            t.y = &ys[i * 2];
-            t.x[0] = static_cast<float>(i);
-            t.y[0] = static_cast<float>(i) * 0.5f;
-        }
-        file.sv_count = static_cast<int32_t>(sv_numbers.size());
-        file.traces = traces.data();
-        std::snprintf(file.file_name, sizeof file.file_name, "test.cmp");
-        plt_autoscale(&file, 3);
-        plt_time_units(&file.x_axis);
-        plt_distance_units(&file.y_axis);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
-    }
-
-    std::string on_flags() const
-    {
-        std::string s;
-        for (const auto &t : traces)
-            s += t.on ? '1' : '0';
-        return s;
+        for (size_t i = 0; i < sv_numbers.size(); ++i)
+            add(sv_numbers[i], i == 0, {{static_cast<float>(i), static_cast<float>(i) * 0.5f}});
+        prepare();
     }
 };
 
@@ -77,7 +55,7 @@ struct panels {
             files.push_back(std::make_unique<test_file>(svs));
             plot_list_add(&list, &files.back()->file);
         }
-        plt_draw_all(list);
+        plt_draw_all(cv, style, list);
     }
     ~panels()
     {
@@ -101,7 +79,7 @@ TEST(Select, WorkedSequenceOfFourTraces)
     };
     int k = 0;
     for (const auto &step : steps) {
-        plt_select(p.list, step.action);
+        plt_select(cv, style, p.list, step.action);
         EXPECT_EQ(p.files[0]->on_flags(), step.on) << "step " << k;
         EXPECT_EQ(p.files[0]->file.cur_sv, step.cur_sv) << "step " << k;
         ++k;
@@ -113,7 +91,7 @@ TEST(Select, SingleTraceFirstPanelStaysPut)
     screen s;
     panels p{{9}};
     for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
-        plt_select(p.list, action);
+        plt_select(cv, style, p.list, action);
         EXPECT_EQ(p.files[0]->on_flags(), "1");
         EXPECT_EQ(p.files[0]->file.cur_sv, 0);
     }
@@ -126,20 +104,20 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
     panels p{{3, 7, 11}, {11, 3, 11, 5}};
     EXPECT_EQ(p.files[1]->on_flags(), "1000"); // its own first SV at start
 
-    plt_select(p.list, SEL_NEXT); // SV 7
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 7
     EXPECT_EQ(p.files[0]->on_flags(), "010");
     EXPECT_EQ(p.files[1]->on_flags(), "0000");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0); // kept when the number is missing
 
-    plt_select(p.list, SEL_NEXT); // SV 11: only the first of the two
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 11: only the first of the two
     EXPECT_EQ(p.files[1]->on_flags(), "1000");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0);
 
-    plt_select(p.list, SEL_FIRST); // SV 3
+    plt_select(cv, style, p.list, SEL_FIRST); // SV 3
     EXPECT_EQ(p.files[1]->on_flags(), "0100");
     EXPECT_EQ(p.files[1]->file.cur_sv, 0);
 
-    plt_select(p.list, SEL_ALL);
+    plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[0]->on_flags(), "111");
     EXPECT_EQ(p.files[1]->on_flags(), "1111");
     EXPECT_EQ(p.files[1]->file.cur_sv, 1);
@@ -149,9 +127,9 @@ TEST(Select, AllIncludesPanelsThatShowedNothing)
 {
     screen s;
     panels p{{1, 2}, {5, 6}};
-    plt_select(p.list, SEL_NEXT); // SV 2: the second panel shows nothing
+    plt_select(cv, style, p.list, SEL_NEXT); // SV 2: the second panel shows nothing
     EXPECT_EQ(p.files[1]->on_flags(), "00");
-    plt_select(p.list, SEL_ALL);
+    plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[1]->on_flags(), "11");
     EXPECT_EQ(p.files[1]->file.cur_sv, 2); // no trace was on
 }
@@ -174,7 +152,7 @@ TEST(Select, EveryPanelIsClearedAndRedrawn)
         dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
         ASSERT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 5);
     }
-    plt_select(p.list, SEL_NEXT); // changes nothing visible in the third panel
+    plt_select(cv, style, p.list, SEL_NEXT); // changes nothing visible in the third panel
     for (auto [x, y] : strays)
         EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 0)
             << "pixel " << x << "," << y;

@@ -8,6 +8,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "test_support.h"
 #include "x11_support.h"
 
@@ -25,6 +26,10 @@
 
 namespace
 {
+
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = app_draw_style();
 
 // A small file whose SVs rise and fall along the day, with a few marks.
 std::string day_file(const std::vector<int> &svs, int seed)
@@ -107,17 +112,17 @@ std::vector<std::vector<uint8_t>> replay(const std::string &dir)
     testing::internal::GetCapturedStdout();
     EXPECT_NE(dev_set_video_mode(18), 0);
     dev_remap_all_palette(palette);
-    plt_draw_all(list);
-    plt_marks(list);
+    plt_draw_all(cv, style, list);
+    plt_marks(cv, style, list);
     for (int action : {SEL_NEXT, SEL_NEXT, SEL_NEXT, SEL_PREV, SEL_PREV, SEL_ALL})
-        plt_select(list, action);
-    plot_settings[show_marks] = 0;
-    plt_draw_all(list);
-    plt_marks(list);
+        plt_select(cv, style, list, action);
+    style.show_marks = false;
+    plt_draw_all(cv, style, list);
+    plt_marks(cv, style, list);
     std::vector<std::vector<uint8_t>> screens{framebuffer()};
-    plt_select(list, SEL_LAST);
+    plt_select(cv, style, list, SEL_LAST);
     screens.push_back(framebuffer());
-    plot_settings[show_marks] = 1;
+    style.show_marks = true;
     dev_set_video_mode(DEV_DEFAULT_MODE);
     return screens;
 }

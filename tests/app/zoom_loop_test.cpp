@@ -10,6 +10,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@ struct zoom_loop : testing::Test {
     std::string old_cwd;
     plot_list list = nullptr;
     zoom_view view;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     int32_t saved[PLOT_SETTINGS_COUNT];
 
     void SetUp() override
@@ -69,12 +71,12 @@ struct zoom_loop : testing::Test {
         plot_list_add(&list, file);
         EXPECT_NE(dev_set_video_mode(18), 0);
         dev_remap_all_palette(palette);
-        plt_draw_all(list);
-        plt_marks(list);
+        plt_draw_all(cv, app_draw_style(), list);
+        plt_marks(cv, app_draw_style(), list);
         zoom_view_init(&view, list, "svplot - step.cmp");
         key_script_source script;
         key_script_init(&script, app_parse_keys(keys.c_str()));
-        EXPECT_FALSE(app_command_loop(list, &script.source, nullptr, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &script.source, nullptr, &view));
         testing::internal::GetCapturedStdout();
         return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
     }

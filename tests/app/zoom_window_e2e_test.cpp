@@ -13,6 +13,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "test_support.h"
 #include "x11_support.h"
 
@@ -77,6 +78,7 @@ bool next_event(void *context, pointer_event *e)
 struct replay {
     plot_list list = nullptr;
     zoom_view view;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 
     explicit replay(const std::string &path)
     {
@@ -90,8 +92,8 @@ struct replay {
         plot_list_add(&list, file);
         EXPECT_NE(dev_set_video_mode(18), 0);
         dev_remap_all_palette(palette);
-        plt_draw_all(list);
-        plt_marks(list);
+        plt_draw_all(cv, app_draw_style(), list);
+        plt_marks(cv, app_draw_style(), list);
         zoom_view_init(&view, list, "svplot - a.cmp");
     }
     ~replay()
@@ -102,7 +104,7 @@ struct replay {
     {
         const key_source keys{&in, no_wait, next_byte};
         const pointer_source pointer{&in, next_event};
-        EXPECT_FALSE(app_command_loop(list, &keys, &pointer, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &keys, &pointer, &view));
         return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
     }
 };

@@ -3,9 +3,9 @@
 // by Ghostscript.
 #include "dump/postscript.h"
 
-#include "app/settings.h"
 #include "gfx/primitives.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +22,9 @@
 
 namespace
 {
+
+// The test screens are drawn through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 
 std::string crlf(const std::string &s)
 {
@@ -89,7 +92,7 @@ std::string expected_page(bool new_file, bool mono_dump)
 void fill(int x0, int y0, int x1, int y1, int colour)
 {
     const gr_rect r = {x1, x0, y1, y0};
-    gr_box(&r, colour);
+    gr_box(cv, &r, colour);
 }
 
 // Bands of every colour index, and a few lone pixels.
@@ -116,11 +119,9 @@ class Dump : public ::testing::Test
         ASSERT_NE(getcwd(old_cwd, sizeof old_cwd), nullptr);
         dir = make_temp_dir();
         ASSERT_EQ(chdir(dir.c_str()), 0);
-        std::memcpy(saved, plot_settings, sizeof saved);
     }
     void TearDown() override
     {
-        std::memcpy(plot_settings, saved, sizeof saved);
         dev_set_video_mode(DEV_DEFAULT_MODE);
         EXPECT_EQ(chdir(old_cwd), 0);
         std::error_code ec;
@@ -133,7 +134,7 @@ class Dump : public ::testing::Test
 
     char old_cwd[4096] = {};
     std::string dir;
-    int32_t saved[PLOT_SETTINGS_COUNT] = {};
+    bool mono = false; // the dump's mono flag
 };
 
 TEST_F(Dump, FirstDumpHasThePrologLaterOnesAppendPages)
@@ -147,18 +148,18 @@ TEST_F(Dump, FirstDumpHasThePrologLaterOnesAppendPages)
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " mono " << c.mono);
         std::remove("morlen.ps");
         open(c.mode);
-        plot_settings[mono] = c.mono;
+        mono = c.mono != 0;
         draw_test_screen(0);
         const std::string first = expected_page(true, c.mono);
-        EXPECT_EQ(ps_screen_page(true), first);
-        EXPECT_EQ(ps_screen_page(false), expected_page(false, c.mono));
-        EXPECT_EQ(plt_dump_screen(), 1);
+        EXPECT_EQ(ps_screen_page(true, mono), first);
+        EXPECT_EQ(ps_screen_page(false, mono), expected_page(false, c.mono));
+        EXPECT_EQ(plt_dump_screen(mono), 1);
         EXPECT_EQ(read_file("morlen.ps"), first);
 
         draw_test_screen(5);
         const std::string second = expected_page(false, c.mono);
-        EXPECT_EQ(plt_dump_screen(), 1);
-        EXPECT_EQ(plt_dump_screen(), 1);
+        EXPECT_EQ(plt_dump_screen(mono), 1);
+        EXPECT_EQ(plt_dump_screen(mono), 1);
         EXPECT_EQ(read_file("morlen.ps"), first + second + second);
     }
 }
@@ -167,14 +168,14 @@ TEST_F(Dump, PageNumbersAndRowLengths)
 {
     open(18);
     draw_test_screen(0);
-    const std::string colour = ps_screen_page(false);
+    const std::string colour = ps_screen_page(false, mono);
     EXPECT_NE(colour.find("\r\n640 480 4 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
               std::string::npos);
     // Every row: "<", 640 digits, ">", CR LF.
     const size_t first_row = colour.find('<');
     EXPECT_EQ(colour.find('>', first_row) - first_row, 641u);
-    plot_settings[mono] = 1;
-    const std::string mono_page = ps_screen_page(false);
+    mono = true;
+    const std::string mono_page = ps_screen_page(false, mono);
     EXPECT_NE(mono_page.find("\r\n640 480 1 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
               std::string::npos);
     EXPECT_EQ(mono_page.find('>', first_row) - first_row, 161u);
@@ -185,7 +186,7 @@ TEST_F(Dump, ExistingEmptyFileGetsPagesWithoutProlog)
     open(18);
     draw_test_screen(0);
     write_file("morlen.ps", "");
-    EXPECT_EQ(plt_dump_screen(), 1);
+    EXPECT_EQ(plt_dump_screen(mono), 1);
     EXPECT_EQ(read_file("morlen.ps"), expected_page(false, false));
 }
 
@@ -233,7 +234,7 @@ TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
         SCOPED_TRACE(c.name);
         c.prepare();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(plt_dump_screen(), -1);
+        EXPECT_EQ(plt_dump_screen(mono), -1);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         struct stat st {
         };
@@ -256,7 +257,7 @@ TEST_F(Dump, ReadOnlyFileIsLeftAsItWas)
     write_file("morlen.ps", "old page");
     ASSERT_EQ(chmod("morlen.ps", 0444), 0);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(plt_dump_screen(), -1);
+    EXPECT_EQ(plt_dump_screen(mono), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Could not open morlen.ps in plt_dump_screen\n");
     EXPECT_EQ(read_file("morlen.ps"), "old page");
@@ -308,8 +309,8 @@ TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
     fill(0, 0, 639, 479, 0);
     fill(0, 0, 319, 239, 15);    // top-left quarter white
     fill(320, 240, 639, 479, 8); // bottom-right quarter dark grey
-    ASSERT_EQ(plt_dump_screen(), 1);
-    ASSERT_EQ(plt_dump_screen(), 1); // a second page, after the prolog's page
+    ASSERT_EQ(plt_dump_screen(mono), 1);
+    ASSERT_EQ(plt_dump_screen(mono), 1); // a second page, after the prolog's page
     const program_result r = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
                                           "-sPAPERSIZE=letter", "-dFIXEDMEDIA", "-sDEVICE=pgmraw",
                                           "-r72", "-sOutputFile=page%d.pgm", "morlen.ps"},

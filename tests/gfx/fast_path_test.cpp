@@ -1,4 +1,4 @@
-// The quick trace drawing against the plain one, point by point through the
+// The fast trace drawing against the reference one, point by point through the
 // primitives: on generated panels and data (noise, clusters of equal points,
 // points on and past the edges of the plot area, non-numbers, panels across
 // the screen's edges and inverted plot areas) both must leave the same
@@ -17,17 +17,20 @@
 namespace
 {
 
+// Both drawings of every scene go through one canvas, in one style.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+draw_style style = test_style();
+
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float INF = std::numeric_limits<float>::infinity();
 
-class QuickTraces : public ::testing::Test
+class FastTraces : public ::testing::Test
 {
   protected:
     void TearDown() override
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
     }
-    settings_guard settings;
 };
 
 // Plot areas: ordinary panels, an area of one row, inverted areas (the
@@ -254,13 +257,13 @@ drawn draw(const std::function<void()> &drawing, const std::vector<uint8_t> &und
             dev_set_color(under[i]);
             dev_fill_rect(x, y, x, y);
         }
-    gr_set_pen(pen);
-    gr_set_color(colour);
+    gr_set_pen(cv, pen);
+    gr_set_color(cv, colour);
     drawing();
     drawn d;
     d.screen = screen_now();
-    d.pen = gr_get_pen();
-    d.colour = gr_get_color();
+    d.pen = gr_get_pen(cv);
+    d.colour = gr_get_color(cv);
     d.device_colour = dev_get_color();
     dev_set_color(13);
     dev_lineto(321, 17);
@@ -280,8 +283,8 @@ std::string describe(const scene &s, int index)
 
 // Both drawings from the same screen, pen and colour; true when the screen
 // changed.
-bool same_both_ways(const std::function<void()> &plain_drawing,
-                    const std::function<void()> &quick_drawing, std::mt19937 &rng, int index)
+bool same_both_ways(const std::function<void()> &reference_drawing,
+                    const std::function<void()> &fast_drawing, std::mt19937 &rng, int index)
 {
     dev_videoconfig vc{};
     dev_get_videoconfig(&vc);
@@ -296,20 +299,20 @@ bool same_both_ways(const std::function<void()> &plain_drawing,
                               static_cast<int32_t>(rng() % 2)};
     const int colour = static_cast<int>(rng() % 16);
 
-    const drawn plain = draw(plain_drawing, under, pen, colour);
-    const drawn quick = draw(quick_drawing, under, pen, colour);
-    EXPECT_TRUE(same_picture(quick.screen, plain.screen));
-    EXPECT_EQ(quick.pen.x, plain.pen.x);
-    EXPECT_EQ(quick.pen.y, plain.pen.y);
-    EXPECT_EQ(quick.pen.repeat, plain.pen.repeat);
-    EXPECT_EQ(quick.colour, plain.colour);
-    EXPECT_EQ(quick.device_colour, plain.device_colour);
-    EXPECT_TRUE(same_picture(quick.probe, plain.probe)) << "the device position differs";
-    return plain.screen.px != under;
+    const drawn reference = draw(reference_drawing, under, pen, colour);
+    const drawn fast = draw(fast_drawing, under, pen, colour);
+    EXPECT_TRUE(same_picture(fast.screen, reference.screen));
+    EXPECT_EQ(fast.pen.x, reference.pen.x);
+    EXPECT_EQ(fast.pen.y, reference.pen.y);
+    EXPECT_EQ(fast.pen.repeat, reference.pen.repeat);
+    EXPECT_EQ(fast.colour, reference.colour);
+    EXPECT_EQ(fast.device_colour, reference.device_colour);
+    EXPECT_TRUE(same_picture(fast.probe, reference.probe)) << "the device position differs";
+    return reference.screen.px != under;
 }
 
 void compare_scenes(int mode, int first, int count, int min_painted,
-                    void (*quick)(const plot_file *) = plt_traces)
+                    void (*fast)(gr_canvas &, const draw_style &, const plot_file *) = plt_traces)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
@@ -319,10 +322,10 @@ void compare_scenes(int mode, int first, int count, int min_painted,
         scene s;
         make_scene(s, rng, index);
         SCOPED_TRACE(describe(s, index));
-        plot_settings[squares] = s.squares;
-        plot_settings[mono] = s.mono;
-        painted += same_both_ways([&] { plt_traces_plain(&s.panel.file); },
-                                  [&] { quick(&s.panel.file); }, rng, index);
+        style.squares = (s.squares) != 0;
+        style.mono = (s.mono) != 0;
+        painted += same_both_ways([&] { plt_traces_reference(cv, style, &s.panel.file); },
+                                  [&] { fast(cv, style, &s.panel.file); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -330,20 +333,20 @@ void compare_scenes(int mode, int first, int count, int min_painted,
     EXPECT_GE(painted, min_painted);
 }
 
-TEST_F(QuickTraces, SamePictureAndPenAsThePlainDrawing)
+TEST_F(FastTraces, SamePictureAndPenAsTheReferenceDrawing)
 {
     compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS);
 }
 
-// Traces worked out side by side on the worker threads, then drawn in order.
-TEST_F(QuickTraces, SplitDrawingSameAsThePlainDrawing)
+// Traces worked out in parallel on the worker threads, then drawn in order.
+TEST_F(FastTraces, SplitDrawingSameAsTheReferenceDrawing)
 {
     workers_start(4);
     compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_split);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.
-TEST_F(QuickTraces, SamePictureOnASmallScreen)
+TEST_F(FastTraces, SamePictureOnASmallScreen)
 {
     compare_scenes(19, 1000, 80, 20);
 }

@@ -50,7 +50,7 @@ class Layout : public ::testing::Test
     void open(int mode)
     {
         ASSERT_NE(dev_set_video_mode(mode), 0);
-        gr_set_color(15);
+        gr_set_color(cv, 15);
     }
     // n files, each with its first SV on and one point in the middle.
     void make_files(int n)
@@ -64,7 +64,8 @@ class Layout : public ::testing::Test
         }
         list.push_back(nullptr);
     }
-    settings_guard settings;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    draw_style style = test_style();
     std::vector<std::unique_ptr<test_panel>> panels;
     std::vector<plot_file *> list;
 };
@@ -85,7 +86,7 @@ TEST_F(Layout, PanelsShareTheHeight)
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.files << " files");
         open(c.mode);
         make_files(c.files);
-        plt_draw_all(list.data());
+        plt_draw_all(cv, style, list.data());
         for (int i = 0; i < c.files; ++i) {
             const plot_box &s = panels[i]->file.screen_box;
             const float top = 16.0f + i * (c.plot_height + 45.0f);
@@ -94,7 +95,7 @@ TEST_F(Layout, PanelsShareTheHeight)
             EXPECT_EQ(s.y_low, top) << "file " << i;
             EXPECT_EQ(s.y_high, top + c.plot_height) << "file " << i;
         }
-        EXPECT_EQ(gr_get_color(), 15);
+        EXPECT_EQ(gr_get_color(cv), 15);
     }
 }
 
@@ -105,7 +106,7 @@ TEST_F(Layout, LeftMarginFollowsTheWidestLabelOfAllFiles)
     auto wide = make_file("b.dat", "%8.2f");
     auto middle = make_file("c.dat", "%6.1f");
     plot_file *files[] = {&narrow->file, &wide->file, &middle->file, nullptr};
-    plt_draw_all(files);
+    plt_draw_all(cv, style, files);
     for (plot_file **f = files; *f; ++f)
         EXPECT_EQ((*f)->screen_box.x_low, 8 * 8 + 21.0f);
 }
@@ -122,7 +123,7 @@ TEST_F(Layout, ScreenPicture)
     p.add(3, true, {{50, 50}});
     p.add(7, false, {{50, 60}});
     p.add(14, true, {{25, 50}});
-    plt_draw_all(list.data());
+    plt_draw_all(cv, style, list.data());
     const picture got = screen_now();
 
     // Plot area: columns 61 to 629, rows 16 to 436; frame in the foreground.
@@ -157,7 +158,7 @@ TEST_F(Layout, StatusLineAtTheBottomLeft)
         SCOPED_TRACE(::testing::Message() << "mode " << mode);
         open(mode);
         make_files(1);
-        plt_draw_all(list.data());
+        plt_draw_all(cv, style, list.data());
         const picture got = screen_now();
         // Two pixels from the left, its 8 rows ending 3 rows above the bottom;
         // clipped on the right of a 320-pixel screen.
@@ -202,7 +203,7 @@ TEST_F(Layout, Titles)
         for (int k : c.on)
             f->traces[k].on = 1;
         plot_file *files[] = {&f->file, nullptr};
-        plt_draw_all(files);
+        plt_draw_all(cv, style, files);
         const picture got = screen_now();
         EXPECT_TRUE(same_picture(got, title_picture(61, c.shown_name, c.svs), 0, 11));
     }
@@ -228,7 +229,7 @@ TEST_F(Layout, LongSvListsStayInTheTitleBuffer)
             svs += entry;
         }
         plot_file *files[] = {&f->file, nullptr};
-        plt_draw_all(files);
+        plt_draw_all(cv, style, files);
         // The screen shows the beginning of the list.
         svs.resize(std::min<size_t>(svs.size(), 80));
         const picture got = screen_now();
@@ -241,17 +242,17 @@ TEST_F(Layout, ClearPanelThenTitleLeavesOneTitle)
     open(18);
     make_files(2);
     panels[1]->add(12, false, {{60, 60}});
-    plt_draw_all(list.data());
+    plt_draw_all(cv, style, list.data());
     const picture before = screen_now();
 
     panels[1]->traces[0].on = 0;
     panels[1]->traces[1].on = 1;
-    gr_set_color(6);
-    plt_clear_panel(&panels[1]->file);
-    EXPECT_EQ(gr_get_color(), 6);
+    gr_set_color(cv, 6);
+    plt_clear_panel(cv, style, &panels[1]->file);
+    EXPECT_EQ(gr_get_color(cv), 6);
     EXPECT_EQ(dev_get_color(), 6);
-    gr_set_color(15);
-    plt_title(&panels[1]->file);
+    gr_set_color(cv, 15);
+    plt_title(cv, &panels[1]->file);
     const picture got = screen_now();
 
     // Second panel: plot area rows 247 to 433, title strip rows 234 to 242.

@@ -1,12 +1,16 @@
 // Helpers for picture tests: panels built from small point lists, expected
 // pictures made of axis-parallel lines and glyphs, and a comparison of the
-// framebuffer with an expected picture that names the first differing pixel.
+// framebuffer with an expected picture that names the first differing pixel
+// and leaves PNG images of both pictures and their difference.
 #pragma once
 
-#include "app/settings.h"
 #include "gfx/primitives.h"
+#include "gfx/style.h"
 #include "io/plot_data.h"
+#include "picture_png.h"
 #include "platform/device.h"
+#include "platform/sink.h"
+#include "plot_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +85,8 @@ inline void clear_screen()
     dev_videoconfig vc{};
     dev_get_videoconfig(&vc);
     const gr_rect all = {vc.numxpixels - 1, 0, vc.numypixels - 1, 0};
-    gr_box(&all, 0);
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    gr_box(cv, &all, 0);
 }
 
 // Adds to the picture the glyph pixels of text drawn by the device with its
@@ -124,70 +129,26 @@ inline ::testing::AssertionResult same_picture(const picture &got, const picture
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << diffs << " pixels differ; first at (" << fx << ", " << fy << "): got "
-           << int(got.at(fx, fy)) << ", want " << int(want.at(fx, fy));
+           << int(got.at(fx, fy)) << ", want " << int(want.at(fx, fy)) << "\n"
+           << write_failed_pictures(got.w, got.h, got.px.data(), want.px.data());
 }
 
-// A plot_file with traces made of point lists, keeping the arrays alive.
-struct test_panel {
-    plot_file file{};
-    std::deque<std::vector<float>> xs, ys;
-    std::deque<std::vector<sv_mark>> marks;
-    std::vector<sv_trace> traces;
-
-    test_panel(plot_box screen, plot_box data)
+// A panel of traces made of point lists, on a screen box and a data box.
+struct test_panel : test_plot {
+    test_panel(plot_box screen, plot_box data) : test_plot("test.dat")
     {
         file.screen_box = screen;
         file.data_box = data;
-        std::strcpy(file.file_name, "test.dat");
-    }
-    // Points as (x, y) pairs.
-    void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
-             const std::vector<sv_mark> &m = {})
-    {
-        std::vector<float> x, y;
-        for (auto [a, b] : points) {
-            x.push_back(a);
-            y.push_back(b);
-        }
-        x.push_back(0);
-        y.push_back(0);
-        xs.push_back(x);
-        ys.push_back(y);
-        marks.push_back(m);
-        marks.back().push_back({});
-        sv_trace t{};
-        t.n_points = static_cast<int32_t>(points.size());
-        t.sv_number = sv;
-        t.on = on ? 1 : 0;
-        t.n_marks = static_cast<int32_t>(m.size());
-        traces.push_back(t);
-        finish();
-    }
-    void finish()
-    {
-        for (size_t i = 0; i < traces.size(); ++i) {
-            traces[i].x = xs[i].data();
-            traces[i].y = ys[i].data();
-            traces[i].marks = marks[i].data();
-        }
-        file.traces = traces.data();
-        file.sv_count = static_cast<int32_t>(traces.size());
     }
 };
 
-// Saves the settings table and restores it after each test.
-class settings_guard
+// The drawing style a run starts with when no option changes it.
+inline draw_style test_style()
 {
-  public:
-    settings_guard()
-    {
-        std::memcpy(saved_, plot_settings, sizeof saved_);
-    }
-    ~settings_guard()
-    {
-        std::memcpy(plot_settings, saved_, sizeof saved_);
-    }
-
-  private:
-    int32_t saved_[PLOT_SETTINGS_COUNT];
-};
+    draw_style style;
+    const int32_t cycle[STYLE_MAX_TRACE_COLOURS] = {15, 1, 2,  3,  4,  5,  6, 7,
+                                                    8,  9, 10, 11, 12, 13, 14};
+    std::copy(cycle, cycle + STYLE_MAX_TRACE_COLOURS, style.trace_colours);
+    style.n_trace_colours = STYLE_MAX_TRACE_COLOURS;
+    return style;
+}

@@ -2,7 +2,7 @@
 // must be one that the clip test would drop, so the picture cannot change.
 #include "gfx/shown_points.h"
 
-#include "scale/frame.h"
+#include "scale/map.h"
 
 #include <gtest/gtest.h>
 
@@ -43,8 +43,7 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
         const float low = at(rng);
         file.data_box = plot_box{low + span(rng), low, 60, -60};
         SCOPED_TRACE(testing::Message() << file.data_box.x_low << " .. " << file.data_box.x_high);
-        float a, b, c, d, e, f;
-        plt_map(&file.screen_box, &file.data_box, &a, &b, &c, &d, &e, &f);
+        const plot_map m = plt_map_of(&file);
         plot_file copy;
         std::vector<sv_trace> shown;
         const plot_file *drawn = plt_shown_points(&file, &copy, &shown);
@@ -62,8 +61,8 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
             for (int i = 0; i < all.n_points; ++i) {
                 if (i >= first && i < first + kept.n_points)
                     continue;
-                const float sx = static_cast<float>(double(a) * all.x[i] + double(c));
-                const float sy = static_cast<float>(double(e) * all.y[i] + double(f));
+                float sx, sy;
+                plt_to_screen(m, all.x[i], all.y[i], &sx, &sy);
                 ASSERT_TRUE(clipped(file.screen_box, sx, sy)) << "point " << i << " of " << t;
             }
         }

@@ -21,13 +21,14 @@ class Traces : public ::testing::Test
         dev_use_window(0);
         ASSERT_NE(dev_set_video_mode(18), 0);
         clear_screen();
-        gr_set_color(15);
+        gr_set_color(cv, 15);
     }
     void TearDown() override
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
     }
-    settings_guard settings;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    draw_style style = test_style();
 };
 
 // Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
@@ -132,10 +133,10 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
         clear_screen();
-        plot_settings[squares] = c.squares;
+        style.squares = (c.squares) != 0;
         test_panel panel = trace_panel();
         panel.add(1, true, c.points);
-        plt_traces(&panel.file);
+        plt_traces(cv, style, &panel.file);
         picture want = blank_picture();
         c.want(want);
         EXPECT_TRUE(same_picture(screen_now(), want));
@@ -144,15 +145,15 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
 
 TEST_F(Traces, ColourCycleCountsOnlyTracesThatAreOn)
 {
-    plot_settings[squares] = 0;
+    style.squares = false;
     test_panel panel = trace_panel();
     panel.add(1, true, {{10, 10}});
     panel.add(2, false, {{20, 10}});
     panel.add(3, true, {{30, 10}});
     for (int k = 0; k < 15; ++k)
         panel.add(4 + k, true, {{40.0f + 5 * k, 10}});
-    gr_set_color(9);
-    plt_traces(&panel.file);
+    gr_set_color(cv, 9);
+    plt_traces(cv, style, &panel.file);
 
     EXPECT_EQ(dev_get_pixel(110, 240), 15);
     EXPECT_EQ(dev_get_pixel(120, 240), 0);
@@ -161,29 +162,29 @@ TEST_F(Traces, ColourCycleCountsOnlyTracesThatAreOn)
     for (int k = 0; k < 15; ++k)
         EXPECT_EQ(dev_get_pixel(140 + 5 * k, 240), k < 13 ? k + 2 : (k == 13 ? 15 : 1))
             << "trace " << 4 + k;
-    EXPECT_EQ(gr_get_color(), 9);
+    EXPECT_EQ(gr_get_color(cv), 9);
     EXPECT_EQ(dev_get_color(), 9);
 }
 
 TEST_F(Traces, MonoKeepsTheEntryColour)
 {
-    plot_settings[squares] = 0;
-    plot_settings[mono] = 1;
+    style.squares = false;
+    style.mono = true;
     test_panel panel = trace_panel();
     for (int k = 0; k < 3; ++k)
         panel.add(1 + k, true, {{10.0f + 10 * k, 10}}, {{0, 'X'}});
-    gr_set_color(7);
-    plt_traces(&panel.file);
+    gr_set_color(cv, 7);
+    plt_traces(cv, style, &panel.file);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(dev_get_pixel(110 + 10 * k, 240), 7);
     plot_file *list[] = {&panel.file, nullptr};
     clear_screen();
-    plt_marks(list);
+    plt_marks(cv, style, list);
     const picture got = screen_now();
     for (uint8_t v : got.px)
         ASSERT_TRUE(v == 0 || v == 7) << int(v);
     EXPECT_GT(got.count_set(), 0);
-    EXPECT_EQ(gr_get_color(), 7);
+    EXPECT_EQ(gr_get_color(cv), 7);
 }
 
 // Plot area columns 100 to 500, rows 16 to 202 (height 186); data x 0 to 400
@@ -238,7 +239,7 @@ TEST_F(Traces, MarkBoxPlacement)
         test_panel panel = mark_panel();
         panel.add(5, true, {{0, 0}, {c.x, c.y}}, {{1, 'A'}});
         plot_file *list[] = {&panel.file, nullptr};
-        plt_marks(list);
+        plt_marks(cv, style, list);
         const picture got = screen_now();
         picture want = blank_picture();
         expect_mark(want, c.cx, c.sy, c.box_left, c.ty, c.at_top, 'A', 15);
@@ -263,11 +264,11 @@ TEST_F(Traces, MarksThatAreNotDrawn)
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
         clear_screen();
-        plot_settings[show_marks] = c.show;
+        style.show_marks = (c.show) != 0;
         test_panel panel = mark_panel();
         panel.add(5, c.on, {{c.x, 100}}, {{0, 'A'}});
         plot_file *list[] = {&panel.file, nullptr};
-        plt_marks(list);
+        plt_marks(cv, style, list);
         EXPECT_EQ(screen_now().count_set(), 0);
     }
 }
@@ -282,8 +283,8 @@ TEST_F(Traces, MarksTakeTheirTraceColourInEveryPanel)
     second.file.screen_box = {500, 100, 440, 254};
     second.add(9, true, {{350, 100}}, {{0, 'D'}});
     plot_file *list[] = {&first.file, &second.file, nullptr};
-    gr_set_color(4);
-    plt_marks(list);
+    gr_set_color(cv, 4);
+    plt_marks(cv, style, list);
     const picture got = screen_now();
 
     picture want = blank_picture();
@@ -292,7 +293,7 @@ TEST_F(Traces, MarksTakeTheirTraceColourInEveryPanel)
     // Second panel: top 254, bottom 440, data 0 to 186 over 186 rows.
     expect_mark(want, 450, 340, 443, 270, true, 'D', 15);
     EXPECT_TRUE(same_picture(got, want));
-    EXPECT_EQ(gr_get_color(), 4);
+    EXPECT_EQ(gr_get_color(cv), 4);
     EXPECT_EQ(dev_get_color(), 4);
 }
 

@@ -198,6 +198,37 @@ TEST(CompactReader, RecordsAndEpochs)
     }
 }
 
+// The first record's count sets the first epoch, so a short file reaches
+// 2^24, where single-precision epochs stop advancing: one warning, the
+// values still stored.
+TEST(CompactReader, EpochsThatStopAdvancingAreWarnedOnce)
+{
+    const std::string warning = "Epochs past 16777216 lose their spacing\nFile: test.cmp\n";
+    const struct {
+        int first_epoch;
+        int records;
+        bool warned;
+    } cases[] = {
+        {16777200, 17, false}, // the last record at 16777216
+        {16777200, 18, true},  // two records at 16777216
+        {1, 40, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::to_string(c.first_epoch) + ", " + std::to_string(c.records));
+        std::string text = "COMPACT\nSVS 1:\n" + std::to_string(c.first_epoch) + " 1\n5\n";
+        for (int k = 1; k < c.records; ++k)
+            text += "1 1\n5\n";
+        read_outcome r;
+        read_text(&r, text);
+        ASSERT_EQ(r.result, 1);
+        EXPECT_EQ(r.err, c.warned ? warning : "");
+        ASSERT_EQ(r.trace(0).n_points, c.records);
+        const std::vector<float> xs = r.xs(0);
+        EXPECT_EQ(xs[0], static_cast<float>(c.first_epoch));
+        EXPECT_EQ(xs[xs.size() - 1] == xs[xs.size() - 2], c.warned);
+    }
+}
+
 TEST(CompactReader, ValueTokens)
 {
     const struct {

@@ -1,5 +1,5 @@
 // The decimal conversion of value tokens: bit for bit what strtod followed by
-// a conversion to float gives, on the plain decimal numbers a token can hold.
+// a conversion to float gives, on the digits decimal numbers a token can hold.
 #include "io/decimal.h"
 
 #include <cfloat>
@@ -21,9 +21,9 @@ unsigned bits(float f)
     return u;
 }
 
-int plain_taken = 0; // texts that the conversion of plain tokens took
+int digits_taken = 0; // texts that the conversion of digits tokens took
 
-// True when the quick conversion took the text.
+// True when the fast conversion took the text.
 bool expect_as_strtod(const std::string &text)
 {
     char *end = nullptr;
@@ -32,13 +32,13 @@ bool expect_as_strtod(const std::string &text)
     const float got = io_decimal_value(text.data(), static_cast<int>(text.size()), &used);
     EXPECT_EQ(bits(got), bits(want)) << text << ": " << got << " vs " << want;
     EXPECT_EQ(used, end - text.c_str()) << text;
-    float quick = 0;
-    const int read = io_decimal_quick(text.data(), text.data() + text.size(), &quick);
+    float fast = 0;
+    const int read = io_decimal_fast(text.data(), text.data() + text.size(), &fast);
     if (read > 0) {
-        EXPECT_EQ(bits(quick), bits(want)) << text << ": quick " << quick << " vs " << want;
+        EXPECT_EQ(bits(fast), bits(want)) << text << ": fast " << fast << " vs " << want;
         EXPECT_EQ(read, end - text.c_str()) << text;
     }
-    // Tokens of plain value lines: digits, '-' and '.' only, ended by a blank
+    // Tokens of digits value lines: digits, '-' and '.' only, ended by a blank
     // or a NUL, in a buffer with room to read past the token.
     if (text.size() <= 15 && text.find_first_not_of("0123456789-.") == std::string::npos) {
         for (char stop : {' ', '\0', '\n'}) {
@@ -48,11 +48,12 @@ bool expect_as_strtod(const std::string &text)
             char *at = padded + IO_READ_PAD_BEFORE;
             std::memcpy(at, text.data(), text.size());
             at[text.size()] = stop;
-            float plain = 0;
-            const int length = io_decimal_plain(at, &plain);
+            float digits = 0;
+            const int length = io_decimal_digits(at, &digits);
             if (length > 0) {
-                ++plain_taken;
-                EXPECT_EQ(bits(plain), bits(want)) << text << ": plain " << plain << " vs " << want;
+                ++digits_taken;
+                EXPECT_EQ(bits(digits), bits(want))
+                    << text << ": digits " << digits << " vs " << want;
                 EXPECT_EQ(length, static_cast<int>(text.size())) << text;
                 EXPECT_EQ(end - text.c_str(), length) << text;
             }
@@ -72,7 +73,7 @@ std::string digits(std::mt19937_64 &rng, int n)
 TEST(Decimal, GeneratedNumbersMatchStrtod)
 {
     std::mt19937_64 rng(2024);
-    int quick = 0;
+    int fast = 0;
     const int total = 300000;
     for (int i = 0; i < total; ++i) {
         std::string t;
@@ -96,19 +97,19 @@ TEST(Decimal, GeneratedNumbersMatchStrtod)
         }
         if (rng() % 8 == 0)
             t += "-.5"; // text that does not continue the number
-        quick += expect_as_strtod(t);
+        fast += expect_as_strtod(t);
         if (HasFailure())
             return;
     }
-    EXPECT_GT(quick, total / 3); // the quick conversions are tested too
-    EXPECT_GT(plain_taken, total / 3);
+    EXPECT_GT(fast, total / 3); // the fast conversions are tested too
+    EXPECT_GT(digits_taken, total / 3);
 }
 
-TEST(Decimal, PlainTokensAtTiesOfTwoFloats)
+TEST(Decimal, DigitsTokensAtTiesOfTwoFloats)
 {
     // Above 2^24 every odd integer lies halfway between two floats; beside
     // them, numbers with every number of decimals, up to eight digits in all.
-    const int before = plain_taken;
+    const int before = digits_taken;
     for (long v = 16777200; v < 16800000; ++v)
         expect_as_strtod(std::to_string(v));
     std::mt19937_64 rng(5);
@@ -127,7 +128,7 @@ TEST(Decimal, PlainTokensAtTiesOfTwoFloats)
         if (HasFailure())
             return;
     }
-    EXPECT_GT(plain_taken - before, 2 * 200000);
+    EXPECT_GT(digits_taken - before, 2 * 200000);
 }
 
 TEST(Decimal, RoundingEdgesMatchStrtod)

@@ -74,16 +74,16 @@ FILE *file_with(const std::string &data)
     return f;
 }
 
-enum class reading { in_place, copying, quick };
+enum class reading { in_place, copying, fast };
 
-// The lines of f through a block reader of the given capacity. The quick
+// The lines of f through a block reader of the given capacity. The fast
 // reading (only for lines of up to IO_LINE_MAX - 1 characters) takes what
-// io_read_repeat_line and io_read_line_quick take and leaves the rest to
+// io_read_repeat_line and io_read_line_fast take and leaves the rest to
 // io_read_line.
 std::vector<line_read> block_lines(FILE *f, int capacity, int size, reading how)
 {
     std::vector<char> block(static_cast<size_t>(capacity) + 1 +
-                            32); // 32: the quick reading looks ahead
+                            32); // 32: the fast reading looks ahead
     io_stream s;
     io_stream_init(&s, f, block.data(), capacity);
     std::vector<line_read> lines;
@@ -92,18 +92,18 @@ std::vector<line_read> block_lines(FILE *f, int capacity, int size, reading how)
     while (!s.at_end && lines.size() < 100000) {
         int n = 0;
         const char *text = nullptr;
-        bool plain = false;
+        bool digits = false;
         if (how == reading::copying) {
             n = io_get_line(&s, buf.data(), size);
             text = buf.data();
-        } else if (how == reading::quick && io_read_repeat_line(&s)) {
+        } else if (how == reading::fast && io_read_repeat_line(&s)) {
             text = "-1";
             n = 2;
-        } else if (how == reading::quick && ++turn % 2 == 0 &&
-                   (text = io_read_line_quick<true>(&s, &n, &plain)) != nullptr) {
-            EXPECT_EQ(plain, io_plain_numbers(text, n)) << text;
-        } else if (how == reading::quick &&
-                   (text = io_read_line_quick<false>(&s, &n, nullptr)) != nullptr) {
+        } else if (how == reading::fast && ++turn % 2 == 0 &&
+                   (text = io_read_line_fast<true>(&s, &n, &digits)) != nullptr) {
+            EXPECT_EQ(digits, io_digits_only(text, n)) << text;
+        } else if (how == reading::fast &&
+                   (text = io_read_line_fast<false>(&s, &n, nullptr)) != nullptr) {
         } else {
             text = io_read_line(&s, buf.data(), size, &n);
         }
@@ -143,8 +143,8 @@ TEST(LineIo, BlockReaderReadsLikeTextStream)
         for (int size : sizes) {
             const std::vector<line_read> want = reference_lines(data, size);
             for (int capacity : capacities) {
-                for (reading how : {reading::in_place, reading::copying, reading::quick}) {
-                    if (how == reading::quick && size != IO_LINE_MAX)
+                for (reading how : {reading::in_place, reading::copying, reading::fast}) {
+                    if (how == reading::fast && size != IO_LINE_MAX)
                         continue;
                     FILE *f = file_with(data);
                     const std::vector<line_read> got = block_lines(f, capacity, size, how);
@@ -177,7 +177,7 @@ TEST(LineIo, LongLinesAndLineEnds)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        for (reading how : {reading::copying, reading::quick}) {
+        for (reading how : {reading::copying, reading::fast}) {
             FILE *f = file_with(c.data);
             const std::vector<line_read> got = block_lines(f, IO_BLOCK_SIZE, IO_LINE_MAX, how);
             std::fclose(f);
@@ -199,15 +199,15 @@ TEST(LineIo, NothingIsReadAfterCtrlZ)
     io_stream_init(&s, f, block.data(), IO_BLOCK_SIZE);
     char buf[IO_LINE_MAX];
     int n = 0;
-    bool plain = false;
+    bool digits = false;
     EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "zero"); // fills the block
-    EXPECT_STREQ(io_read_line_quick<true>(&s, &n, &plain), "one");
-    EXPECT_EQ(io_read_line_quick<true>(&s, &n, &plain), nullptr); // the Ctrl-Z is in this line
+    EXPECT_STREQ(io_read_line_fast<true>(&s, &n, &digits), "one");
+    EXPECT_EQ(io_read_line_fast<true>(&s, &n, &digits), nullptr); // the Ctrl-Z is in this line
     EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "tw");
     EXPECT_TRUE(s.at_end);
     for (int i = 0; i < 3; ++i) {
         EXPECT_FALSE(io_read_repeat_line(&s));
-        EXPECT_EQ(io_read_line_quick<false>(&s, &n, nullptr), nullptr);
+        EXPECT_EQ(io_read_line_fast<false>(&s, &n, nullptr), nullptr);
         EXPECT_STREQ(io_read_line(&s, buf, IO_LINE_MAX, &n), "");
         EXPECT_TRUE(s.at_end);
     }
@@ -267,19 +267,6 @@ TEST(LineIo, TextRoutines)
     for (const auto &c : counts)
         EXPECT_EQ(io_count_svs(c.line), c.svs) << c.line;
 
-    const std::string long_token(150, 'q');
-    const std::string line = "ab  " + long_token + " z";
-    char token[IO_TOKEN_MAX];
-    const char *pos = io_next_token(line.c_str(), token, IO_TOKEN_MAX);
-    EXPECT_STREQ(token, "ab");
-    EXPECT_EQ(*pos, ' ');
-    pos = io_next_token(io_skip_blanks(pos), token, IO_TOKEN_MAX);
-    EXPECT_EQ(std::string(token), long_token.substr(0, IO_TOKEN_MAX - 1));
-    EXPECT_STREQ(pos, " z");
-    pos = io_next_token(io_skip_blanks(pos), token, IO_TOKEN_MAX);
-    EXPECT_STREQ(token, "z");
-    EXPECT_EQ(*pos, '\0');
-
     EXPECT_EQ(io_digit(' '), 0);
     EXPECT_EQ(io_digit('7'), 7);
     EXPECT_EQ(io_digit(':'), 10);
@@ -306,22 +293,22 @@ TEST(LineIo, TextRoutines)
     }
 }
 
-TEST(LineIo, PlainNumbersMatchesItsCharacterSet)
+TEST(LineIo, DigitsOnlyMatchesItsCharacterSet)
 {
     char text[48];
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        const bool plain = c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9');
+        const bool digits = c == ' ' || c == '-' || c == '.' || (c >= '0' && c <= '9');
         for (int length = 1; length <= 40; length += 3) {
             for (int at = 0; at < length; at += 5) {
                 std::memset(text, '5', sizeof text);
                 text[at] = c;
-                EXPECT_EQ(io_plain_numbers(text, length), plain)
+                EXPECT_EQ(io_digits_only(text, length), digits)
                     << "byte " << b << " at " << at << " of " << length;
             }
         }
     }
-    EXPECT_TRUE(io_plain_numbers("", 0));
+    EXPECT_TRUE(io_digits_only("", 0));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // both passes agree on what they read.
 #include "reader_fixture.h"
 
-#include "app/settings.h"
 #include "io/compact_reader.h"
 
 #include <cstdio>
@@ -145,7 +144,7 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     read_outcome r;
     r.file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
-    const int result = io_rdfl("changing", f, r.file);
+    const int result = io_rdfl("changing", f, r.file, read_options{});
     r.out = testing::internal::GetCapturedStdout();
     std::fclose(f);
     ASSERT_EQ(result, 1);
@@ -155,11 +154,11 @@ TEST(OutOfFormat, FileChangedBetweenPassesStoresNoMoreThanCounted)
     expect_sound(r);
 }
 
-TEST(OutOfFormat, MorePlainValuesThanCountedAreDropped)
+TEST(OutOfFormat, MoreDigitsOnlyValuesThanCountedAreDropped)
 {
-    // The storing pass meets more records of plain numbers than were counted,
+    // The storing pass meets more records of reference numbers than were counted,
     // for one SV more than for the other: each trace keeps what was counted
-    // for it, the first values, as the plain reading keeps them.
+    // for it, the first values, as the reference reading keeps them.
     const std::string head = "COMPACT\nSVS 1: 2:\n";
     std::string more = "2 1 2\n";
     for (int i = 0; i < 40; ++i) {
@@ -170,21 +169,21 @@ TEST(OutOfFormat, MorePlainValuesThanCountedAreDropped)
             more += "-1\n";
     }
     changing c{head + "2 1 2\n1 2\n-1\n3 4\n1 2\n5\n2 1 2\n6 7\n", head + more, nullptr, 0};
-    read_outcome quick, plain;
-    read_changing(&quick, c, io_rdfl);
-    read_changing(&plain, c, io_rdfl_plain);
-    ASSERT_EQ(quick.result, 1);
-    ASSERT_EQ(quick.out, plain.out);
+    read_outcome fast, reference;
+    read_changing(&fast, c, io_rdfl);
+    read_changing(&reference, c, io_rdfl_reference);
+    ASSERT_EQ(fast.result, 1);
+    ASSERT_EQ(fast.out, reference.out);
     // Counted: 3 points for SV 1, 4 for SV 2.
-    EXPECT_EQ(quick.xs(0), (std::vector<float>{2, 3, 4}));
-    EXPECT_EQ(quick.ys(0), (std::vector<float>{0.5f, 1.5f, 2.5f}));
-    EXPECT_EQ(quick.xs(1), (std::vector<float>{2, 3, 4, 5}));
-    EXPECT_EQ(quick.ys(1), (std::vector<float>{-0.25f, -1.25f, -2.25f, -3.25f}));
+    EXPECT_EQ(fast.xs(0), (std::vector<float>{2, 3, 4}));
+    EXPECT_EQ(fast.ys(0), (std::vector<float>{0.5f, 1.5f, 2.5f}));
+    EXPECT_EQ(fast.xs(1), (std::vector<float>{2, 3, 4, 5}));
+    EXPECT_EQ(fast.ys(1), (std::vector<float>{-0.25f, -1.25f, -2.25f, -3.25f}));
     for (int t = 0; t < 2; ++t) {
-        EXPECT_EQ(quick.xs(t), plain.xs(t));
-        EXPECT_EQ(quick.ys(t), plain.ys(t));
+        EXPECT_EQ(fast.xs(t), reference.xs(t));
+        EXPECT_EQ(fast.ys(t), reference.ys(t));
     }
-    expect_sound(quick);
+    expect_sound(fast);
 }
 
 TEST(OutOfFormat, RandomTextStaysInsideArrays)

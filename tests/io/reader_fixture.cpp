@@ -1,6 +1,5 @@
 #include "reader_fixture.h"
 
-#include "app/settings.h"
 #include "io/compact_reader.h"
 
 #include <algorithm>
@@ -49,18 +48,13 @@ void read_text(read_outcome *r, const std::string &text, int smooth, int every,
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
     std::rewind(f);
-    const int saved_smooth = plot_settings[smooth_n];
-    const int saved_every = plot_settings[decimate_n];
-    plot_settings[smooth_n] = smooth;
-    plot_settings[decimate_n] = every;
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r->result = (reader != nullptr ? reader : io_rdfl)(path.c_str(), f, r->file);
+    r->result = (reader != nullptr ? reader : io_rdfl)(path.c_str(), f, r->file,
+                                                       read_options{smooth, every});
     r->out = testing::internal::GetCapturedStdout();
     r->err = testing::internal::GetCapturedStderr();
-    plot_settings[smooth_n] = saved_smooth;
-    plot_settings[decimate_n] = saved_every;
     std::fclose(f);
 }
 
@@ -125,7 +119,7 @@ void read_changing(read_outcome *r, changing c, reader_fn reader)
     ASSERT_NE(f, nullptr);
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
-    r->result = reader("changing", f, r->file);
+    r->result = reader("changing", f, r->file, read_options{});
     r->out = testing::internal::GetCapturedStdout();
     std::fclose(f);
 }

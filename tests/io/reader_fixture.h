@@ -3,6 +3,7 @@
 #pragma once
 
 #include "io/plot_data.h"
+#include "io/read_options.h"
 
 #include <cstdio>
 #include <string>
@@ -29,7 +30,8 @@ struct read_outcome {
     std::string marks(int i) const;
 };
 
-using reader_fn = int (*)(const char *path, FILE *stream, plot_file *file);
+using reader_fn = int (*)(const char *path, FILE *stream, plot_file *file,
+                          const read_options &options);
 
 // Writes text to a temporary file, reads it with -S smooth and -D every
 // through reader (io_rdfl unless given).

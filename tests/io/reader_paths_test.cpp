@@ -1,6 +1,6 @@
-// The quick reading (lines taken straight from the block, plain value lines
-// converted without loops, SV lists counted per run) against the plain
-// reading of io_rdfl_plain (every line copied, every token taken apart
+// The fast reading (lines taken straight from the block, reference value lines
+// converted without loops, SV lists counted per run) against the reference
+// reading of io_rdfl_reference (every line copied, every token taken apart
 // character by character): the same messages and the same loaded data, to
 // the bit, on generated files.
 #include "reader_fixture.h"
@@ -11,20 +11,22 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
 
-// The first difference between two reads, or "" when they agree.
-std::string difference(const read_outcome &a, const read_outcome &b)
+// The first difference between two reads, or "" when they agree; with
+// messages false only the results and the data are compared.
+std::string difference(const read_outcome &a, const read_outcome &b, bool messages = true)
 {
     if (a.result != b.result)
         return "result " + std::to_string(a.result) + " vs " + std::to_string(b.result);
-    if (a.out != b.out)
+    if (messages && a.out != b.out)
         return "standard output:\n" + a.out + "\nvs\n" + b.out;
-    if (a.err != b.err)
+    if (messages && a.err != b.err)
         return "standard error:\n" + a.err + "\nvs\n" + b.err;
     const plot_file &f = *a.file, &g = *b.file;
     if (std::strcmp(f.file_name, g.file_name) != 0 || f.sv_count != g.sv_count ||
@@ -184,15 +186,15 @@ struct text_maker {
     }
 };
 
-// The storing pass cut into pieces stored side by side on threads, against
-// the plain reading: the same messages and data, however the file is cut.
+// The storing pass cut into pieces stored in parallel on threads, against
+// the reference reading: the same messages and data, however the file is cut.
 int pieces_wanted = 2;
 int pieces_used = 0;
 
-int read_in_pieces(const char *path, FILE *stream, plot_file *file)
+int read_in_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     io_pieces_probe probe{pieces_wanted, nullptr, nullptr, 0};
-    const int result = io_rdfl_pieces(path, stream, file, &probe);
+    const int result = io_rdfl_pieces(path, stream, file, options, &probe);
     pieces_used = probe.stored_in;
     return result;
 }
@@ -201,20 +203,20 @@ void expect_same_reads(const std::string &text, const std::string &what)
 {
     const int settings[][2] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}};
     for (const auto &sd : settings) {
-        read_outcome quick, plain;
-        read_text(&quick, text, sd[0], sd[1], "gen.cmp", io_rdfl);
-        read_text(&plain, text, sd[0], sd[1], "gen.cmp", io_rdfl_plain);
-        const std::string diff = difference(quick, plain);
+        read_outcome fast, reference;
+        read_text(&fast, text, sd[0], sd[1], "gen.cmp", io_rdfl);
+        read_text(&reference, text, sd[0], sd[1], "gen.cmp", io_rdfl_reference);
+        const std::string diff = difference(fast, reference);
         ASSERT_EQ(diff, "") << what << " with -S " << sd[0] << " -D " << sd[1];
         pieces_wanted = 3;
         read_outcome split;
         read_text(&split, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
-        ASSERT_EQ(difference(split, plain), "")
+        ASSERT_EQ(difference(split, reference), "")
             << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
     }
 }
 
-TEST(ReaderPaths, QuickReadingMatchesPlainReading)
+TEST(ReaderPaths, FastReadingMatchesReferenceReading)
 {
     text_maker m{std::mt19937(4711), 0};
     for (int trial = 0; trial < 100; ++trial) {
@@ -259,9 +261,9 @@ TEST(ReaderPaths, CtrlZInsideAValueLineEndsTheData)
     }
 }
 
-TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
+TEST(ReaderPaths, DigitsOnlyLinesOfEveryShape)
 {
-    // Only plain value lines: every token a number of up to 16 digits, with
+    // Only reference value lines: every token a number of up to 16 digits, with
     // and without a point and a sign, separated by one or more blanks.
     std::mt19937 rng(99);
     std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5: 6: 7: 8:\n";
@@ -282,7 +284,7 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
         }
         text += '\n';
     }
-    expect_same_reads(text, "plain numbers");
+    expect_same_reads(text, "reference numbers");
 }
 
 } // namespace
@@ -290,10 +292,10 @@ TEST(ReaderPaths, PlainNumberLinesOfEveryShape)
 namespace
 {
 
-TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
+TEST(ReaderPaths, ManyLinesWithMarksAmongDigitsOnlyOnes)
 {
     // More lines with marks or '*' than the storing pass is told about by the
-    // counting pass, mixed with plain ones, under list changes: every line
+    // counting pass, mixed with reference ones, under list changes: every line
     // must still be taken the right way.
     std::mt19937 rng(123);
     std::string text = "COMPACT\nSVS 1: 2: 3: 4:\n";
@@ -316,7 +318,7 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
         }
         text += '\n';
     }
-    expect_same_reads(text, "marks among plain lines");
+    expect_same_reads(text, "marks among reference lines");
     read_outcome r;
     read_text(&r, text);
     ASSERT_EQ(r.result, 1);
@@ -331,7 +333,7 @@ TEST(ReaderPaths, ManyLinesWithMarksAmongPlainOnes)
 namespace
 {
 
-TEST(ReaderPaths, PiecesMatchPlainReading)
+TEST(ReaderPaths, PiecesMatchReferenceReading)
 {
     text_maker m{std::mt19937(2024), 0};
     int cut = 0; // reads that were stored in more than one piece
@@ -350,10 +352,10 @@ TEST(ReaderPaths, PiecesMatchPlainReading)
         for (const int pieces : {2, 5, 16}) {
             pieces_wanted = pieces;
             for (const int every : {1, 3}) {
-                read_outcome split, plain;
+                read_outcome split, reference;
                 read_text(&split, text, 1, every, "gen.cmp", read_in_pieces);
-                read_text(&plain, text, 1, every, "gen.cmp", io_rdfl_plain);
-                ASSERT_EQ(difference(split, plain), "")
+                read_text(&reference, text, 1, every, "gen.cmp", io_rdfl_reference);
+                ASSERT_EQ(difference(split, reference), "")
                     << "trial " << trial << ", " << pieces << " pieces, -D " << every;
                 cut += pieces_used > 1;
             }
@@ -368,10 +370,10 @@ TEST(ReaderPaths, PiecesAreNotCutForSmoothing)
     text_maker m{std::mt19937(5), 6};
     const std::string text = m.file(500);
     pieces_wanted = 4;
-    read_outcome split, plain;
+    read_outcome split, reference;
     read_text(&split, text, 3, 1, "gen.cmp", read_in_pieces);
-    read_text(&plain, text, 3, 1, "gen.cmp", io_rdfl_plain);
-    EXPECT_EQ(difference(split, plain), "");
+    read_text(&reference, text, 3, 1, "gen.cmp", io_rdfl_reference);
+    EXPECT_EQ(difference(split, reference), "");
     EXPECT_EQ(pieces_used, 1);
 }
 
@@ -381,36 +383,55 @@ namespace
 {
 
 // A file rewritten between the passes, the way an editor or a logger might
-// rewrite it: the pieces no longer fit where the counting pass cut them (or
-// still do, when only values changed), and the data end as the one-piece
-// reading leaves them.
+// rewrite it. The first `times` calls of the hook write the texts in turn;
+// each write gets a modification time of its own, or, with keep_time, the
+// file keeps the time it had (a write within one tick of a coarse clock).
 struct rewrite {
     FILE *file;
-    const std::string *text;
+    const std::string *texts[2];
+    int times;
+    bool keep_time;
+    int calls;
 };
 
 void rewrite_file(void *arg)
 {
-    const auto *w = static_cast<const rewrite *>(arg);
+    auto *w = static_cast<rewrite *>(arg);
+    if (w->calls >= w->times)
+        return;
+    const std::string &text = *w->texts[w->calls % 2];
+    ++w->calls;
     const int fd = fileno(w->file);
+    struct stat was {
+    };
+    ASSERT_EQ(fstat(fd, &was), 0);
     ASSERT_EQ(ftruncate(fd, 0), 0);
-    ASSERT_EQ(pwrite(fd, w->text->data(), w->text->size(), 0),
-              static_cast<ssize_t>(w->text->size()));
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    timespec times[2] = {was.st_atim, was.st_mtim};
+    if (!w->keep_time)
+        times[1].tv_sec += 1000 * w->calls;
+    ASSERT_EQ(futimens(fd, times), 0);
 }
 
-void read_rewritten(read_outcome *r, const std::string &first, const std::string &second,
-                    int *stored_in)
+// Reads first from a regular file in 4 pieces, the hook of w rewriting it
+// between the passes.
+void read_rewritten(read_outcome *r, const std::string &first, rewrite w, int *stored_in)
 {
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
     ASSERT_EQ(std::fwrite(first.data(), 1, first.size(), f), first.size());
+    std::fflush(f);
+    const timespec long_ago[2] = {{946684800, 0}, {946684800, 0}};
+    ASSERT_EQ(futimens(fileno(f), long_ago), 0);
     std::rewind(f);
-    rewrite w{f, &second};
+    w.file = f;
     io_pieces_probe probe{4, rewrite_file, &w, 0};
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
-    r->result = io_rdfl_pieces("changing", f, r->file, &probe);
+    testing::internal::CaptureStderr();
+    r->result = io_rdfl_pieces("changing", f, r->file, read_options{}, &probe);
     r->out = testing::internal::GetCapturedStdout();
+    r->err = testing::internal::GetCapturedStderr();
     std::fclose(f);
     *stored_in = probe.stored_in;
 }
@@ -463,12 +484,69 @@ TEST(ReaderPaths, PiecesOfAFileChangedBetweenPasses)
     for (const auto &c : cases) {
         read_outcome split, whole;
         int stored_in = 0;
-        read_rewritten(&split, first, c.second, &stored_in);
-        // A stream without a descriptor is read in one piece.
-        read_changing(&whole, changing{first, c.second, nullptr, 0}, io_rdfl);
-        EXPECT_EQ(difference(split, whole), "") << c.what;
-        EXPECT_EQ(stored_in, c.stored_in) << c.what;
+        // The worst case: the file keeps its modification time.
+        read_rewritten(&split, first, rewrite{nullptr, {&c.second, &first}, 1, true, 0},
+                       &stored_in);
+        if (c.second.size() == first.size()) {
+            // Nothing tells the versions apart: the data end as the one-piece
+            // reading leaves them (a stream without a descriptor is read in
+            // one piece).
+            read_changing(&whole, changing{first, c.second, nullptr, 0}, io_rdfl);
+            EXPECT_EQ(difference(split, whole), "") << c.what;
+            EXPECT_EQ(stored_in, c.stored_in) << c.what;
+        } else {
+            // The size tells: the file is read again, and the data are those
+            // of the new text.
+            read_text(&whole, c.second, 1, 1, "changing");
+            EXPECT_EQ(difference(split, whole, false), "") << c.what;
+            EXPECT_EQ(split.err, "File 'changing' changed while it was read, reading it again\n")
+                << c.what;
+            EXPECT_TRUE(split.out.ends_with(whole.out)) << c.what;
+            EXPECT_EQ(stored_in, 4) << c.what;
+        }
     }
+}
+
+// A load is the reading of one version of the file, or the file is skipped.
+TEST(ReaderPaths, FileChangedUnderTheReaderIsReadAgainOrSkipped)
+{
+    const std::string head = "COMPACT\nSVS 1: 2:\n";
+    std::string digits_only = head, letters = head;
+    for (int r = 0; r < 200; ++r) {
+        digits_only += "2 1 2\n18.624 " + std::to_string(r) + "\n";
+        letters += "2 1 2\n" + std::string(r == 150 ? "abcdef" : "18.624") + " " +
+                   std::to_string(r) + "\n";
+    }
+    read_outcome of_letters;
+    read_text(&of_letters, letters, 1, 1, "changing");
+    ASSERT_EQ(of_letters.trace(0).n_marks, 6);
+
+    // Six bytes rewritten in place, with a new modification time: read again.
+    read_outcome again;
+    int stored_in = 0;
+    read_rewritten(&again, digits_only, rewrite{nullptr, {&letters, &digits_only}, 1, false, 0},
+                   &stored_in);
+    EXPECT_EQ(difference(again, of_letters, false), "");
+
+    // Rewritten on every reading: skipped, with one line naming it.
+    read_outcome skipped;
+    read_rewritten(&skipped, digits_only, rewrite{nullptr, {&letters, &digits_only}, 9, false, 0},
+                   &stored_in);
+    EXPECT_EQ(skipped.result, -1);
+    EXPECT_EQ(skipped.file->traces, nullptr);
+    EXPECT_TRUE(skipped.err.ends_with("File 'changing' changed while it was read, skipped\n"))
+        << skipped.err;
+
+    // The same rewrite that nothing tells (same size and time): the letters
+    // are never decoded as the digits "123456"; the data are those of a
+    // reading of the changing bytes.
+    read_outcome unseen, reference;
+    read_rewritten(&unseen, digits_only, rewrite{nullptr, {&letters, &digits_only}, 1, true, 0},
+                   &stored_in);
+    read_changing(&reference, changing{digits_only, letters, nullptr, 0}, io_rdfl_reference);
+    ASSERT_EQ(unseen.result, 1);
+    EXPECT_EQ(unseen.ys(0)[150], 0.0f);
+    EXPECT_EQ(difference(unseen, reference, false), "");
 }
 
 } // namespace

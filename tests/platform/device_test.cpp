@@ -396,7 +396,13 @@ TEST(AdapterTest, EnvironmentChoosesTheReportedAdapter)
         {"cga", DEV_CGA, DEV_COLOR_MONITOR, false},
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR, false},
         {"none", DEV_NODISPLAY, 0, false},
-        {"VGA", DEV_NODISPLAY, 0, true},
+        // Names in any case; a name must still match whole.
+        {"VGA", DEV_VGA, DEV_ANALOG_COLOR, false},
+        {"Ega-Mono", DEV_EGA, DEV_MONO_MONITOR, false},
+        {"HerCules", DEV_HERCULES, DEV_MONO_MONITOR, false},
+        {"NONE", DEV_NODISPLAY, 0, false},
+        {"vga ", DEV_NODISPLAY, 0, true},
+        {"ega_mono", DEV_NODISPLAY, 0, true},
         {"", DEV_NODISPLAY, 0, true},
         {"tandy", DEV_NODISPLAY, 0, true},
     };

@@ -1,4 +1,4 @@
-// The waiting threads that store the pieces of a file side by side.
+// The waiting threads that store the pieces of a file in parallel.
 #include "platform/workers.h"
 
 #include <atomic>

@@ -15,6 +15,7 @@
 #include "gfx/traces.h"
 #include "io/compact_reader.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/ticks.h"
 
 #include <gtest/gtest.h>
@@ -176,16 +177,18 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
                 for (int mode : modes) {
                     SCOPED_TRACE("mode " + std::to_string(mode));
                     plot_settings[mono] = mode == 11 || mode == 15;
+                    const draw_style style = app_draw_style();
+                    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
                     ASSERT_NE(dev_set_video_mode(mode), 0);
                     dev_remap_all_palette(palette);
-                    plt_draw_all(list.data());
-                    plt_marks(list.data());
+                    plt_draw_all(cv, style, list.data());
+                    plt_marks(cv, style, list.data());
                     key_script keys{std::string("aNNPLFm\0M", 9)};
                     const key_source source{&keys, no_wait, next_key};
-                    app_keyboard_loop(list.data(), &source);
+                    app_keyboard_loop(cv, list.data(), &source);
                     dev_videoconfig vc{};
                     dev_get_videoconfig(&vc);
-                    const std::string page = ps_screen_page(true);
+                    const std::string page = ps_screen_page(true, style.mono);
                     // One line of hex digits per screen row.
                     EXPECT_EQ(static_cast<int>(std::count(page.begin(), page.end(), '<')),
                               vc.numypixels);

@@ -1,6 +1,5 @@
 #include "scale/autoscale.h"
 
-#include "app/settings.h"
 #include "platform/workers.h"
 #include "scale/ticks.h"
 #include "scale_fixture.h"
@@ -12,9 +11,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-// The point-by-point visit that plt_autoscale must agree with.
-void plt_autoscale_plain(plot_file *file, int type);
 
 namespace
 {
@@ -31,7 +27,7 @@ TEST(Autoscale, RangesOverAllTraces)
 {
     test_file t(
         {{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1}, {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
-    plt_autoscale(&t.file, 3);
+    plt_autoscale(&t.file, 3, true);
     // The off trace counts as much as the shown one.
     expect_box(t.file.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
 }
@@ -39,18 +35,18 @@ TEST(Autoscale, RangesOverAllTraces)
 TEST(Autoscale, EmptyFilesGetUnitBox)
 {
     test_file none;
-    plt_autoscale(&none.file, 3);
+    plt_autoscale(&none.file, 3, true);
     expect_box(none.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 
     test_file empty({{{}, 1}, {{}, 0}});
-    plt_autoscale(&empty.file, 3);
+    plt_autoscale(&empty.file, 3, true);
     expect_box(empty.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
 TEST(Autoscale, OneEpochAndEqualValuesWidenByHalf)
 {
     test_file t({{{{7.0f, 2.25f}}, 1}, {{{7.0f, 2.25f}, {7.0f, 2.25f}}, 0}});
-    plt_autoscale(&t.file, 3);
+    plt_autoscale(&t.file, 3, true);
     expect_box(t.file.data_box, 6.5f, 7.5f, 1.75f, 2.75f);
 
     // One epoch gives a range of exactly 1: minor 0.1, major 0.2, "%.1f".
@@ -67,16 +63,16 @@ TEST(Autoscale, TypeSelectsAxes)
 {
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}});
     t.set_box(-10.0f, 10.0f, 8.0f, 8.0f);
-    plt_autoscale(&t.file, 1);
+    plt_autoscale(&t.file, 1, true);
     // y comes from the data box, and its empty range is still widened.
     expect_box(t.file.data_box, 3.0f, 5.0f, 7.5f, 8.5f);
 
     t.set_box(2.0f, 2.0f, -10.0f, 10.0f);
-    plt_autoscale(&t.file, 2);
+    plt_autoscale(&t.file, 2, true);
     expect_box(t.file.data_box, 1.5f, 2.5f, 1.0f, 4.0f);
 
     t.set_box(-1.0f, 1.0f, -2.0f, 2.0f);
-    plt_autoscale(&t.file, 0);
+    plt_autoscale(&t.file, 0, true);
     expect_box(t.file.data_box, -1.0f, 1.0f, -2.0f, 2.0f);
 }
 
@@ -84,16 +80,13 @@ TEST(Autoscale, TypeSelectsAxes)
 // inside the time range found first.
 TEST(Autoscale, ShownTracesOnlyWhenNotAll)
 {
-    const int32_t saved = plot_settings[autoscale_all];
-    plot_settings[autoscale_all] = 0;
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}, {{{1.0f, 50.0f}, {9.0f, -50.0f}}, 0}});
-    plt_autoscale(&t.file, 3);
+    plt_autoscale(&t.file, 3, false);
     expect_box(t.file.data_box, 1.0f, 9.0f, 1.0f, 4.0f);
 
     t.set_box(4.0f, 6.0f, 0.0f, 0.0f);
-    plt_autoscale(&t.file, 2);
+    plt_autoscale(&t.file, 2, false);
     expect_box(t.file.data_box, 4.0f, 6.0f, 3.5f, 4.5f); // only the point at epoch 5
-    plot_settings[autoscale_all] = saved;
 }
 
 // Equal values too large to move by a half keep a strictly positive range
@@ -104,7 +97,7 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
     for (float v : cases) {
         SCOPED_TRACE(v);
         test_file t({{{{v, v}, {v, v}}, 1}});
-        plt_autoscale(&t.file, 3);
+        plt_autoscale(&t.file, 3, true);
         const plot_box &b = t.file.data_box;
         EXPECT_GT(b.x_high, b.x_low);
         EXPECT_GT(b.y_high, b.y_low);
@@ -123,11 +116,11 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
     }
     // Just below the point where the half is absorbed the ordinary rule holds.
     test_file t({{{{4194305.0f, 4194305.0f}}, 1}});
-    plt_autoscale(&t.file, 3);
+    plt_autoscale(&t.file, 3, true);
     expect_box(t.file.data_box, 4194304.5f, 4194305.5f, 4194304.5f, 4194305.5f);
     // 10000001 is odd: the halves round to the even neighbours, two apart.
     test_file odd({{{{10000001.0f, 10000001.0f}}, 1}});
-    plt_autoscale(&odd.file, 3);
+    plt_autoscale(&odd.file, 3, true);
     expect_box(odd.file.data_box, 10000000.0f, 10000002.0f, 10000000.0f, 10000002.0f);
 }
 
@@ -135,11 +128,11 @@ TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
 {
     test_file t(
         {{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}}, 1}});
-    plt_autoscale(&t.file, 3);
+    plt_autoscale(&t.file, 3, true);
     expect_box(t.file.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
 
     test_file all_bad({{{{NAN, NAN}}, 1}});
-    plt_autoscale(&all_bad.file, 3);
+    plt_autoscale(&all_bad.file, 3, true);
     expect_box(all_bad.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
@@ -192,8 +185,8 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
             test_file plain(list);
             fast.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
             plain.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
-            plt_autoscale(&fast.file, type);
-            plt_autoscale_plain(&plain.file, type);
+            plt_autoscale(&fast.file, type, true);
+            plt_autoscale_reference(&plain.file, type, true);
             for (int k = 0; k < 4; ++k)
                 ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                     << "trial " << trial << " type " << type << " field " << k;
@@ -201,9 +194,9 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
     }
 }
 
-// Long traces, whose extents are taken side by side on the worker threads
+// Long traces, whose extents are taken in parallel on the worker threads
 // and joined in the order of the traces: the same boxes, to the bit.
-TEST(Autoscale, TracesTakenSideBySideMatchPointByPoint)
+TEST(Autoscale, TracesTakenInParallelMatchPointByPoint)
 {
     workers_start(4);
     std::mt19937 rng(57);
@@ -238,8 +231,8 @@ TEST(Autoscale, TracesTakenSideBySideMatchPointByPoint)
         }
         test_file fast(list);
         test_file plain(list);
-        plt_autoscale(&fast.file, 3);
-        plt_autoscale_plain(&plain.file, 3);
+        plt_autoscale(&fast.file, 3, true);
+        plt_autoscale_reference(&plain.file, 3, true);
         for (int k = 0; k < 4; ++k)
             ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                 << "trial " << trial << " field " << k;

@@ -252,9 +252,13 @@ TEST(CommonY, WidestRangeFromDifferentFiles)
     EXPECT_EQ(a.file.data_box.x_high, 10.0f);
     EXPECT_EQ(b.file.data_box.x_low, 5.0f);
 
+    // An empty list and no list: nothing to join and nothing touched. These
+    // two calls have nothing to assert; they are here for the sanitizers,
+    // which catch a read past the end of the list or through the null list.
     plot_file *empty[] = {nullptr};
     plt_common_y(empty);
     plt_common_y(nullptr);
+    EXPECT_EQ(empty[0], nullptr);
 }
 
 // Data boxes that the autoscale never produces still give defined, finite

@@ -1,6 +1,5 @@
 #include "scale/visible.h"
 
-#include "app/settings.h"
 #include "scale/autoscale.h"
 #include "scale_fixture.h"
 
@@ -10,9 +9,6 @@
 #include <cstring>
 #include <random>
 #include <vector>
-
-// The point-by-point visit that defines the autoscale's result.
-void plt_autoscale_plain(plot_file *file, int type);
 
 namespace
 {
@@ -86,13 +82,11 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
         traces[t].on = t % 2 == 0;
     }
     test_file t(traces);
-    const int32_t saved = plot_settings[autoscale_all];
-    plot_settings[autoscale_all] = 0;
     for (const auto &[low, high] : std::vector<std::pair<float, float>>{
              {0, 900}, {100, 101}, {250.5f, 300.25f}, {10, 10}, {380, 800}}) {
         SCOPED_TRACE(testing::Message() << low << " .. " << high);
         t.set_box(low, high, 0, 0);
-        plt_autoscale_plain(&t.file, 2);
+        plt_autoscale_reference(&t.file, 2, false);
         const plot_box want = t.file.data_box;
         float lo = 0, hi = 0;
         ASSERT_TRUE(plt_visible_y(t.file, low, high, &lo, &hi)); // a window with points
@@ -100,7 +94,6 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
         EXPECT_EQ(got.y_low, want.y_low);
         EXPECT_EQ(got.y_high, want.y_high);
     }
-    plot_settings[autoscale_all] = saved;
 }
 
 } // namespace

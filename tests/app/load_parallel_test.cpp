@@ -1,4 +1,4 @@
-// Long files loaded side by side: the messages, the exit status and the
+// Long files loaded in parallel: the messages, the exit status and the
 // loaded data are those of loading the files one after the other.
 #include "test_support.h"
 
@@ -60,18 +60,18 @@ std::string long_file(unsigned seed, bool crlf)
 }
 
 struct runs {
-    program_result one_by_one, side_by_side;
+    program_result one_by_one, parallel_load;
 };
 
 runs run_both(const std::vector<std::string> &args, const std::string &dir)
 {
     runs r;
     r.one_by_one = run_program(args, dir, {{"SVPLOT_THREADS", "1"}});
-    r.side_by_side = run_program(args, dir, {{"SVPLOT_THREADS", "4"}});
+    r.parallel_load = run_program(args, dir, {{"SVPLOT_THREADS", "4"}});
     return r;
 }
 
-TEST(LoadSideBySide, SameMessagesStatusAndDataAsOneByOne)
+TEST(LoadInParallel, SameMessagesStatusAndDataAsOneByOne)
 {
     const std::string dir = make_temp_dir();
     write_file(dir + "/a.cmp", long_file(1, false));
@@ -85,10 +85,10 @@ TEST(LoadSideBySide, SameMessagesStatusAndDataAsOneByOne)
     std::vector<std::string> batch = {svplot_bin(), "-QUIT"};
     batch.insert(batch.end(), files.begin(), files.end());
     const runs r = run_both(batch, dir);
-    EXPECT_EQ(r.side_by_side.status, 0);
-    EXPECT_EQ(r.side_by_side.status, r.one_by_one.status);
-    EXPECT_EQ(r.side_by_side.out, r.one_by_one.out);
-    EXPECT_EQ(r.side_by_side.err, r.one_by_one.err);
+    EXPECT_EQ(r.parallel_load.status, 0);
+    EXPECT_EQ(r.parallel_load.status, r.one_by_one.status);
+    EXPECT_EQ(r.parallel_load.out, r.one_by_one.out);
+    EXPECT_EQ(r.parallel_load.err, r.one_by_one.err);
     EXPECT_NE(r.one_by_one.err.find("Could not open file 'missing.cmp'"), std::string::npos);
     EXPECT_NE(r.one_by_one.out.find("File is not COMPACT format"), std::string::npos);
 
@@ -101,17 +101,17 @@ TEST(LoadSideBySide, SameMessagesStatusAndDataAsOneByOne)
         line += f;
     }
     const runs both = run_both({"/bin/sh", "-c", line + " 2>&1"}, dir);
-    EXPECT_EQ(both.side_by_side.out, both.one_by_one.out);
+    EXPECT_EQ(both.parallel_load.out, both.one_by_one.out);
 
     std::vector<std::string> inspect = {inspect_bin()};
     inspect.insert(inspect.end(), files.begin(), files.end());
     const runs data = run_both(inspect, dir);
-    EXPECT_EQ(data.side_by_side.status, data.one_by_one.status);
+    EXPECT_EQ(data.parallel_load.status, data.one_by_one.status);
     EXPECT_GT(data.one_by_one.out.size(), 1000u);
-    EXPECT_EQ(data.side_by_side.out, data.one_by_one.out);
+    EXPECT_EQ(data.parallel_load.out, data.one_by_one.out);
 }
 
-TEST(LoadSideBySide, NoFileLoadedEndsAsOneByOne)
+TEST(LoadInParallel, NoFileLoadedEndsAsOneByOne)
 {
     const std::string dir = make_temp_dir();
     const std::string refused = std::string("compact\n").append(long_file(4, false));
@@ -119,9 +119,9 @@ TEST(LoadSideBySide, NoFileLoadedEndsAsOneByOne)
     write_file(dir + "/y.cmp", refused);
     const runs r = run_both({svplot_bin(), "-QUIT", "x.cmp", "y.cmp", "none.cmp"}, dir);
     EXPECT_EQ(r.one_by_one.status, 255);
-    EXPECT_EQ(r.side_by_side.status, r.one_by_one.status);
-    EXPECT_EQ(r.side_by_side.out, r.one_by_one.out);
-    EXPECT_EQ(r.side_by_side.err, r.one_by_one.err);
+    EXPECT_EQ(r.parallel_load.status, r.one_by_one.status);
+    EXPECT_EQ(r.parallel_load.out, r.one_by_one.out);
+    EXPECT_EQ(r.parallel_load.err, r.one_by_one.err);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
-#include "scale/frame.h"
+#include "gfx/frame.h"
 
+#include "../scale/scale_fixture.h"
 #include "gfx/primitives.h"
+#include "picture_png.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/ticks.h"
-#include "scale_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 
 namespace
 {
+
+// Everything here draws on the screen through one canvas.
+gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 
 constexpr int screen_w = 640;
 constexpr int screen_h = 480;
@@ -41,7 +46,8 @@ testing::AssertionResult same_pixels(const picture &got, const picture &want, ar
             if (got[i] != want[i])
                 return testing::AssertionFailure()
                        << "first differing pixel (" << x << ", " << y << "): drawn " << int(got[i])
-                       << ", expected " << int(want[i]);
+                       << ", expected " << int(want[i]) << "\n"
+                       << write_failed_pictures(screen_w, screen_h, got.data(), want.data());
         }
     return testing::AssertionSuccess();
 }
@@ -61,7 +67,7 @@ class FrameTest : public testing::Test
     static void clear()
     {
         ASSERT_NE(dev_set_video_mode(18), 0);
-        gr_set_color(15);
+        gr_set_color(cv, 15);
     }
     // The picture that the given drawing leaves on a cleared screen.
     static picture drawn(const std::function<void()> &draw)
@@ -74,17 +80,17 @@ class FrameTest : public testing::Test
 
 void segment(float x0, float y0, float x1, float y1)
 {
-    gr_moveto(x0, y0);
-    gr_lineto(x1, y1);
+    gr_moveto(cv, x0, y0);
+    gr_lineto(cv, x1, y1);
 }
 
 void frame_lines(const plot_box &s)
 {
-    gr_moveto(s.x_high, s.y_high);
-    gr_lineto(s.x_high, s.y_low);
-    gr_lineto(s.x_low, s.y_low);
-    gr_lineto(s.x_low, s.y_high);
-    gr_lineto(s.x_high, s.y_high);
+    gr_moveto(cv, s.x_high, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_high);
 }
 
 int text_w(const std::string &t)
@@ -112,30 +118,6 @@ int b_row(int v)
     return 166 - 15 * v;
 }
 
-TEST(PanelMap, SendsDataCornersToPanelCorners)
-{
-    const plot_box s{500.0f, 100.0f, 350.0f, 50.0f};
-    const plot_box d{2000.0f, 0.0f, 7.7f, -12.3f};
-    float a, b, c, dd, e, f;
-    plt_map(&s, &d, &a, &b, &c, &dd, &e, &f);
-    EXPECT_EQ(a, 0.2f);
-    EXPECT_EQ(b, 0.0f);
-    EXPECT_EQ(c, 100.0f);
-    EXPECT_EQ(dd, 0.0f);
-    EXPECT_EQ(e, -15.0f);
-    EXPECT_EQ(f, 165.5f);
-    EXPECT_EQ(a * 2000.0f + c, 500.0f);
-    EXPECT_EQ(static_cast<float>(e * static_cast<double>(-12.3f) + f), 350.0f);
-
-    // An empty data range maps everything onto the low edges, finitely.
-    const plot_box flat{5.0f, 5.0f, 1.0f, 1.0f};
-    plt_map(&s, &flat, &a, &b, &c, &dd, &e, &f);
-    EXPECT_EQ(a, 0.0f);
-    EXPECT_EQ(c, 100.0f);
-    EXPECT_EQ(e, 0.0f);
-    EXPECT_EQ(f, 350.0f);
-}
-
 // Minor marks run from the edge 10 pixels into a panel at least 100 wide,
 // and a tenth of the width into a narrower one, on both axes.
 TEST_F(FrameTest, MinorTickLengthFollowsPanelWidth)
@@ -148,7 +130,7 @@ TEST_F(FrameTest, MinorTickLengthFollowsPanelWidth)
         SCOPED_TRACE(c.width);
         panel_b p(static_cast<float>(c.width));
         const plot_box s = p.file.screen_box;
-        const picture got = drawn([&] { plt_frame(&p.file); });
+        const picture got = drawn([&] { plt_frame(cv, &p.file); });
         const picture want = drawn([&] {
             frame_lines(s);
             for (int k = 0; k <= 20; ++k) { // every 100 epochs
@@ -169,7 +151,7 @@ TEST_F(FrameTest, LabelledPanel)
 {
     panel_b p;
     const plot_box s = p.file.screen_box;
-    const picture got = drawn([&] { plt_axis_labels(&p.file); });
+    const picture got = drawn([&] { plt_axis_labels(cv, &p.file); });
     const picture want = drawn([&] {
         frame_lines(s);
         for (int k = 0; k <= 20; ++k)
@@ -180,18 +162,18 @@ TEST_F(FrameTest, LabelledPanel)
             const int x = 100 + 40 * k;
             segment(x, 350.0f, x, 352.0f);
             const std::string label = std::to_string(200 * k) + ".0";
-            gr_text(x - text_w(label) / 2, 353, label.c_str());
+            gr_text(cv, x - text_w(label) / 2, 353, label.c_str());
         }
-        gr_text(248, 366, "TIME [epochs]");
+        gr_text(cv, 248, 366, "TIME [epochs]");
         for (int v = -12; v <= 6; v += 2) {
             segment(100.0f, b_row(v), 98.0f, b_row(v));
             const std::string label = std::to_string(v) + ".0";
-            gr_text(97 - text_w(label), 161 - 15 * v, label.c_str());
+            gr_text(cv, 97 - text_w(label), 161 - 15 * v, label.c_str());
         }
         const char title[] = "DISTANCE -m-";
         for (int i = 0; i < 12; ++i) {
             const char one[2] = {title[i], '\0'};
-            gr_text(5, 145 + 11 * i, one);
+            gr_text(cv, 5, 145 + 11 * i, one);
         }
     });
     EXPECT_TRUE(same_pixels(got, want));
@@ -207,7 +189,7 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
     plt_axis_ticks(&t.file, 1);
     plt_axis_ticks(&t.file, 2);
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(&t.file); });
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
     const char *labels[] = {"-0.8", "-0.6", "-0.4", "-0.2", "-0.0", "0.2", "0.4", "0.6", "0.8"};
     const picture want = drawn([&] {
         frame_lines(t.file.screen_box);
@@ -219,15 +201,15 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
             const int x = 140 + 40 * k;
             const int row = 320 - 30 * k;
             segment(x, 350.0f, x, 352.0f);
-            gr_text(x - text_w(labels[k]) / 2, 353, labels[k]);
+            gr_text(cv, x - text_w(labels[k]) / 2, 353, labels[k]);
             segment(100.0f, row, 98.0f, row);
-            gr_text(97 - text_w(labels[k]), row - 4, labels[k]);
+            gr_text(cv, 97 - text_w(labels[k]), row - 4, labels[k]);
         }
-        gr_text(248, 366, "TIME [epochs]");
+        gr_text(cv, 248, 366, "TIME [epochs]");
         const char title[] = "DISTANCE -m-";
         for (int i = 0; i < 12; ++i) {
             const char one[2] = {title[i], '\0'};
-            gr_text(5, 145 + 11 * i, one);
+            gr_text(cv, 5, 145 + 11 * i, one);
         }
     });
     EXPECT_TRUE(same_pixels(got, want));
@@ -242,12 +224,12 @@ TEST_F(FrameTest, TimeLabelsAreTruncatedToTheirColumn)
     plt_axis_ticks(&t.file, 1);
     plt_axis_ticks(&t.file, 2);
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(&t.file); });
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
     const picture want = drawn([&] {
         for (int k = 0; k <= 5; ++k) {
             const std::string label = std::to_string(500 * k) + ".0";
             const double column = 100.0 + k * 625.0 / 9.0;
-            gr_text(static_cast<int>(column - text_w(label) * 0.5), 353, label.c_str());
+            gr_text(cv, static_cast<int>(column - text_w(label) * 0.5), 353, label.c_str());
         }
     });
     EXPECT_TRUE(same_pixels(got, want, {0, screen_w, 353, 362}));
@@ -264,12 +246,12 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
     plt_axis_ticks(&t.file, 2);
     ASSERT_STREQ(t.file.y_axis.units[t.file.y_axis.display_unit].name, "cm");
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(&t.file); });
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
     const picture want = drawn([&] {
         const char title[] = "DISTANCE -cm-";
         for (int i = 0; i < 13; ++i) {
             const char one[2] = {title[i], '\0'};
-            gr_text(5, 139 + 11 * i, one); // 200 - 13 * 11 / 2 + 11 = 139.5
+            gr_text(cv, 5, 139 + 11 * i, one); // 200 - 13 * 11 / 2 + 11 = 139.5
         }
     });
     EXPECT_TRUE(same_pixels(got, want, {0, 20, 0, screen_h}));
@@ -280,16 +262,16 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
 TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
 {
     panel_b p;
-    EXPECT_EQ(plt_y_label_width(&p.file), text_w("-12.0"));
+    EXPECT_EQ(plt_y_label_width(cv, &p.file), text_w("-12.0"));
 
     std::strcpy(p.file.y_axis.label_format, "%11.5g");
-    EXPECT_EQ(plt_y_label_width(&p.file), 88);
-    const picture got = drawn([&] { plt_axis_labels(&p.file); });
+    EXPECT_EQ(plt_y_label_width(cv, &p.file), 88);
+    const picture got = drawn([&] { plt_axis_labels(cv, &p.file); });
     const picture want = drawn([&] {
         for (int v = -12; v <= 6; v += 2) {
             segment(100.0f, b_row(v), 98.0f, b_row(v));
             const std::string label = std::to_string(v);
-            gr_text(97 - text_w(label), 161 - 15 * v, label.c_str());
+            gr_text(cv, 97 - text_w(label), 161 - 15 * v, label.c_str());
         }
     });
     EXPECT_TRUE(
@@ -297,7 +279,7 @@ TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
 
     // No major tick between start and end: nothing to measure.
     p.file.y_axis.major_start = 8.0f;
-    EXPECT_EQ(plt_y_label_width(&p.file), 0);
+    EXPECT_EQ(plt_y_label_width(cv, &p.file), 0);
 }
 
 // Descriptors whose sums stall, whose steps are not positive, or whose
@@ -329,8 +311,8 @@ TEST_F(FrameTest, TickLoopsEnd)
             a->minor_step = a->major_step = c.step;
             a->minor_end = a->major_end = c.end;
         }
-        plt_axis_labels(&p.file);
-        const int widest = plt_y_label_width(&p.file);
+        plt_axis_labels(cv, &p.file);
+        const int widest = plt_y_label_width(cv, &p.file);
         EXPECT_GE(widest, 0);
         EXPECT_LT(widest, 120 * 8);
     }
@@ -339,17 +321,17 @@ TEST_F(FrameTest, TickLoopsEnd)
     p.file.y_axis.major_start = 1e7f;
     p.file.y_axis.major_step = 0.01f;
     p.file.y_axis.major_end = 1e7f + 1000.0f;
-    EXPECT_EQ(plt_y_label_width(&p.file), text_w("10000000.0"));
+    EXPECT_EQ(plt_y_label_width(cv, &p.file), text_w("10000000.0"));
 
     // A plot file with nothing filled in.
     plot_file blank{};
-    plt_axis_labels(&blank);
-    EXPECT_EQ(plt_y_label_width(&blank), 0);
+    plt_axis_labels(cv, &blank);
+    EXPECT_EQ(plt_y_label_width(cv, &blank), 0);
 
     // A data box that is not a number still draws and returns.
     panel_b q;
     q.set_box(nan, nan, nan, nan);
-    plt_axis_labels(&q.file);
+    plt_axis_labels(cv, &q.file);
 }
 
 } // namespace

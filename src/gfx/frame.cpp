@@ -1,0 +1,154 @@
+#include "gfx/frame.h"
+
+#include "gfx/primitives.h"
+#include "scale/labels.h"
+#include "scale/map.h"
+#include "scale/stored.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// The column of a time and the row of a distance, through the panel's map.
+float column_of(const plot_map &m, float x)
+{
+    float sx, sy;
+    plt_to_screen(m, x, 0.0f, &sx, &sy);
+    return sx;
+}
+
+float row_of(const plot_map &m, float y)
+{
+    float sx, sy;
+    plt_to_screen(m, 0.0f, y, &sx, &sy);
+    return sy;
+}
+
+// Length of the minor tick marks: a tenth of the panel's width, at most 10.
+float minor_length(const plot_box &s)
+{
+    const float length = store((static_cast<double>(s.x_high) - s.x_low) * 0.1);
+    return length > 10.0f ? 10.0f : length;
+}
+
+} // namespace
+
+void plt_frame(gr_canvas &cv, const plot_file *file)
+{
+    const plot_box &s = file->screen_box;
+    const plot_map t = plt_map_of(file);
+
+    gr_moveto(cv, s.x_high, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_low);
+    gr_lineto(cv, s.x_low, s.y_high);
+    gr_lineto(cv, s.x_high, s.y_high);
+
+    // Time marks stand on the bottom edge and point up into the panel.
+    float length = minor_length(s);
+    const axis_units &x = file->x_axis;
+    tick_run run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
+    const float top = store(static_cast<double>(s.y_high) - length);
+    walk_ticks(run.start, run.step, run.end, [&](float v) {
+        const float col = column_of(t, v);
+        gr_moveto(cv, col, s.y_high);
+        gr_lineto(cv, col, top);
+    });
+
+    // Distance marks stand on the left edge and point right; their length
+    // also comes from the panel's width.
+    length = minor_length(s);
+    const axis_units &y = file->y_axis;
+    run = data_ticks(y.minor_start, y.minor_step, y.minor_end, unit_ratio(y));
+    const float inner = store(static_cast<double>(s.x_low) + length);
+    walk_ticks(run.start, run.step, run.end, [&](float v) {
+        const float row = row_of(t, v);
+        gr_moveto(cv, s.x_low, row);
+        gr_lineto(cv, inner, row);
+    });
+}
+
+void plt_axis_labels(gr_canvas &cv, const plot_file *file)
+{
+    plt_frame(cv, file);
+    const plot_box &s = file->screen_box;
+    const plot_map t = plt_map_of(file);
+    char text[text_size];
+    char format[10];
+
+    // Time labels: a stub 2 pixels below the bottom edge, the label centred
+    // under it with its top 3 pixels below the edge.
+    const axis_units &x = file->x_axis;
+    float q = unit_ratio(x);
+    const char *fmt = label_format(x, format);
+    tick_run run = data_ticks(x.major_start, x.major_step, x.major_end, q);
+    walk_ticks(run.start, run.step, run.end, [&](float v) {
+        const float col = column_of(t, v);
+        gr_moveto(cv, col, s.y_high);
+        gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
+        print_value(text, fmt, static_cast<double>(v) / q);
+        remove_spaces(text);
+        const int w = gr_text_width(cv, text);
+        gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), text);
+    });
+
+    // Time title, centred under the panel below the line of labels.
+    axis_title(text, "%.*s [%.*s]", x);
+    int w = gr_text_width(cv, text);
+    int h = gr_text_height(cv);
+    const float title_x =
+        store((static_cast<double>(s.x_high) - s.x_low) * 0.5 + s.x_low - w * 0.5);
+    const float title_y = store(s.y_high + 3.0 + h + 5.0);
+    gr_text(cv, trunc32(title_x), trunc32(title_y), text);
+
+    // Distance labels: a stub 2 pixels left of the frame, the label ending
+    // 3 pixels left of it and centred on the tick's row.
+    const axis_units &y = file->y_axis;
+    q = unit_ratio(y);
+    fmt = label_format(y, format);
+    run = data_ticks(y.major_start, y.major_step, y.major_end, q);
+    walk_ticks(run.start, run.step, run.end, [&](float v) {
+        const float row = row_of(t, v);
+        gr_moveto(cv, s.x_low, row);
+        gr_lineto(cv, store(static_cast<double>(s.x_low) - 2.0), row);
+        print_value(text, fmt, static_cast<double>(v) / q);
+        remove_spaces(text);
+        const int lw = gr_text_width(cv, text);
+        const int lh = gr_text_height(cv);
+        gr_text(cv, trunc32(s.x_low - (lw + 3.0)), trunc32(row - lh * 0.5), text);
+    });
+
+    // Distance title, one character per line at the screen's left, the block
+    // centred on the panel's middle and then moved down by one line.
+    axis_title(text, "%.*s -%.*s-", y);
+    const int pitch = gr_text_height(cv) + 3;
+    const size_t n = std::strlen(text);
+    const double middle = (static_cast<double>(s.y_high) - s.y_low) * 0.5 + s.y_low;
+    float row = store(middle - static_cast<double>(n) * pitch * 0.5 + pitch);
+    for (size_t i = 0; i < n; ++i) {
+        const char one[2] = {text[i], '\0'};
+        gr_text(cv, 5, trunc32(row), one);
+        row = store(static_cast<double>(row) + pitch);
+    }
+}
+
+// Widest distance label as printed, blanks included: the left margin the
+// layout keeps free for the labels.
+int plt_y_label_width(gr_canvas &cv, const plot_file *file)
+{
+    const axis_units &y = file->y_axis;
+    char text[text_size];
+    char format[10];
+    const char *fmt = label_format(y, format);
+    int widest = 0;
+    walk_ticks(y.major_start, y.major_step, y.major_end, [&](float v) {
+        print_value(text, fmt, static_cast<double>(v));
+        const int w = gr_text_width(cv, text);
+        if (w > widest)
+            widest = w;
+    });
+    return widest;
+}

@@ -1,0 +1,83 @@
+// Plot files built in memory for the tests: traces from lists of points (and
+// marks), the arrays kept alive by the fixture, and the preparation that
+// loading gives a file (data box, axis units and ticks).
+#pragma once
+
+#include "io/plot_data.h"
+#include "scale/autoscale.h"
+#include "scale/axis_units.h"
+#include "scale/ticks.h"
+
+#include <cstring>
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct test_plot {
+    plot_file file{};
+    std::deque<std::vector<float>> xs, ys;
+    std::deque<std::vector<sv_mark>> marks;
+    std::vector<sv_trace> traces;
+
+    explicit test_plot(const char *name = "")
+    {
+        std::strncpy(file.file_name, name, sizeof file.file_name - 1);
+    }
+    // A copy would point into the arrays of the original; a move keeps them.
+    test_plot(const test_plot &) = delete;
+    test_plot &operator=(const test_plot &) = delete;
+    test_plot(test_plot &&) = default;
+    test_plot &operator=(test_plot &&) = default;
+
+    // A trace of points as (x, y) pairs; every array has its spare element.
+    void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
+             const std::vector<sv_mark> &m = {})
+    {
+        std::vector<float> x, y;
+        for (auto [a, b] : points) {
+            x.push_back(a);
+            y.push_back(b);
+        }
+        x.push_back(0);
+        y.push_back(0);
+        xs.push_back(x);
+        ys.push_back(y);
+        marks.push_back(m);
+        marks.back().push_back({});
+        sv_trace t{};
+        t.n_points = static_cast<int32_t>(points.size());
+        t.sv_number = sv;
+        t.on = on ? 1 : 0;
+        t.n_marks = static_cast<int32_t>(m.size());
+        traces.push_back(t);
+        for (size_t i = 0; i < traces.size(); ++i) {
+            traces[i].x = xs[i].data();
+            traces[i].y = ys[i].data();
+            traces[i].marks = marks[i].data();
+        }
+        file.traces = traces.data();
+        file.sv_count = static_cast<int32_t>(traces.size());
+    }
+    void set_box(float x_low, float x_high, float y_low, float y_high)
+    {
+        file.data_box = plot_box{x_high, x_low, y_high, y_low};
+    }
+    // The data box from every point, the axis units and the ticks.
+    void prepare()
+    {
+        plt_autoscale(&file, 3, true);
+        plt_time_units(&file.x_axis);
+        plt_distance_units(&file.y_axis);
+        plt_axis_ticks(&file, 1);
+        plt_axis_ticks(&file, 2);
+    }
+    // '1' for every trace that is on, '0' for the others.
+    std::string on_flags() const
+    {
+        std::string s;
+        for (const auto &t : traces)
+            s += t.on ? '1' : '0';
+        return s;
+    }
+};
