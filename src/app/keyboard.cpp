@@ -84,9 +84,14 @@ void pointer_command(loop_state &st, const pointer_event &e)
         // window shown then.
         if (e.first)
             view->drag_from = w;
-        show_window(st, zoom_shift(view->drag_from,
-                                   -(e.x - e.from_x) * app_epochs_per_column(list, e.from_y),
-                                   view->limits));
+        // From the window's span and the area's width rather than the map's
+        // rounded scale, so that a drag over half the area moves the window by
+        // exactly half its span.
+        if (const double width = app_plot_width(list, e.from_y); width > 0.0) {
+            const double span = double(view->drag_from.high) - view->drag_from.low;
+            show_window(
+                st, zoom_shift(view->drag_from, -(e.x - e.from_x) * span / width, view->limits));
+        }
         break;
     case pointer_kind::range_drag:
         if (app_panel_at(list, e.from_x, e.from_y) >= 0)

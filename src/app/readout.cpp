@@ -121,12 +121,8 @@ double app_epoch_at(plot_list list, float column, float row)
     return m.a != 0.0f ? (double(c) - m.c) / m.a : file->data_box.x_low;
 }
 
-double app_epochs_per_column(plot_list list, float row)
+double app_plot_width(plot_list list, float row)
 {
-    // From the boxes rather than the map's rounded scale, so that a drag over
-    // half the plot area moves the window by exactly half its span.
     const plot_file *file = panel_for_row(list, row);
-    const double columns = double(file->screen_box.x_high) - file->screen_box.x_low;
-    const double epochs = double(file->data_box.x_high) - file->data_box.x_low;
-    return columns > 0.0 && std::isfinite(epochs) ? epochs / columns : 0.0;
+    return double(file->screen_box.x_high) - file->screen_box.x_low;
 }

@@ -23,5 +23,5 @@ std::string app_readout_text(const plot_file &file, const readout_point &p);
 // panel under the cursor's row, else the first one; the column is held to
 // the plot area.
 double app_epoch_at(plot_list list, float column, float row);
-// Epochs per column of the panels, for drags.
-double app_epochs_per_column(plot_list list, float row);
+// Columns from the left to the right edge of the plot areas, for drags.
+double app_plot_width(plot_list list, float row);

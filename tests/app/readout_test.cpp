@@ -158,7 +158,7 @@ TEST(Readout, PanelUnderTheCursor)
     EXPECT_DOUBLE_EQ(app_epoch_at(files, 35, 60), 25.0);
     EXPECT_DOUBLE_EQ(app_epoch_at(files, 0, 60), 0.0);
     EXPECT_DOUBLE_EQ(app_epoch_at(files, 500, 200), 100.0);
-    EXPECT_DOUBLE_EQ(app_epochs_per_column(files, 60), 1.0);
+    EXPECT_DOUBLE_EQ(app_plot_width(files, 60), 100.0);
 }
 
 } // namespace

@@ -25,6 +25,29 @@
 namespace
 {
 
+// Pointer events, each behind a KEY_POINTER byte, as the window gives them.
+struct pointer_script {
+    std::vector<pointer_event> events;
+    size_t next_byte = 0, next_event = 0;
+};
+
+void no_wait(void *) {}
+
+int pointer_byte(void *context)
+{
+    auto *p = static_cast<pointer_script *>(context);
+    return p->next_byte < p->events.size() ? (++p->next_byte, KEY_POINTER) : KEY_END;
+}
+
+bool pointer_take(void *context, pointer_event *e)
+{
+    auto *p = static_cast<pointer_script *>(context);
+    if (p->next_event >= p->events.size())
+        return false;
+    *e = p->events[p->next_event++];
+    return true;
+}
+
 // SV 3 is 0 for the first 250 records and 10 after; SV 7, off at the start,
 // swings from -10 to 20 and so widens the whole-file range.
 double step_value(int sv, int record)
@@ -171,6 +194,39 @@ TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
     const float row =
         s.y_high - (10.0f - whole.y_low) / (whole.y_high - whole.y_low) * (s.y_high - s.y_low);
     EXPECT_NEAR(long_line_row(), row, 1);
+}
+
+// A drag's every move is measured from where it began: the window after two
+// moves is the window after the last move alone, however the moves rounded.
+TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
+{
+    auto drag = [&](const char *keys, std::vector<int> moves) {
+        screen_after(keys);
+        pointer_script script;
+        const int x0 = 400, y = 200;
+        for (size_t k = 0; k < moves.size(); ++k)
+            script.events.push_back(
+                pointer_event{pointer_kind::pan_drag, moves[k], y, x0, y, 0, k == 0});
+        const key_source bytes{&script, no_wait, pointer_byte};
+        const pointer_source pointer{&script, pointer_take};
+        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view));
+        return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
+    };
+    const std::vector<uint8_t> one = drag("++", {333});
+    const time_window after_one = view.window;
+    const std::vector<uint8_t> three = drag("++", {391, 350, 333});
+    EXPECT_EQ(view.window.low, after_one.low);
+    EXPECT_EQ(view.window.high, after_one.high);
+    EXPECT_EQ(screen_difference(one, three, 640), "");
+    // Dragged to the left, later epochs come into view, by the columns moved.
+    screen_after("++");
+    const double span = static_cast<double>(view.window.high) - view.window.low;
+    const double columns = list[0]->screen_box.x_high - list[0]->screen_box.x_low;
+    const float expected = static_cast<float>(view.window.low + 67 * span / columns);
+    drag("++", {333});
+    EXPECT_FLOAT_EQ(view.window.low, expected);
+    // Not zoomed: a drag changes nothing.
+    EXPECT_EQ(screen_difference(drag("", {100}), screen_after(""), 640), "");
 }
 
 TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
