@@ -14,6 +14,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
@@ -55,7 +56,7 @@ plot_file *made_day(int seed)
             t.y[i] = static_cast<float>(std::sin(i / 9000.0 + s) * (1 + s * 0.2) + noise(rng));
         }
     }
-    plt_autoscale(file, 3);
+    plt_autoscale(file, 3, true);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);
@@ -84,6 +85,7 @@ plot_file *loaded_day(const std::string &path)
 struct three_days {
     plot_list list = nullptr;
     zoom_view view;
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     long points = 0;
 
     three_days()
@@ -100,9 +102,10 @@ struct three_days {
         if (dev_set_video_mode(18) == 0)
             std::abort();
         dev_remap_all_palette(palette);
-        plt_draw_all(list);
-        plt_marks(list);
-        plt_select(list, SEL_ALL);
+        const draw_style style = app_draw_style();
+        plt_draw_all(cv, style, list);
+        plt_marks(cv, style, list);
+        plt_select(cv, style, list, SEL_ALL);
         zoom_view_init(&view, list, "svplot");
         for (plot_list it = list; *it != nullptr; ++it)
             for (int k = 0; k < (*it)->sv_count; ++k)
@@ -112,7 +115,7 @@ struct three_days {
     {
         key_script_source script;
         key_script_init(&script, app_parse_keys(text));
-        app_command_loop(list, &script.source, nullptr, &view);
+        app_command_loop(cv, list, &script.source, nullptr, &view);
     }
 };
 
