@@ -229,6 +229,35 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
     EXPECT_EQ(screen_difference(drag("", {100}), screen_after(""), 640), "");
 }
 
+// The readout follows the cursor into the title and is gone when the cursor
+// leaves the window or the plot areas.
+TEST_F(zoom_loop, ReadoutFollowsTheCursor)
+{
+    screen_after("+>");
+    const plot_box &s = list[0]->screen_box;
+    const int mid_x = static_cast<int>((s.x_low + s.x_high) / 2);
+    const int mid_y = static_cast<int>((s.y_low + s.y_high) / 2);
+    auto feed = [&](std::vector<pointer_event> events) {
+        pointer_script script{events};
+        const key_source bytes{&script, no_wait, pointer_byte};
+        const pointer_source pointer{&script, pointer_take};
+        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view));
+        return zoom_view_title(view);
+    };
+    const std::string zoomed = "svplot - step.cmp - 252-501";
+    // SV 3 runs along the middle at 10 m from epoch 252 on.
+    const std::string on_trace = feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
+    EXPECT_EQ(on_trace.substr(0, zoomed.size() + 18), zoomed + " - SV03 epoch 376 ") << on_trace;
+    EXPECT_EQ(on_trace.substr(on_trace.size() - 8), "10.000 m");
+    EXPECT_EQ(feed({{pointer_kind::leave, mid_x, mid_y, 0, 0, 0, false}}), zoomed);
+    feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
+    EXPECT_EQ(feed({{pointer_kind::motion, 2, 2, 0, 0, 0, false}}), zoomed) << "off the panel";
+    // Back to the whole file with the cursor on the panel: the readout stays.
+    feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
+    const std::string whole = feed({{pointer_kind::double_click, mid_x, mid_y, 0, 0, 0, false}});
+    EXPECT_EQ(whole.substr(0, 25), "svplot - step.cmp - SV03 ") << whole;
+}
+
 TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
 {
     screen_after("++++++++++++++++++++");
