@@ -56,4 +56,4 @@ deps:
 	@scripts/deps.sh
 
 clean:
-	rm -rf build build-run build-asan build-bench build-fuzz
+	rm -rf build build-run build-asan build-tsan build-bench build-fuzz

@@ -175,8 +175,13 @@ bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, in
             break;
         }
     }
-    if (loaders.empty())
-        loader_main(&l); // no thread to be had: this one loads them all
+    if (loaders.empty()) {
+        // No thread to be had: the files are loaded in turn. (This thread
+        // cannot load them here, as a loader, for it alone writes out the
+        // logs that a loader out of memory would wait for.)
+        loading = nullptr;
+        return false;
+    }
     for (size_t k = 0; k < args.size(); ++k) {
         {
             std::unique_lock<std::mutex> hold(l.lock);

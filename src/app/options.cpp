@@ -1,4 +1,5 @@
 #include "app/options.h"
+#include "app/run.h"
 
 #include "app/settings.h"
 #include "app/usage.h"
@@ -129,10 +130,10 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
             ::unlink("morlen.ps");
         } else if (std::strcmp(arg, "--HELP") == 0) {
             app_print_usage(stdout); // before any file is read
-            std::exit(0);
+            std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
         } else if (std::strcmp(arg, "--VERSION") == 0) {
             app_print_version(stdout);
-            std::exit(0);
+            std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
         } else {
             std::printf("Unknown flag %s found\n", arg);
         }

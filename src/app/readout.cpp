@@ -104,10 +104,21 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g %s %s", trace.sv_number,
                   static_cast<double>(trace.x[p.point]), value, axis.units[unit].name);
     std::string out = text;
+    // A mark may be any byte of the data; control bytes go to the window
+    // title as \xNN, as they do in file names.
     std::string marks;
-    for (int32_t j = 0; j < trace.n_marks; ++j)
-        if (trace.marks[j].point_index == p.point)
-            marks += trace.marks[j].mark_char;
+    for (int32_t j = 0; j < trace.n_marks; ++j) {
+        if (trace.marks[j].point_index != p.point)
+            continue;
+        const unsigned char b = static_cast<unsigned char>(trace.marks[j].mark_char);
+        if (b < 0x20 || b == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            marks += esc;
+        } else {
+            marks += static_cast<char>(b);
+        }
+    }
     if (!marks.empty())
         out += " " + marks;
     return out;

@@ -11,21 +11,42 @@
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
+#include "io/messages.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
 #include "platform/keys.h"
 #include "platform/sink.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <new>
 #include <string>
+#include <unistd.h>
 
 namespace
 {
 
-// The window's title: the program's name and the files it shows, cut short
-// when there are many.
-std::string window_title(plot_list list)
+// Control bytes of a file name (an escape, a line end) are shown as \xNN
+// rather than handed to the window system raw.
+void append_escaped(std::string *title, const char *path)
+{
+    for (const char *c = path; *c != '\0'; ++c) {
+        const unsigned char b = static_cast<unsigned char>(*c);
+        if (b < 0x20 || b == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            *title += esc;
+        } else {
+            *title += *c;
+        }
+    }
+}
+
+} // namespace
+
+std::string app_window_title(plot_list list)
 {
     std::string title = "svplot";
     for (int k = 0; list[k] != nullptr; ++k) {
@@ -35,15 +56,53 @@ std::string window_title(plot_list list)
             break;
         }
         title += k == 0 ? " - " : " ";
-        title += path;
+        append_escaped(&title, path);
     }
     return title;
 }
 
+namespace
+{
+
+// operator new found no memory: the run ends as when any other block
+// cannot be had, whichever thread asked.
+void memory_exhausted()
+{
+    io_out_of_memory("working memory");
+}
+
 } // namespace
+
+void app_guard_process()
+{
+    for (int fd = 0; fd <= 2; ++fd)
+        if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
+            ::open("/dev/null", O_RDONLY); // takes the lowest free number: fd
+    std::set_new_handler(memory_exhausted);
+}
+
+bool app_close_stdout()
+{
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0;
+    int err = flushed ? 0 : errno;
+    const bool clean = std::ferror(stdout) == 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (!closed && err == 0)
+        err = errno;
+    if (flushed && clean && closed)
+        return true;
+    if (err != 0)
+        std::fprintf(stderr, "Could not write to standard output: %s\n", std::strerror(err));
+    else
+        std::fprintf(stderr, "Could not write to standard output\n");
+    return false;
+}
 
 int svplot_main(int argc, char **argv)
 {
+    app_guard_process();
+
     plot_list list = nullptr;
     plot_list_new(&list);
 
@@ -52,7 +111,7 @@ int svplot_main(int argc, char **argv)
 
     app_load_files(argc, argv, &list);
 
-    const std::string title = window_title(list);
+    const std::string title = app_window_title(list);
     if (!flags.quit)
         dev_set_window_title(title.c_str());
     app_display_open(!flags.quit);
@@ -86,5 +145,5 @@ int svplot_main(int argc, char **argv)
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);
-    return 0;
+    return app_close_stdout() ? 0 : STDOUT_FAILED;
 }

@@ -5,12 +5,22 @@
 // pages appended later reuse.
 //
 // The text uses CR LF line ends, written out explicitly.
+//
+// Sections: the page text; morlen.ps (its checks before a page is added,
+// the lock, and the write that signals cannot cut).
 #include "dump/postscript.h"
 
 #include "platform/device.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <pthread.h>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,6 +46,14 @@ constexpr char PROLOG[] = "%!\r\n"
 
 constexpr char TRANSFER[] = "{1 exch sub} currenttransfer concatprocs\r\n"
                             " settransfer\r\n\r\n";
+
+// An appended page is erased by the showpage before it while the inverting
+// transfer is still in force, and so would print black outside the picture.
+// It first paints the whole page white with the transfer set aside; the
+// prolog and the first page are not changed.
+constexpr char WHITE_PAGE[] = "gsave {} settransfer clippath 1 setgray fill grestore\r\n";
+
+// ---------------------------------------------------------------- the page text
 
 // "%2.2X" of every byte value.
 struct hex_table {
@@ -109,10 +127,13 @@ std::string ps_screen_page(bool with_prolog, bool mono)
     std::string out;
     // Every row takes "<", its digits and ">\r\n"; the rest is under 1 KB.
     const size_t row_digits = mono_dump ? (size_t(w) + 7) / 8 * 2 : (size_t(w) + 1) / 2 * 2;
-    out.reserve(sizeof PROLOG + sizeof TRANSFER + 512 + size_t(h) * (row_digits + 4));
+    out.reserve(sizeof PROLOG + sizeof TRANSFER + sizeof WHITE_PAGE + 512 +
+                size_t(h) * (row_digits + 4));
 
     if (with_prolog)
         out += PROLOG;
+    else
+        out += WHITE_PAGE;
     out += "/Lines [\r\n";
     for (int y = 0; y < h; ++y) {
         out += '<';
@@ -132,33 +153,198 @@ std::string ps_screen_page(bool with_prolog, bool mono)
     return out;
 }
 
+// ---------------------------------------------------------------- morlen.ps
+
+namespace
+{
+
+// Every page ends with these lines: a file that does not end with them was
+// cut inside a page.
+constexpr char PAGE_END[] = "\r\ngsave\r\nshowpage\r\ngrestore\r\n\r\n";
+constexpr size_t PAGE_END_LEN = sizeof PAGE_END - 1;
+constexpr size_t PROLOG_LEN = sizeof PROLOG - 1;
+constexpr char FIRST_LINE[] = "%!\r\n";
+
+bool read_at(int fd, char *to, size_t n, off_t at)
+{
+    while (n > 0) {
+        const ssize_t got = ::pread(fd, to, n, at);
+        if (got <= 0) {
+            if (got < 0 && errno == EINTR)
+                continue;
+            return false;
+        }
+        to += got;
+        n -= static_cast<size_t>(got);
+        at += got;
+    }
+    return true;
+}
+
+bool write_all(int fd, const std::string &text)
+{
+    const char *p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Where the last complete page of a file of size bytes ends: size itself
+// when the file ends with a page, 0 when it holds none. -1 on a read error.
+off_t last_page_end(int fd, off_t size)
+{
+    constexpr size_t BLOCK = 64 * 1024;
+    std::string block(BLOCK + PAGE_END_LEN, '\0');
+    off_t end = size; // the search looks at the bytes before end
+    while (end >= static_cast<off_t>(PAGE_END_LEN)) {
+        const off_t from = std::max<off_t>(0, end - static_cast<off_t>(block.size()));
+        const size_t n = static_cast<size_t>(end - from);
+        if (!read_at(fd, block.data(), n, from))
+            return -1;
+        const size_t at = std::string_view(block.data(), n).rfind(PAGE_END);
+        if (at != std::string_view::npos)
+            return from + static_cast<off_t>(at + PAGE_END_LEN);
+        if (from == 0)
+            break;
+        end = from + static_cast<off_t>(PAGE_END_LEN) - 1; // a match may cross blocks
+    }
+    return 0;
+}
+
+enum class file_state { is_new, ours, not_ours, unreadable };
+
+// Looks at a locked morlen.ps before a page is added. A file that ended
+// inside a page (a run killed while dumping, a power cut) is cut back to its
+// last complete page, so that the pages before stay readable; one with no
+// complete page left is emptied and begins again with the prolog.
+file_state check_file(int fd, off_t *size)
+{
+    if (*size == 0)
+        return file_state::is_new;
+    char head[PROLOG_LEN];
+    const size_t n = std::min<size_t>(PROLOG_LEN, static_cast<size_t>(*size));
+    if (!read_at(fd, head, n, 0))
+        return file_state::unreadable;
+    // Ours: it begins with the prolog's first line, or is a start of the
+    // prolog cut short.
+    const bool begins = n >= sizeof FIRST_LINE - 1
+                            ? std::memcmp(head, FIRST_LINE, sizeof FIRST_LINE - 1) == 0
+                            : std::memcmp(head, PROLOG, n) == 0;
+    if (!begins)
+        return file_state::not_ours;
+    const off_t end = last_page_end(fd, *size);
+    if (end < 0)
+        return file_state::unreadable;
+    if (end == *size)
+        return file_state::ours;
+    if (::ftruncate(fd, end) != 0)
+        return file_state::unreadable;
+    std::fprintf(stderr, "morlen.ps ended inside a page: cut back to its last complete page\n");
+    *size = end;
+    return end == 0 ? file_state::is_new : file_state::ours;
+}
+
+// The signals that end a run on request wait while a page is written, so
+// that a page is never cut by them; they act as soon as it is whole.
+struct signals_held {
+    sigset_t old;
+    signals_held()
+    {
+        sigset_t hold;
+        sigemptyset(&hold);
+        sigaddset(&hold, SIGINT);
+        sigaddset(&hold, SIGTERM);
+        sigaddset(&hold, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &hold, &old);
+    }
+    ~signals_held()
+    {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+};
+
+// Opens morlen.ps for reading and appending, creating it when there is none
+// (created set then). Only a regular file is taken: a pipe, a device or a
+// folder of that name is refused without waiting for it. -1 on failure.
+int open_dump_file(bool *created)
+{
+    for (int tries = 0; tries < 3; ++tries) {
+        struct stat st {
+        };
+        if (::stat(PS_FILE, &st) == 0 && !S_ISREG(st.st_mode))
+            return -1; // not opened at all: opening a device may act on it
+        int fd = ::open(PS_FILE, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC);
+        *created = false;
+        if (fd < 0 && errno == ENOENT) {
+            fd = ::open(PS_FILE, O_RDWR | O_APPEND | O_NONBLOCK | O_CLOEXEC | O_CREAT | O_EXCL,
+                        0666);
+            *created = true;
+            if (fd < 0 && errno == EEXIST)
+                continue; // another run made it meanwhile
+        }
+        if (fd < 0)
+            return -1;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    return -1;
+}
+
+} // namespace
+
 int plt_dump_screen(bool mono)
 {
-    // Whether morlen.ps is there decides between a new file with the prolog
-    // and an appended page. Anything of that name counts as there, even one
-    // that cannot be read, so that an existing file is never truncated.
-    struct stat st {
-    };
-    const bool exists = stat(PS_FILE, &st) == 0 || errno != ENOENT;
-    // A new file is created exclusively: if one appeared meanwhile it is left
-    // alone rather than overwritten.
-    std::FILE *fp = std::fopen(PS_FILE, exists ? "ab" : "wbx");
-    if (fp == nullptr) {
+    bool created = false;
+    const int fd = open_dump_file(&created);
+    if (fd < 0) {
         report("open");
         return -1;
     }
-    const std::string page = ps_screen_page(!exists, mono);
-    const bool written = std::fwrite(page.data(), 1, page.size(), fp) == page.size();
-    const bool closed = std::fclose(fp) == 0;
-    if (!written || !closed) {
-        // A page cut short (a full disk) would spoil the pages before it: the
-        // file goes back to what it held, and a new one is not left behind.
-        report("write");
-        if (!exists)
-            ::unlink(PS_FILE);
-        else if (S_ISREG(st.st_mode) && ::truncate(PS_FILE, st.st_size) != 0)
-            report("restore");
+    // One page at a time: runs dumping into the same file take turns, so
+    // that their pages stay whole.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    struct stat st {
+    };
+    off_t size = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    const file_state state = size < 0 ? file_state::unreadable : check_file(fd, &size);
+    if (state == file_state::not_ours || state == file_state::unreadable) {
+        if (state == file_state::not_ours)
+            std::fprintf(stderr, "morlen.ps does not begin as a dump file: left as it is\n");
+        else
+            report("read");
+        ::close(fd);
         return -1;
     }
-    return 1;
+    const std::string page = ps_screen_page(state == file_state::is_new, mono);
+    bool written;
+    {
+        const signals_held held;
+        written = write_all(fd, page);
+        if (!written) {
+            // A page cut short (a full disk) would spoil the pages after it:
+            // the file goes back to what it held, and a new one is not left.
+            report("write");
+            if (created)
+                ::unlink(PS_FILE);
+            else if (::ftruncate(fd, size) != 0)
+                report("restore");
+        }
+    }
+    if (::close(fd) != 0 && written) { // the lock goes with the descriptor
+        report("write");
+        return -1;
+    }
+    return written ? 1 : -1;
 }

@@ -5,9 +5,12 @@
 #include <string>
 
 // Appends one page of the current screen to morlen.ps, creating the file with
-// its prolog when it does not exist; with mono the page holds 1 bit per pixel.
-// Returns 1 when the page was written, -1 after reporting a failure on
-// standard error.
+// its prolog when it does not exist or is empty; with mono the page holds 1
+// bit per pixel. Only a regular file is opened, without waiting; it is locked
+// for the page, a tail cut inside a page is first cut back to the last whole
+// page, and a file that does not begin as a dump is left alone. SIGINT,
+// SIGTERM and SIGHUP wait while the page is written. Returns 1 when the page
+// was written, -1 after reporting a failure on standard error.
 int plt_dump_screen(bool mono);
 
 // The current screen as PostScript text: the prolog (when with_prolog) and one

@@ -1,9 +1,12 @@
 #include "io/messages.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace
 {
@@ -93,9 +96,24 @@ void io_log_before_exit()
 void io_out_of_memory(const char *tag)
 {
     io_log_before_exit();
+    // Threads that run out at once: the first to get here ends the program,
+    // after the messages that come before its own; any other waits for that
+    // end, so that the message is written once.
+    static std::atomic_flag ending = ATOMIC_FLAG_INIT;
+    if (ending.test_and_set()) {
+        for (;;)
+            ::pause();
+    }
     if (tag != nullptr)
         std::fprintf(stderr, "calloc failed!\n%s\n", tag);
     else
         std::fprintf(stderr, "Memory allocation error, can not continue\n");
-    std::exit(-1);
+    if (::syscall(SYS_gettid) == ::getpid())
+        std::exit(-1);
+    // Off the main thread the streams are written out and the process ends
+    // at once: destructors of objects that the main thread and the others
+    // may still be using must not run.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    ::_exit(255);
 }

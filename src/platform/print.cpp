@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 extern char **environ;
@@ -47,20 +49,60 @@ void fail(const char *why)
     std::fprintf(stderr, "Could not print: %s\n", why);
 }
 
-// Writes all bytes to the pipe; false when the reader went away or on error.
-bool write_all(int fd, const char *data, size_t size)
+// How long the spooler may take: to accept the next bytes of the page while
+// it is being handed over, and to end once it has the whole page. A spooler
+// that keeps to neither is reported; one that stalls before it has the page
+// is ended (it could print no more than part of it), one that has it is left
+// to finish on its own.
+constexpr int SPOOLER_WAIT_MS = 5000;
+
+long long now_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+enum class sent { whole, refused, stalled };
+
+// Writes all bytes to the pipe, set not to block.
+sent write_all(int fd, const char *data, size_t size)
 {
     while (size > 0) {
+        pollfd p{fd, POLLOUT, 0};
+        const int ready = poll(&p, 1, SPOOLER_WAIT_MS);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return sent::stalled;
         const ssize_t n = write(fd, data, size);
         if (n < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == EAGAIN)
                 continue;
-            return false;
+            return sent::refused; // the reader went away
         }
         data += n;
         size -= static_cast<size_t>(n);
     }
-    return true;
+    return sent::whole;
+}
+
+// Waits for the spooler to end, at most SPOOLER_WAIT_MS; false when it has
+// not ended by then.
+bool wait_for(pid_t pid, int *status)
+{
+    const long long deadline = now_ms() + SPOOLER_WAIT_MS;
+    for (;;) {
+        const pid_t waited = waitpid(pid, status, WNOHANG);
+        if (waited == pid)
+            return true;
+        if (waited < 0 && errno != EINTR)
+            return false;
+        if (now_ms() >= deadline)
+            return false;
+        const timespec pause{0, 10 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+    }
 }
 
 } // namespace
@@ -98,16 +140,24 @@ int print_spool(const char *data, size_t size)
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
-    const bool sent = write_all(fds[1], data, size);
+    fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
+    const sent handed = write_all(fds[1], data, size);
     close(fds[1]);
     sigaction(SIGPIPE, &previous, nullptr);
 
     int status = 0;
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    if (waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0 || !sent) {
+    if (handed == sent::stalled) {
+        kill(pid, SIGKILL);
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        fail("lpr did not finish");
+        return -1;
+    }
+    if (!wait_for(pid, &status)) {
+        fail("lpr did not finish");
+        return -1;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || handed != sent::whole) {
         fail("lpr failed");
         return -1;
     }

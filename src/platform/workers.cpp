@@ -2,11 +2,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
 #include <signal.h>
+#include <string>
 #include <thread>
 
 namespace
@@ -102,15 +104,48 @@ void *starter_main(void *)
     return worker_main(nullptr);
 }
 
-} // namespace
-
-int workers_count()
+// SVPLOT_THREADS as a count from 1 to WORKERS_MAX + 1 in decimal digits; 0
+// for anything else.
+int threads_setting(const char *v)
 {
-    if (const char *v = std::getenv("SVPLOT_THREADS")) {
-        const int n = std::atoi(v);
-        if (n >= 1 && n <= WORKERS_MAX + 1)
-            return n;
+    int n = 0;
+    for (const char *c = v; *c != '\0'; ++c) {
+        if (*c < '0' || *c > '9')
+            return 0;
+        n = n * 10 + (*c - '0');
+        if (n > WORKERS_MAX + 1)
+            return 0;
     }
+    return n;
+}
+
+// A bad value is reported once while it stays set, not on every call; null
+// tells that the setting is good (or gone) again.
+void report_bad_setting(const char *v, int count)
+{
+    static std::mutex lock;
+    static std::string *reported = nullptr; // never destroyed, as the pool
+    static std::atomic<bool> any{false};
+    if (v == nullptr && !any.load())
+        return;
+    std::lock_guard<std::mutex> hold(lock);
+    if (v == nullptr) {
+        reported->clear();
+        any.store(false);
+        return;
+    }
+    if (reported == nullptr)
+        reported = new std::string;
+    if (any.load() && *reported == v)
+        return;
+    *reported = v;
+    any.store(true);
+    std::fprintf(stderr, "SVPLOT_THREADS must be a whole number from 1 to %d; using %d\n",
+                 WORKERS_MAX + 1, count);
+}
+
+int processor_count()
+{
 #if defined(__linux__)
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -120,6 +155,21 @@ int workers_count()
 #endif
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : n < WORKERS_MAX + 1 ? static_cast<int>(n) : WORKERS_MAX + 1;
+}
+
+} // namespace
+
+int workers_count()
+{
+    const char *v = std::getenv("SVPLOT_THREADS");
+    const int n = v != nullptr ? threads_setting(v) : 0;
+    if (v == nullptr || n >= 1) {
+        report_bad_setting(nullptr, 0);
+        return v == nullptr ? processor_count() : n;
+    }
+    const int count = processor_count();
+    report_bad_setting(v, count);
+    return count;
 }
 
 void workers_start(int n)

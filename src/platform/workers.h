@@ -6,7 +6,9 @@
 #pragma once
 
 // The threads this process may run at once: the processors it may run on, or
-// SVPLOT_THREADS (1 to 64) when set.
+// SVPLOT_THREADS (1 to 64) when set. Any other value of SVPLOT_THREADS is
+// reported on standard error (once for each value) and the processors' count
+// is used.
 int workers_count();
 
 // Starts threads until n - 1 wait beside the calling one (fewer when the

@@ -1,11 +1,17 @@
 // svplot-inspect: takes the options and files of svplot, loads the files as
 // svplot does and prints what was loaded as one JSON document on standard
 // output. The loading messages go to standard error.
+//
+// Sections: the output buffer (numbers, strings and their escapes); the
+// document's parts (axes, traces, files); main, which reports a document that
+// could not be written whole.
 #include "app/load.h"
 #include "app/options.h"
+#include "app/run.h"
 #include "io/plot_data.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -243,10 +249,42 @@ void write_trace(json_out *j, const sv_trace &t)
     j->raw("]}");
 }
 
+// Whether the whole text is valid UTF-8.
+bool valid_utf8(const char *s, size_t n)
+{
+    const auto *u = reinterpret_cast<const unsigned char *>(s);
+    for (size_t i = 0; i < n;) {
+        if (u[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = utf8_length(u + i, n - i);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 void write_file(json_out *j, const plot_file &f)
 {
+    const char *name = plot_file_path(&f);
+    const size_t name_len = std::strlen(name);
     j->raw("{\"file_name\": ");
-    j->string(plot_file_path(&f));
+    j->string(name, name_len);
+    if (!valid_utf8(name, name_len)) {
+        // The text above shows a byte outside UTF-8 as the character of that
+        // number, which another name may also give: the bytes themselves, in
+        // hex, let a script open the file.
+        static const char hex[] = "0123456789abcdef";
+        j->raw(", \"file_name_bytes\": \"");
+        for (size_t i = 0; i < name_len; ++i) {
+            const unsigned char c = static_cast<unsigned char>(name[i]);
+            j->byte(hex[c >> 4]);
+            j->byte(hex[c & 15]);
+        }
+        j->byte('"');
+    }
     j->raw(", \"sv_count\": ");
     j->integer(f.sv_count);
     j->raw(", \"smooth_count\": ");
@@ -274,17 +312,24 @@ void write_file(json_out *j, const plot_file &f)
     j->raw("]}");
 }
 
-void write_all(int fd, const json_out &j)
+// Writes the document; false, with errno set, when not all of it was written.
+bool write_all(int fd, const json_out &j)
 {
     const char *p = j.text.data();
     size_t left = j.used;
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
-        if (n <= 0)
-            return;
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
         p += n;
         left -= static_cast<size_t>(n);
     }
+    return true;
 }
 
 } // namespace
@@ -293,6 +338,7 @@ int main(int argc, char **argv)
 {
     // The real standard output keeps the JSON; what svplot prints while
     // loading goes to standard error, line by line as it comes.
+    app_guard_process();
     const int json_fd = ::dup(1);
     ::dup2(2, 1);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -320,7 +366,11 @@ int main(int argc, char **argv)
     }
     j.raw("]}\n");
     std::fflush(stdout);
-    write_all(json_fd, j);
-    ::close(json_fd);
+    // A document cut short must not pass for a whole one.
+    if (!write_all(json_fd, j) || ::close(json_fd) != 0) {
+        std::fprintf(stderr, "svplot-inspect: could not write the JSON document: %s\n",
+                     std::strerror(errno));
+        return STDOUT_FAILED;
+    }
     return 0;
 }

@@ -132,6 +132,14 @@ TEST(Readout, ValueInTheAxisUnit)
     EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "SV05 epoch 20 500 cm");
 }
 
+TEST(Readout, ControlBytesOfMarksAreEscaped)
+{
+    readout_panel p;
+    p.add(20, true, {{90, 2}}, {{0, '\x1b'}, {0, '\n'}, {0, 'k'}});
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 100, 90)),
+              "SV20 epoch 90 2.000 m \\x1B\\x0Ak");
+}
+
 TEST(Readout, NothingShownGivesNoText)
 {
     readout_panel p;

@@ -19,6 +19,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace
 {
@@ -52,6 +53,9 @@ const std::string PROLOG = crlf("%!\n"
                                 "/inc_k\n{k 1 add\n /k exch def} def\n\n"
                                 "/get_array\n{Lines k get} def\n\n");
 
+// An appended page first paints itself white, the inversion set aside.
+const char WHITE_PAGE[] = "gsave {} settransfer clippath 1 setgray fill grestore\n";
+
 // The page as the dump must write it, from the pixel values read one by one.
 std::string expected_page(bool new_file, bool mono_dump)
 {
@@ -60,7 +64,7 @@ std::string expected_page(bool new_file, bool mono_dump)
     const int w = vc.numxpixels, h = vc.numypixels;
     const int per_byte = mono_dump ? 8 : 2;
     const int bits = mono_dump ? 1 : 4;
-    std::string s = new_file ? PROLOG : "";
+    std::string s = new_file ? PROLOG : crlf(WHITE_PAGE);
     s += crlf("/Lines [\n");
     for (int y = 0; y < h; ++y) {
         s += "<";
@@ -181,13 +185,58 @@ TEST_F(Dump, PageNumbersAndRowLengths)
     EXPECT_EQ(mono_page.find('>', first_row) - first_row, 161u);
 }
 
-TEST_F(Dump, ExistingEmptyFileGetsPagesWithoutProlog)
+// An empty morlen.ps holds no prolog for a page to use: it is begun afresh.
+TEST_F(Dump, ExistingEmptyFileGetsTheProlog)
 {
     open(18);
     draw_test_screen(0);
     write_file("morlen.ps", "");
     EXPECT_EQ(plt_dump_screen(mono), 1);
-    EXPECT_EQ(read_file("morlen.ps"), expected_page(false, false));
+    EXPECT_EQ(read_file("morlen.ps"), expected_page(true, false));
+}
+
+// What morlen.ps holds before a dump decides what the dump does: a file cut
+// inside a page (a run killed while writing) is cut back to its last whole
+// page and then appended to; one that is no dump file is left alone.
+TEST_F(Dump, FileCutInsideAPageIsMendedForeignFileIsLeftAlone)
+{
+    open(18);
+    draw_test_screen(0);
+    const std::string first = expected_page(true, false);
+    const std::string later = expected_page(false, false);
+    const std::string cut = "morlen.ps ended inside a page: cut back to its last complete page\n";
+    const std::string foreign = "morlen.ps does not begin as a dump file: left as it is\n";
+    struct tcase {
+        const char *name;
+        std::string before;
+        int result;
+        std::string after;
+        std::string message;
+    };
+    const tcase cases[] = {
+        {"whole pages", first + later, 1, first + later + later, ""},
+        {"second page cut in its rows", first + later.substr(0, 5000), 1, first + later, cut},
+        {"second page without its last line end", first + later.substr(0, later.size() - 1), 1,
+         first + later, cut},
+        {"bytes after the last page", first + "/Lines [", 1, first + later, cut},
+        {"first page cut", first.substr(0, first.size() - 10), 1, first, cut},
+        {"prolog cut in its first line", "%", 1, first, cut},
+        {"prolog cut after its first line", first.substr(0, 20), 1, first, cut},
+        {"another program's PostScript", "%!PS-Adobe-3.0\n%%Pages: 1\n", -1,
+         "%!PS-Adobe-3.0\n%%Pages: 1\n", foreign},
+        {"text", "notes\n", -1, "notes\n", foreign},
+        {"first line without CR", "%!\n575 50 translate\n", -1, "%!\n575 50 translate\n", foreign},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("morlen.ps", c.before);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(plt_dump_screen(mono), c.result);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
+        const std::string after = read_file("morlen.ps");
+        EXPECT_TRUE(after == c.after)
+            << "morlen.ps holds " << after.size() << " bytes, not " << c.after.size();
+    }
 }
 
 TEST(DumpRows, EncodingAndLimits)
@@ -227,8 +276,11 @@ TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
     const tcase cases[] = {
         {"a folder named morlen.ps", [] { ASSERT_EQ(mkdir("morlen.ps", 0755), 0); },
          "Could not open morlen.ps in plt_dump_screen\n"},
-        {"a full device", [] { ASSERT_EQ(symlink("/dev/full", "morlen.ps"), 0); },
-         "Could not write morlen.ps in plt_dump_screen\n"},
+        {"a link to a device", [] { ASSERT_EQ(symlink("/dev/full", "morlen.ps"), 0); },
+         "Could not open morlen.ps in plt_dump_screen\n"},
+        // Opening a pipe that has no reader would wait for ever.
+        {"a pipe", [] { ASSERT_EQ(mkfifo("morlen.ps", 0644), 0); },
+         "Could not open morlen.ps in plt_dump_screen\n"},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +294,7 @@ TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
         if (S_ISDIR(st.st_mode)) {
             EXPECT_EQ(rmdir("morlen.ps"), 0) << "the folder is no longer empty";
         } else {
-            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            EXPECT_TRUE(S_ISLNK(st.st_mode) || S_ISFIFO(st.st_mode));
             EXPECT_EQ(unlink("morlen.ps"), 0);
         }
     }
@@ -334,13 +386,140 @@ TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
         EXPECT_EQ(sample(160, 360), 255);
         EXPECT_NEAR(sample(480, 360), 255 * (1 - 8.0 / 15), 6); // grey level 8 of 15
     }
-    // Outside the picture the first page is blank paper. (Later pages are
-    // erased while the inverting transfer is in force, so Ghostscript shows
-    // their margins black.)
+    // Outside the picture the first page is blank paper (the margins of every
+    // page: EveryPagePrintsWithWhiteMargins).
     grey_map page;
     ASSERT_TRUE(read_pgm(read_file(dir + "/page1.pgm"), &page));
     EXPECT_EQ(page.at(10, 400), 255);
     EXPECT_EQ(page.at(300, 780), 255);
+}
+
+// An 8-bit RGB PNG as Ghostscript's png16m device writes it.
+struct rgb_image {
+    int w = 0, h = 0;
+    std::vector<uint8_t> px; // 3 bytes a pixel, row by row
+    uint32_t at(int x, int y) const
+    {
+        const uint8_t *p = &px[(size_t(y) * w + x) * 3];
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+uint32_t be32(const std::string &s, size_t at)
+{
+    return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 |
+           uint32_t(uint8_t(s[at + 2])) << 8 | uint8_t(s[at + 3]);
+}
+
+bool read_png(const std::string &data, rgb_image *img, std::string *why)
+{
+    if (data.size() < 8 || data.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) {
+        *why = "no PNG signature";
+        return false;
+    }
+    std::string idat;
+    for (size_t at = 8; at + 8 <= data.size();) {
+        const size_t len = be32(data, at);
+        const std::string type = data.substr(at + 4, 4);
+        if (at + 12 + len > data.size())
+            break;
+        if (type == "IHDR") {
+            img->w = int(be32(data, at + 8));
+            img->h = int(be32(data, at + 12));
+            if (data[at + 16] != 8 || data[at + 17] != 2 || data[at + 20] != 0) {
+                *why = "not 8-bit RGB without interlace";
+                return false;
+            }
+        } else if (type == "IDAT") {
+            idat += data.substr(at + 8, len);
+        }
+        at += 12 + len;
+    }
+    const size_t stride = size_t(img->w) * 3;
+    std::vector<uint8_t> raw((stride + 1) * img->h);
+    uLongf raw_len = raw.size();
+    if (uncompress(raw.data(), &raw_len, reinterpret_cast<const Bytef *>(idat.data()),
+                   idat.size()) != Z_OK ||
+        raw_len != raw.size()) {
+        *why = "image data do not inflate to the image's size";
+        return false;
+    }
+    img->px.assign(stride * img->h, 0);
+    for (int y = 0; y < img->h; ++y) {
+        const uint8_t filter = raw[y * (stride + 1)];
+        const uint8_t *in = &raw[y * (stride + 1) + 1];
+        uint8_t *out = &img->px[y * stride];
+        const uint8_t *up = y > 0 ? out - stride : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            const int a = i >= 3 ? out[i - 3] : 0;
+            const int b = up ? up[i] : 0;
+            const int c = up && i >= 3 ? up[i - 3] : 0;
+            int pred = 0;
+            switch (filter) {
+            case 1:
+                pred = a;
+                break;
+            case 2:
+                pred = b;
+                break;
+            case 3:
+                pred = (a + b) / 2;
+                break;
+            case 4: {
+                const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b),
+                          pc = std::abs(p - c);
+                pred = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                break;
+            }
+            }
+            out[i] = uint8_t(in[i] + pred);
+        }
+    }
+    return true;
+}
+
+// Pages after the first are erased while the inversion is in force; each
+// must still print on white paper, the picture inverted inside it.
+TEST_F(Dump, EveryPagePrintsWithWhiteMargins)
+{
+    if (access("/usr/bin/gs", X_OK) != 0)
+        GTEST_SKIP() << "no Ghostscript";
+    open(18);
+    for (int page = 0; page < 3; ++page) {
+        fill(0, 0, 639, 479, 0);
+        fill(0, 0, 319, 239, page == 1 ? 0 : 15); // top-left quarter white on pages 1 and 3
+        ASSERT_EQ(plt_dump_screen(page == 2), 1);
+    }
+    const program_result r = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
+                                          "-sPAPERSIZE=letter", "-dFIXEDMEDIA", "-sDEVICE=png16m",
+                                          "-r36", "-sOutputFile=page%d.png", "morlen.ps"},
+                                         dir);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_FALSE(file_exists(dir + "/page4.png"));
+    for (int page = 1; page <= 3; ++page) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        const std::string name = dir + "/page" + std::to_string(page) + ".png";
+        rgb_image img;
+        std::string why;
+        ASSERT_TRUE(read_png(read_file(name), &img, &why)) << name << ": " << why;
+        ASSERT_EQ(img.w, 306);
+        ASSERT_EQ(img.h, 396);
+        // At 36 dpi the picture covers x 12.5 to 287.5 and y 25 to 375 of the
+        // image (y counted down from the top). Every pixel outside it, by a
+        // pixel's margin, is white.
+        int black_margin = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x)
+                if ((x < 12 || x > 288 || y < 24 || y > 376) && img.at(x, y) != 0xFFFFFF)
+                    ++black_margin;
+        EXPECT_EQ(black_margin, 0) << "pixels not white outside the picture of " << name;
+        // Screen column i, row j at x = 12.5 + 275 j / 480, y = 375 - 350 i / 640.
+        auto sample = [&](double i, double j) {
+            return img.at(int(12.5 + 275 * j / 480), int(375 - 350 * i / 640));
+        };
+        EXPECT_EQ(sample(480, 360), 0xFFFFFFu) << "black screen prints white";
+        EXPECT_EQ(sample(160, 120), page == 2 ? 0xFFFFFFu : 0u) << "white screen prints black";
+    }
 }
 
 } // namespace

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 namespace
 {
@@ -92,6 +94,9 @@ TEST_F(Spool, FailuresAreOneLine)
         {"lpr stops reading early", "#!/bin/sh\nexit 0\n", 4000000,
          "Could not print: lpr failed\n"},
         {"lpr killed", "#!/bin/sh\nkill -9 $$\n", 100, "Could not print: lpr failed\n"},
+        // Ended after it has stopped taking the page for 5 seconds.
+        {"lpr never reads", "#!/bin/sh\nexec >/dev/null 2>&1\nexec /bin/sleep 60\n", 4000000,
+         "Could not print: lpr did not finish\n"},
     };
     int n = 0;
     for (const tcase &c : cases) {
@@ -105,6 +110,26 @@ TEST_F(Spool, FailuresAreOneLine)
         EXPECT_EQ(spool(std::string(c.bytes, 'x'), &err), -1);
         EXPECT_EQ(err, c.message);
     }
+}
+
+// A spooler that has the whole page but does not end is waited for 5
+// seconds, reported and left running: it may still print the page.
+TEST_F(Spool, LprThatDoesNotEndIsLeftWithThePage)
+{
+    const std::string out = dir + "/printed", pid_file = dir + "/pid";
+    fake_lpr(dir + "/bin", "#!/bin/sh\nexec >/dev/null 2>&1\necho $$ > '" + pid_file +
+                               "'\n/bin/cat > '" + out + "'\nexec /bin/sleep 60\n");
+    setenv("PATH", (dir + "/bin").c_str(), 1);
+    const std::string data = page_bytes();
+    std::string err;
+    EXPECT_EQ(spool(data, &err), -1);
+    EXPECT_EQ(err, "Could not print: lpr did not finish\n");
+    EXPECT_TRUE(read_file(out) == data) << "printed bytes differ";
+    const pid_t pid = std::atoi(read_file(pid_file).c_str());
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(kill(pid, 0), 0) << "the spooler was ended with the page";
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 } // namespace

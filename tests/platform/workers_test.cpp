@@ -48,4 +48,41 @@ TEST(Workers, ThreadCountFollowsTheSetting)
     unsetenv("SVPLOT_THREADS");
 }
 
+// A value that is no count from 1 to 64 is reported in one line, once, and
+// the processors' count is used.
+TEST(Workers, BadThreadSettingIsReportedOnce)
+{
+    unsetenv("SVPLOT_THREADS");
+    const int processors = workers_count();
+    struct tcase {
+        const char *value;
+        int count; // 0: the processors' count, reported
+    };
+    const tcase cases[] = {{"1", 1},
+                           {"64", 64},
+                           {"0", 0},
+                           {"-1", 0},
+                           {"65", 0},
+                           {"1e9", 0},
+                           {"abc", 0},
+                           {"", 0},
+                           {" 4", 0},
+                           {"4x", 0},
+                           {"99999999999999999999", 0}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(std::string("SVPLOT_THREADS=\"") + c.value + "\"");
+        setenv("SVPLOT_THREADS", c.value, 1);
+        ::testing::internal::CaptureStderr();
+        const int first = workers_count();
+        const int again = workers_count();
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, c.count != 0 ? c.count : processors);
+        EXPECT_EQ(again, first);
+        EXPECT_EQ(err, c.count != 0 ? ""
+                                    : "SVPLOT_THREADS must be a whole number from 1 to 64; using " +
+                                          std::to_string(processors) + "\n");
+    }
+    unsetenv("SVPLOT_THREADS");
+}
+
 } // namespace

@@ -509,13 +509,14 @@ TEST_F(bad_input_fixture, DumpThatCannotBeWrittenWhole)
     write_file(path("a.cmp"), SMALL_FILE);
     const std::string failed = "Could not write morlen.ps in plt_dump_screen\n";
 
-    // A device that is always full.
+    // A device that is always full is no file to keep pages in: it is not
+    // opened at all.
     ASSERT_EQ(symlink("/dev/full", path("morlen.ps").c_str()), 0);
     auto before = snapshot(dir);
     program_result r = svplot({"-QUIT", "-DUMP", "a.cmp"});
     expect_no_fault(r);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, failed);
+    EXPECT_EQ(r.err, "Could not open morlen.ps in plt_dump_screen\n");
     EXPECT_EQ(snapshot(dir), before);
     fs::remove(path("morlen.ps"));
 

@@ -31,6 +31,11 @@ long long now_ms()
     dup2(in_fd, 0);
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    // Only 0, 1 and 2 keep the pipes open: a program the child starts and
+    // leaves running (a spooler) must not hold them.
+    for (int fd : {in_fd, out_fd, err_fd})
+        if (fd > 2)
+            close(fd);
     if (chdir(cwd.c_str()) != 0)
         _exit(126);
     for (const auto &[name, value] : env) {
