@@ -218,8 +218,13 @@ def cmd_report(argv):
     if not os.path.exists(results) or os.path.getsize(results) == 0:
         with open(results, "w") as fh:
             fh.write(header)
-    with open(results, "a") as fh:
-        fh.write(row + "\n")
+    # The row ends this table, before any table of its own that follows
+    # (bench/native.sh keeps one).
+    text = open(results).read()
+    cut = text.find("\n## ")
+    head, tail = (text, "") if cut < 0 else (text[:cut + 1], text[cut + 1:])
+    with open(results, "w") as fh:
+        fh.write(head.rstrip("\n") + "\n" + row + "\n" + ("\n" + tail if tail else ""))
     print("\n" + open(results).read())
     return 0 if all(met) else 3
 
@@ -423,5 +428,6 @@ json.dump(state, open(sys.argv[1], "w"), indent=1)
 PY
 py report "$OUT/state.json" "$RESULTS"
 status=$?
+bash "$ROOT/bench/native.sh"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

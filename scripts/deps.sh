@@ -11,7 +11,8 @@
 #   scripts/deps.sh         every group
 set -euo pipefail
 
-run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev)
+run=(g++ cmake ninja-build pkg-config libsdl2-dev libcairo2-dev zlib1g-dev libzstd-dev
+     fonts-dejavu-core)
 test=(libgtest-dev ghostscript poppler-utils librsvg2-bin xvfb xdotool x11-apps python3
       clang-format)
 bench=(libbenchmark-dev hyperfine python3 zstd)

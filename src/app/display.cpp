@@ -58,6 +58,10 @@ void app_display_open(int interactive)
         name = "SVGA\n";
         mode = 18;
         break;
+    case DEV_NATIVE:
+        name = "NATIVE\n";
+        mode = DEV_NATIVE_MODE;
+        break;
     default:
         break;
     }
@@ -69,6 +73,23 @@ void app_display_open(int interactive)
         quit_with(1);
     }
     dev_remap_all_palette(palette); // outcome ignored: fixed palettes stay as they are
+}
+
+bool app_display_follow_window()
+{
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    int w = 0, h = 0;
+    if (config.mode != DEV_NATIVE_MODE || !dev_window_size(&w, &h))
+        return false;
+    if (w == config.numxpixels && h == config.numypixels)
+        return false;
+    // Setting the mode again takes the window's size; a window that can no
+    // longer show it is closed, which ends the keyboard loop.
+    if (dev_set_video_mode(DEV_NATIVE_MODE) == 0)
+        return false;
+    dev_remap_all_palette(palette);
+    return true;
 }
 
 void app_print_screen()

@@ -5,6 +5,10 @@
 // when interactive) and loads the palette. Exits with status 1 when no mode
 // can be used.
 void app_display_open(int interactive);
+// A native screen in a window takes the window's size again after a resize,
+// with the palette loaded. True when the screen changed size and is to be
+// drawn again.
+bool app_display_follow_window();
 // Sends the current screen to the print spooler as one PostScript page.
 void app_print_screen();
 // Restores the start-up mode (closing the window).

@@ -1,5 +1,7 @@
 #include "app/keyboard.h"
 
+#include "app/display.h"
+#include "app/export.h"
 #include "app/readout.h"
 #include "app/select.h"
 #include "app/settings.h"
@@ -11,6 +13,9 @@
 namespace
 {
 
+// What the window source gives when a native screen's window changed size;
+// no key byte has this value.
+constexpr int WINDOW_RESIZED = 0x100;
 // Home: a key without a character that the zoom gives a command.
 constexpr int KEY_HOME = 0x101;
 
@@ -18,6 +23,8 @@ constexpr int KEY_HOME = 0x101;
 int extended_key(int scan_code)
 {
     switch (scan_code) {
+    case KBD_RESIZE_SCAN:
+        return WINDOW_RESIZED;
     case 71:
         return KEY_HOME;
     case 72:
@@ -210,12 +217,21 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
         case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
             st.style = app_draw_style();
-            plt_draw_all(cv, style, list);
-            plt_marks(cv, style, list);
+            zoom_view_redraw(cv, style, *view, list);
             break;
         case 'D':
         case 'd':
             plt_dump_screen(style.mono);
+            break;
+        case 'E':
+        case 'e':
+            app_export_numbered(style, list);
+            break;
+        case WINDOW_RESIZED:
+            if (app_display_follow_window()) { // laid out again at the new size
+                zoom_view_redraw(cv, style, *view, list);
+                show_readout(st);
+            }
             break;
         case 'Q':
         case 'q':

@@ -3,7 +3,9 @@
 
 #include "app/settings.h"
 #include "app/usage.h"
+#include "platform/device.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +44,59 @@ void apply_count(const char *name, const char *value, int setting, const char *a
     }
 }
 
+// --PNG, --SVG and --PDF: the file of one picture, named once.
+void apply_picture(const char *name, const char *value, const char **file)
+{
+    if (value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", name);
+    else if (*file != nullptr)
+        std::printf("%s given twice, %s ignored\n", name, value);
+    else
+        *file = value;
+}
+
+// A size written WxH (or WXH): two whole numbers in decimal, nothing else,
+// each within the native screen's limits.
+bool parse_size(const char *text, int *w, int *h)
+{
+    long side[2] = {0, 0};
+    const char *p = text;
+    for (int k = 0; k < 2; ++k) {
+        if (*p < '0' || *p > '9')
+            return false;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            side[k] = std::min(side[k] * 10 + (*p - '0'), 100000L);
+        if (k == 0 && *p != 'x' && *p != 'X')
+            return false;
+        if (k == 0)
+            ++p;
+    }
+    if (*p != '\0' || side[0] < DEV_NATIVE_MIN_WIDTH || side[1] < DEV_NATIVE_MIN_HEIGHT ||
+        side[0] > DEV_NATIVE_MAX_SIZE || side[1] > DEV_NATIVE_MAX_SIZE)
+        return false;
+    *w = static_cast<int>(side[0]);
+    *h = static_cast<int>(side[1]);
+    return true;
+}
+
+// --SIZE: only the native screen has a size to choose.
+void apply_size(const char *value, run_flags *flags)
+{
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    int w = 0, h = 0;
+    if (config.adapter != DEV_NATIVE) {
+        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
+    } else if (value == nullptr) {
+        std::printf("--SIZE needs a value, value unchanged\n");
+    } else if (!parse_size(value, &w, &h)) {
+        std::printf("--SIZE value of %s is bad, value unchanged\n", value);
+    } else {
+        flags->size_w = w;
+        flags->size_h = h;
+    }
+}
+
 } // namespace
 
 // A new option gets an entry here, a branch in app_option_pass and a line in
@@ -58,6 +113,10 @@ const app_option APP_OPTIONS[] = {
     {"-YTOGETHER", false}, // common y range
     {"-DUMP", false},      // dump to morlen.ps
     {"-RMPS", false},      // delete morlen.ps
+    {"--SIZE", true},      // native screen size
+    {"--PNG", true},       // first picture as PNG
+    {"--SVG", true},       // first picture as SVG
+    {"--PDF", true},       // first picture as PDF
     {"--HELP", false},     // usage text
     {"--VERSION", false},  // version lines
     {"--KEYS", true},      // scripted key presses
@@ -87,8 +146,10 @@ int app_option_value(const char *text)
 
 bool app_option_takes_value(const char *arg)
 {
-    return std::strcmp(arg, "-S") == 0 || std::strcmp(arg, "-D") == 0 ||
-           std::strcmp(arg, "--KEYS") == 0;
+    for (const app_option &o : APP_OPTIONS)
+        if (o.takes_value && std::strcmp(arg, o.name) == 0)
+            return true;
+    return false;
 }
 
 void app_option_pass(int argc, char **argv, run_flags *flags)
@@ -100,15 +161,23 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         upper_case_option(arg);
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
-            if (arg[1] == '-') {
+            if (std::strcmp(arg, "--KEYS") == 0) {
                 if (value == nullptr)
                     std::printf("%s needs a value, value unchanged\n", arg);
                 else
                     flags->keys = value;
-            } else if (arg[1] == 'S')
+            } else if (std::strcmp(arg, "-S") == 0)
                 apply_count("-S", value, smooth_n, "Smoothing: Averaging every %d points\n");
-            else
+            else if (std::strcmp(arg, "-D") == 0)
                 apply_count("-D", value, decimate_n, "Decimating: Taking every %d points\n");
+            else if (std::strcmp(arg, "--SIZE") == 0)
+                apply_size(value, flags);
+            else if (std::strcmp(arg, "--PNG") == 0)
+                apply_picture("--PNG", value, &flags->png);
+            else if (std::strcmp(arg, "--SVG") == 0)
+                apply_picture("--SVG", value, &flags->svg);
+            else
+                apply_picture("--PDF", value, &flags->pdf);
         } else if (std::strcmp(arg, "-MONO") == 0) {
             plot_settings[mono] = 1;
         } else if (std::strcmp(arg, "-ALL") == 0) {

@@ -3,12 +3,19 @@
 
 #include <cstddef>
 
-// The four run flags that options set and later phases of the run read.
+// The run flags that options set and later phases of the run read.
 struct run_flags {
     int all;   // -ALL: every SV on after the first picture
     int quit;  // -QUIT: no keyboard loop
     int print; // -PRINT: the screen goes to the print spooler
     int dump;  // -DUMP: the screen is dumped to morlen.ps
+    // --SIZE: the native screen's size; 0 x 0 when not given.
+    int size_w;
+    int size_h;
+    // --PNG, --SVG, --PDF: where the first picture goes; null for none.
+    const char *png;
+    const char *svg;
+    const char *pdf;
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include "app/display.h"
+#include "app/export.h"
 #include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
@@ -114,6 +115,8 @@ int svplot_main(int argc, char **argv)
     const std::string title = app_window_title(list);
     if (!flags.quit)
         dev_set_window_title(title.c_str());
+    if (flags.size_w > 0)
+        dev_set_native_size(flags.size_w, flags.size_h);
     app_display_open(!flags.quit);
     zoom_view view;
     zoom_view_init(&view, list, title);
@@ -131,6 +134,7 @@ int svplot_main(int argc, char **argv)
         app_print_screen();
     if (flags.dump)
         plt_dump_screen(style.mono);
+    app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
 
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.

@@ -36,7 +36,8 @@ void zoom_view_apply(const zoom_view &view, plot_list list);
 // Takes window as the view's window (the whole data ends the zoom). True when
 // what the screen shows has changed.
 bool zoom_view_set(zoom_view *view, const time_window &window);
-// Applies the view and draws the whole screen again, marks included.
+// Applies the view and draws the whole screen again, marks included; on a
+// native screen wide enough, the range at the end of the status line.
 void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view,
                       plot_list list);
 

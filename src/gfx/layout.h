@@ -12,4 +12,8 @@ extern const char VERSION_DATE[];
 // (setting each file's screen_box). The caller draws the marks afterwards.
 void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list);
 void plt_title(gr_canvas &cv, const plot_file *file);
+// Writes text at the right end of the status line, in the foreground colour,
+// when it fits there two characters clear of the commands; false when the
+// screen is too narrow for it.
+bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text);
 void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *file);

@@ -1,3 +1,10 @@
+// The software framebuffer device.
+//
+// Sections: the mode table and the device's state; the adapter from the
+// environment and each mode's colours; lines (spans, the clipped Bresenham
+// walk); the dev_ calls: modes and the native screen's size, colours,
+// lines, polygons and boxes, text in the 8x8 font (scaled on native screens),
+// pixels, the window.
 #include "platform/device.h"
 
 #include "platform/font.h"
@@ -32,6 +39,8 @@ constexpr mode_info MODES[] = {
     {18, 640, 480, 16, true, true},  // VGA
     {19, 320, 200, 256, true, true}, // MCGA
 };
+// The native mode: its size is the device's native size, not the table's.
+constexpr mode_info NATIVE = {DEV_NATIVE_MODE, 0, 0, 16, true, true};
 
 // The 16 standard colours of the colour adapters, 0x00BBGGRR with 6-bit levels.
 constexpr uint32_t STANDARD16[16] = {
@@ -55,6 +64,9 @@ struct device_state {
     int16_t pos_y = 0;
     uint32_t shown[256] = {}; // colour value shown for each pixel value
     uint32_t background = 0;  // last value given to set-background-colour
+    int font_scale = 1;       // each font pixel drawn as a font_scale square
+    int native_width = DEV_NATIVE_DEFAULT_WIDTH;
+    int native_height = DEV_NATIVE_DEFAULT_HEIGHT;
     bool use_window = false;
     std::string title = "svplot";
 
@@ -77,6 +89,7 @@ void read_adapter()
         {"ega", DEV_EGA, DEV_COLOR_MONITOR},          {"ega-mono", DEV_EGA, DEV_MONO_MONITOR},
         {"mcga", DEV_MCGA, DEV_ANALOG_COLOR},         {"cga", DEV_CGA, DEV_COLOR_MONITOR},
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR}, {"none", DEV_NODISPLAY, 0},
+        {"native", DEV_NATIVE, DEV_ANALOG_COLOR},
     };
     dev.adapter_read = true;
     const char *value = std::getenv("SVPLOT_ADAPTER");
@@ -288,25 +301,50 @@ int dev_set_video_mode(int mode)
         dev.pixels.shrink_to_fit();
         dev.width = dev.height = 0;
         dev.pos_x = dev.pos_y = 0;
+        dev.font_scale = 1;
         return 1;
     }
-    const mode_info *m = nullptr;
+    const mode_info *m = mode == DEV_NATIVE_MODE ? &NATIVE : nullptr;
     for (const mode_info &e : MODES)
         if (e.mode == mode)
             m = &e;
     if (!m)
         return 0;
-    if (dev.use_window && !win_open(m->width, m->height, dev.title.c_str()))
+    int width = m->width, height = m->height;
+    if (m == &NATIVE) {
+        width = dev.native_width;
+        height = dev.native_height;
+        if (dev.use_window && !win_open_native(&width, &height, dev.title.c_str()))
+            return 0;
+    } else if (dev.use_window && !win_open(m->width, m->height, dev.title.c_str())) {
         return 0;
+    }
     dev.mode = m;
-    dev.width = m->width;
-    dev.height = m->height;
-    dev.pixels.assign(static_cast<size_t>(m->width) * m->height, 0);
+    dev.width = width;
+    dev.height = height;
+    dev.font_scale = m == &NATIVE ? dev_native_font_scale(height) : 1;
+    dev.pixels.assign(static_cast<size_t>(width) * height, 0);
     dev.colour = m->colours - 1; // a new mode draws in its highest colour
     dev.pos_x = dev.pos_y = 0;
     dev.background = 0;
     load_default_colours(mode);
     return 1;
+}
+
+void dev_set_native_size(int width, int height)
+{
+    dev.native_width = std::clamp(width, DEV_NATIVE_MIN_WIDTH, DEV_NATIVE_MAX_SIZE);
+    dev.native_height = std::clamp(height, DEV_NATIVE_MIN_HEIGHT, DEV_NATIVE_MAX_SIZE);
+}
+
+int dev_native_font_scale(int height)
+{
+    return height / 600 + 1;
+}
+
+int dev_window_size(int *width, int *height)
+{
+    return win_size(width, height) ? 1 : 0;
 }
 
 int dev_remap_all_palette(const uint32_t *colours)
@@ -421,41 +459,45 @@ void dev_fill_rect(int x0, int y0, int x1, int y1)
 void dev_outtext(const char *text)
 {
     const size_t len = std::strlen(text);
+    const int s = dev.font_scale;
+    const int cw = FONT_WIDTH * s, ch = FONT_HEIGHT * s;
     if (dev.mode) {
         const uint8_t c = static_cast<uint8_t>(dev.colour);
         const int y0 = dev.pos_y;
         for (size_t i = 0; i < len; ++i) {
-            int64_t x0 = dev.pos_x + static_cast<int64_t>(i) * FONT_WIDTH;
+            int64_t x0 = dev.pos_x + static_cast<int64_t>(i) * cw;
             if (x0 >= dev.width)
                 break;
-            if (x0 + FONT_WIDTH <= 0 || y0 + FONT_HEIGHT <= 0 || y0 >= dev.height)
+            if (x0 + cw <= 0 || y0 + ch <= 0 || y0 >= dev.height)
                 continue;
             const uint8_t *g = font_glyph(static_cast<unsigned char>(text[i]));
-            for (int r = 0; r < FONT_HEIGHT; ++r) {
+            for (int r = 0; r < ch; ++r) {
                 int y = y0 + r;
-                if (y < 0 || y >= dev.height || !g[r])
+                const uint8_t bits = g[r / s];
+                if (y < 0 || y >= dev.height || !bits)
                     continue;
-                for (int b = 0; b < FONT_WIDTH; ++b) {
+                for (int b = 0; b < cw; ++b) {
                     int64_t x = x0 + b;
-                    if ((g[r] & (0x80 >> b)) && x >= 0 && x < dev.width)
+                    if ((bits & (0x80 >> (b / s))) && x >= 0 && x < dev.width)
                         put(static_cast<int>(x), y, c);
                 }
             }
         }
     }
     // The position wraps like every 16-bit coordinate.
-    dev.pos_x = static_cast<int16_t>(dev.pos_x + static_cast<int64_t>(len % 65536) * FONT_WIDTH);
+    dev.pos_x = static_cast<int16_t>(dev.pos_x + static_cast<int64_t>(len % 65536) * cw);
 }
 
 int dev_text_extent(const char *text)
 {
+    const int cw = FONT_WIDTH * dev.font_scale;
     size_t len = std::strlen(text);
-    return static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF / FONT_WIDTH) * FONT_WIDTH);
+    return static_cast<int>(std::min<size_t>(len, 0x7FFFFFFF / cw) * cw);
 }
 
 int dev_font_height()
 {
-    return FONT_HEIGHT;
+    return FONT_HEIGHT * dev.font_scale;
 }
 
 int dev_get_pixel(int16_t x, int16_t y)

@@ -17,6 +17,7 @@ enum dev_adapter : int16_t {
     DEV_EGA = 5,
     DEV_VGA = 6,
     DEV_SVGA = 7,
+    DEV_NATIVE = 8, // a screen of any size (SVPLOT_ADAPTER=native)
 };
 
 // Monitor types reported by the video configuration.
@@ -29,6 +30,15 @@ enum dev_monitor : int16_t {
 // The mode active when the program started (text mode): setting it leaves
 // graphics, closes the window and frees the framebuffer.
 constexpr int DEV_DEFAULT_MODE = -1;
+// The native mode: 16 colours as in mode 18, at the size given by
+// dev_set_native_size (or the window's size), with the 8x8 font drawn at a
+// whole scale from the screen's height: 1 below 600 rows, 2 below 1200, ...
+constexpr int DEV_NATIVE_MODE = 20;
+constexpr int DEV_NATIVE_MIN_WIDTH = 320;
+constexpr int DEV_NATIVE_MIN_HEIGHT = 200;
+constexpr int DEV_NATIVE_MAX_SIZE = 8192;
+constexpr int DEV_NATIVE_DEFAULT_WIDTH = 1280;
+constexpr int DEV_NATIVE_DEFAULT_HEIGHT = 960;
 
 struct dev_videoconfig {
     int16_t numxpixels; // 0 in text mode
@@ -46,14 +56,24 @@ struct dev_point {
 
 // The adapter and monitor codes come from the environment variable
 // SVPLOT_ADAPTER (vga when unset; svga, ega, ega-mono, mcga, cga, hercules,
-// none), read at the first query.
+// native, none), read at the first query.
 void dev_get_videoconfig(dev_videoconfig *config);
 // Makes the next query read SVPLOT_ADAPTER again.
 void dev_reread_adapter();
 // Non-zero on success, 0 on failure (unknown mode, or no window could be opened).
-// Any of the six modes can be set whatever the adapter reported. A new mode
-// starts all 0, draws in its highest colour, at position (0, 0).
+// Any of the seven modes can be set whatever the adapter reported. A new mode
+// starts all 0, draws in its highest colour, at position (0, 0). The native
+// mode in a window takes the window's size: the size last given to
+// dev_set_native_size when the window opens (less when the desktop is
+// smaller), the window's own size when it is set again after a resize.
 int dev_set_video_mode(int mode);
+// The size of the native screen (each side held within 320x200 to 8192x8192;
+// 1280x960 until set). Takes effect when the native mode is next set.
+void dev_set_native_size(int width, int height);
+// The scale of the 8x8 font for a native screen of this many rows.
+int dev_native_font_scale(int height);
+// The window's drawable size in pixels; 0 when no window is open.
+int dev_window_size(int *width, int *height);
 // Palette entries 0 to 15; does nothing in modes 4, 11 and 15. Non-zero on success.
 int dev_remap_all_palette(const uint32_t *colours);
 // Sets the drawing colour (masked with colours - 1) and returns the previous one.

@@ -203,9 +203,16 @@ void handle(const SDL_Event &e)
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (win_follows_size()) { // the native screen is laid out again
+                input.keys.push_back(0);
+                input.keys.push_back(KBD_RESIZE_SCAN);
+                break;
+            }
+            win_repaint();
+            break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_RESIZED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_RESTORED:
             win_repaint();
             break;

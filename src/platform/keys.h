@@ -2,6 +2,11 @@
 // followed by a scan code for keys that have no character.
 #pragma once
 
+// The scan code, after a 0 byte, that the window source gives when a window
+// showing a native screen has changed size: the screen is to be set again at
+// the window's size and redrawn. No key gives it.
+constexpr int KBD_RESIZE_SCAN = 255;
+
 // A source of key bytes. wait blocks until a byte is available; read returns
 // the next one and waits when none is.
 struct key_source {

@@ -18,6 +18,7 @@
     X(GetDisplayUsableBounds)                                                                      \
     X(GetModState)                                                                                 \
     X(GetWindowID)                                                                                 \
+    X(GetWindowSize)                                                                               \
     X(InitSubSystem)                                                                               \
     X(QuitSubSystem)                                                                               \
     X(RenderClear)                                                                                 \

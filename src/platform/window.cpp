@@ -1,5 +1,6 @@
 #include "platform/window.h"
 
+#include "platform/device.h"
 #include "platform/sdl_loader.h"
 
 #include <algorithm>
@@ -16,7 +17,10 @@ struct window_state {
     SDL_Texture *texture = nullptr;
     int width = 0; // framebuffer size
     int height = 0;
+    int shown_w = 0; // the renderer's logical size, in which SDL gives mouse positions
+    int shown_h = 0;
     std::vector<uint32_t> frame; // last uploaded frame, 0x00RRGGBB
+    bool native = false;         // the framebuffer follows the window's size
 };
 
 window_state win;
@@ -70,6 +74,47 @@ bool start_video()
     return true;
 }
 
+bool create_window(int w, int h, const char *title)
+{
+    win.window = sdl->CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE);
+    if (!win.window) {
+        win_close();
+        return false;
+    }
+    win.renderer = sdl->CreateRenderer(win.window, -1, 0);
+    if (!win.renderer)
+        win.renderer = sdl->CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!win.renderer) {
+        win_close();
+        return false;
+    }
+    return true;
+}
+
+// A new streaming texture for a width x height framebuffer, shown at
+// shown_w x shown_h (letterboxed into the window), starting black.
+bool make_texture(int width, int height, int shown_w, int shown_h)
+{
+    destroy_texture();
+    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
+    win.texture = sdl->CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                     SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!win.texture) {
+        win_close();
+        return false;
+    }
+    sdl->RenderSetLogicalSize(win.renderer, shown_w, shown_h);
+    win.width = width;
+    win.height = height;
+    win.shown_w = shown_w;
+    win.shown_h = shown_h;
+    win.frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    sdl->UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
+    win_repaint();
+    return true;
+}
+
 } // namespace
 
 bool win_open(int width, int height, const char *title)
@@ -80,38 +125,53 @@ bool win_open(int width, int height, const char *title)
     const int shown_w = width, shown_h = width * 3 / 4;
     const int s = scale_factor(shown_w, shown_h);
     if (!win.window) {
-        win.window = sdl->CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                       shown_w * s, shown_h * s, SDL_WINDOW_RESIZABLE);
-        if (!win.window) {
-            win_close();
+        if (!create_window(shown_w * s, shown_h * s, title))
             return false;
-        }
-        win.renderer = sdl->CreateRenderer(win.window, -1, 0);
-        if (!win.renderer)
-            win.renderer = sdl->CreateRenderer(win.window, -1, SDL_RENDERER_SOFTWARE);
-        if (!win.renderer) {
-            win_close();
-            return false;
-        }
     } else {
         sdl->SetWindowSize(win.window, shown_w * s, shown_h * s);
         sdl->SetWindowTitle(win.window, title);
     }
-    destroy_texture();
-    sdl->SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0"); // whole pixels, no smoothing
-    win.texture = sdl->CreateTexture(win.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                     SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!win.texture) {
-        win_close();
+    win.native = false;
+    return make_texture(width, height, shown_w, shown_h);
+}
+
+bool win_open_native(int *width, int *height, const char *title)
+{
+    if (!(sdl && sdl->WasInit(SDL_INIT_VIDEO)) && !start_video())
         return false;
+    if (!win.window) {
+        int w = *width, h = *height;
+        SDL_Rect bounds;
+        if (sdl->GetDisplayUsableBounds(0, &bounds) == 0 && (bounds.w < w || bounds.h < h)) {
+            const double s = std::min(double(bounds.w) / w, double(bounds.h) / h);
+            w = std::max(1, static_cast<int>(w * s));
+            h = std::max(1, static_cast<int>(h * s));
+        }
+        if (!create_window(w, h, title))
+            return false;
+    } else {
+        sdl->SetWindowTitle(win.window, title);
     }
-    // The renderer letterboxes the 4:3 picture into a resized window.
-    sdl->RenderSetLogicalSize(win.renderer, shown_w, shown_h);
-    win.width = width;
-    win.height = height;
-    win.frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
-    sdl->UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
-    win_repaint();
+    // The window manager may have given another size than the one asked for.
+    // A window smaller or larger than a native screen can be shows the
+    // nearest size, scaled into the window.
+    sdl->GetWindowSize(win.window, width, height);
+    *width = std::clamp(*width, DEV_NATIVE_MIN_WIDTH, DEV_NATIVE_MAX_SIZE);
+    *height = std::clamp(*height, DEV_NATIVE_MIN_HEIGHT, DEV_NATIVE_MAX_SIZE);
+    win.native = true;
+    return make_texture(*width, *height, *width, *height);
+}
+
+bool win_follows_size()
+{
+    return win.window && win.native;
+}
+
+bool win_size(int *width, int *height)
+{
+    if (!win.window)
+        return false;
+    sdl->GetWindowSize(win.window, width, height);
     return true;
 }
 
@@ -164,10 +224,10 @@ void win_repaint()
 
 void win_to_framebuffer(int x, int y, int *fb_x, int *fb_y)
 {
-    // The renderer gives mouse positions in its logical size, width x 3/4 width.
-    const int shown_h = win.width * 3 / 4;
-    *fb_x = x;
-    *fb_y = shown_h > 0 ? static_cast<int>(static_cast<long long>(y) * win.height / shown_h) : y;
+    *fb_x =
+        win.shown_w > 0 ? static_cast<int>(static_cast<long long>(x) * win.width / win.shown_w) : x;
+    *fb_y = win.shown_h > 0 ? static_cast<int>(static_cast<long long>(y) * win.height / win.shown_h)
+                            : y;
 }
 
 uint32_t win_id()

@@ -98,6 +98,48 @@ TEST_F(zoom_program, StepsThroughSvsWhileZoomed)
     EXPECT_EQ(screen_difference(q[1], p[1], 640), "");
 }
 
+// Lit pixels in the status line's rows right of the commands' text (73
+// characters of 8 columns at the screen's font scale, and two more).
+int lit_right_of_status(const std::vector<uint8_t> &screen, int width, int height, int scale)
+{
+    const int h = 8 * scale, top = (height - 1) - 2 - h;
+    int lit = 0;
+    for (int y = top; y < top + h; ++y)
+        for (int x = 2 + 75 * 8 * scale; x < width; ++x)
+            lit += screen[static_cast<size_t>(y) * width + x] != 0;
+    return lit;
+}
+
+TEST_F(zoom_program, WideNativeStatusLineShowsTheRange)
+{
+    struct {
+        const char *adapter, *size;
+        int width, height, scale;
+        bool shown; // the range fits beside the commands
+    } cases[] = {
+        {"native", "1920x1080", 1920, 1080, 2, true}, {"native", "1280x960", 1280, 960, 2, false},
+        {"native", "800x480", 800, 480, 1, true},     {"vga", "", 640, 480, 1, false},
+        {"hercules", "", 720, 350, 1, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.adapter) + " " + c.size);
+        std::vector<std::string> args = {svplot_bin(), "-QUIT", "-RMPS", "--keys", "D+D0D"};
+        if (*c.size) {
+            args.push_back("--size");
+            args.push_back(c.size);
+        }
+        args.push_back("step.cmp");
+        const program_result r =
+            run_program(args, dir, {{"DISPLAY", "\x01unset"}, {"SVPLOT_ADAPTER", c.adapter}});
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto p = dump_screens(read_file(dir + "/morlen.ps"), c.width, c.height);
+        ASSERT_EQ(p.size(), 3u);
+        EXPECT_EQ(lit_right_of_status(p[0], c.width, c.height, c.scale), 0);
+        EXPECT_EQ(lit_right_of_status(p[1], c.width, c.height, c.scale) > 0, c.shown);
+        EXPECT_EQ(screen_difference(p[2], p[0], c.width), "") << "whole file: as loaded";
+    }
+}
+
 TEST_F(zoom_program, BadKeyNamesAreReportedAndTheRestTaken)
 {
     const program_result good = svplot({"-QUIT", "-RMPS", "--keys", "+D"});

@@ -396,6 +396,8 @@ TEST(AdapterTest, EnvironmentChoosesTheReportedAdapter)
         {"cga", DEV_CGA, DEV_COLOR_MONITOR, false},
         {"hercules", DEV_HERCULES, DEV_MONO_MONITOR, false},
         {"none", DEV_NODISPLAY, 0, false},
+        {"native", DEV_NATIVE, DEV_ANALOG_COLOR, false},
+        {"Native", DEV_NATIVE, DEV_ANALOG_COLOR, false},
         // Names in any case; a name must still match whole.
         {"VGA", DEV_VGA, DEV_ANALOG_COLOR, false},
         {"Ega-Mono", DEV_EGA, DEV_MONO_MONITOR, false},

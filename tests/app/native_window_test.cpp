@@ -1,0 +1,217 @@
+// The native screen in a real window on a private X server: it starts at
+// 1280x960 and writes the pictures asked for on the command line without
+// -QUIT; resized, it is laid out again at the window's size, which the key E
+// exports and the window shows pixel for pixel.
+#include "app/load.h"
+#include "app/settings.h"
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "io/plot_data.h"
+#include "picture_support.h"
+#include "platform/device.h"
+#include "platform/sink.h"
+#include "test_support.h"
+#include "x11_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+std::string small_day()
+{
+    std::ostringstream f;
+    f << "COMPACT\nTEST DATA\nSVS 4: 9: 17:\n3 1 2 3\n";
+    for (int epoch = 0; epoch < 120; ++epoch) {
+        if (epoch > 0)
+            f << "-1\n";
+        for (int i = 0; i < 3; ++i)
+            f << (i ? " " : "") << (epoch == 30 && i == 1 ? "S" : "")
+              << std::sin(epoch * 0.1 + i) * (1 + i);
+        f << '\n';
+    }
+    f << "END\n";
+    return f.str();
+}
+
+pid_t start(const std::string &dir, const std::string &display)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0)
+            _exit(126);
+        setenv("DISPLAY", display.c_str(), 1);
+        setenv("SVPLOT_ADAPTER", "native", 1);
+        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int in = open("/dev/null", O_RDONLY);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        const std::string bin = svplot_bin();
+        execl(bin.c_str(), bin.c_str(), "--png", "start.png", "a.cmp",
+              static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return pid;
+}
+
+int wait_for_exit(pid_t pid, int seconds)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+// A picture file, read once it is whole (a PNG ends with its IEND chunk).
+bool wait_for_png(const std::string &path, rgb_image *img, int seconds)
+{
+    std::string why;
+    for (int i = 0; i < seconds * 20; ++i) {
+        const std::string data = file_exists(path) ? read_file(path) : "";
+        if (data.size() > 12 && data.compare(data.size() - 8, 4, "IEND") == 0)
+            return read_png(path, img, &why);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+struct geometry {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+geometry window_geometry(const std::string &xdotool, const std::string &window,
+                         const std::string &dir, const std::map<std::string, std::string> &env)
+{
+    const program_result r =
+        run_program({xdotool, "getwindowgeometry", "--shell", window}, dir, env);
+    geometry g;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        const std::string key = line.substr(0, eq);
+        const int value = eq == std::string::npos ? 0 : std::atoi(line.c_str() + eq + 1);
+        if (key == "X")
+            g.x = value;
+        else if (key == "Y")
+            g.y = value;
+        else if (key == "WIDTH")
+            g.w = value;
+        else if (key == "HEIGHT")
+            g.h = value;
+    }
+    return g;
+}
+
+// The screen the file gives on a native w x h screen, drawn in-process.
+std::vector<uint8_t> replay(const std::string &dir, int w, int h)
+{
+    plot_list list = nullptr;
+    plot_list_new(&list);
+    testing::internal::CaptureStdout();
+    FILE *f = std::fopen((dir + "/a.cmp").c_str(), "r");
+    auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    EXPECT_EQ(io_load_plot("a.cmp", f, file), 1);
+    std::fclose(f);
+    plot_list_add(&list, file);
+    testing::internal::GetCapturedStdout();
+    dev_set_native_size(w, h);
+    EXPECT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
+    dev_remap_all_palette(palette);
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    const draw_style style = app_draw_style();
+    plt_draw_all(cv, style, list);
+    plt_marks(cv, style, list);
+    std::vector<uint8_t> screen(dev_pixels(), dev_pixels() + static_cast<size_t>(w) * h);
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
+    return screen;
+}
+
+TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
+{
+    xvfb_server server;
+    if (!server.start())
+        GTEST_SKIP() << "Xvfb is not installed: the real window is not tested";
+    const std::string xdotool = find_program("xdotool");
+    if (xdotool.empty()) {
+        server.stop();
+        GTEST_SKIP() << "xdotool is not installed";
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", small_day());
+    const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
+    const pid_t pid = start(dir, server.display);
+    const program_result found =
+        run_program({xdotool, "search", "--sync", "--name", "^svplot"}, dir, env, 30);
+    ASSERT_EQ(found.status, 0) << "no window: " << read_file(dir + "/err.txt");
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+
+    // It starts at 1280x960 (the desktop is 1280x1024), and the first picture
+    // is written with the window open.
+    geometry g = window_geometry(xdotool, window, dir, env);
+    EXPECT_EQ(g.w, 1280);
+    EXPECT_EQ(g.h, 960);
+    rgb_image first;
+    ASSERT_TRUE(wait_for_png(dir + "/start.png", &first, 30));
+    EXPECT_EQ(first.width, 1280);
+    EXPECT_EQ(first.height, 960);
+
+    ASSERT_EQ(run_program({xdotool, "windowsize", window, "800", "600"}, dir, env).status, 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    g = window_geometry(xdotool, window, dir, env);
+    ASSERT_EQ(g.w, 800);
+    ASSERT_EQ(g.h, 600);
+    const program_result keys = run_program({xdotool, "mousemove", std::to_string(g.x + 100),
+                                             std::to_string(g.y + 100), "sleep", "0.3", "key", "e"},
+                                            dir, env);
+    ASSERT_EQ(keys.status, 0) << keys.err;
+    rgb_image exported;
+    ASSERT_TRUE(wait_for_png(dir + "/svplot-000.png", &exported, 30))
+        << read_file(dir + "/err.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the window shows the frame
+    screenshot shot;
+    std::string why;
+    ASSERT_TRUE(take_screenshot(server.display, &shot, &why)) << why;
+    ASSERT_EQ(run_program({xdotool, "key", "q"}, dir, env).status, 0);
+    EXPECT_EQ(wait_for_exit(pid, 30), 0);
+    server.stop();
+
+    const std::string out = read_file(dir + "/out.txt");
+    EXPECT_NE(out.find("Adapter: NATIVE\nExported svplot-000.png, svplot-000.pdf\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(read_file(dir + "/err.txt"), "");
+    // The export is the screen laid out at 800x600 ...
+    ASSERT_EQ(exported.width, 800);
+    ASSERT_EQ(exported.height, 600);
+    const std::vector<uint8_t> want = replay(dir, 800, 600);
+    for (int i = 0; i < 800 * 600; ++i)
+        ASSERT_EQ(exported.rgb[i], shown_colour(palette[want[i]]))
+            << "pixel " << i % 800 << "," << i / 800;
+    // ... and the window shows it, one pixel per pixel.
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x)
+            ASSERT_EQ(shot.rgb[static_cast<size_t>(g.y + y) * shot.width + g.x + x],
+                      exported.rgb[static_cast<size_t>(y) * 800 + x])
+                << "window pixel " << x << "," << y;
+    EXPECT_TRUE(file_exists(dir + "/svplot-000.pdf"));
+}
+
+} // namespace

@@ -1,0 +1,209 @@
+// The layout on native screens of several sizes: with the font drawn at the
+// scale the height asks for, the frame, ticks, titles, labels and status
+// line all stay within the screen and in their places.
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "picture.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+struct text_box {
+    int x0, y0, x1, y1; // pixels covered, both ends included
+    std::string text;
+};
+
+// A sink that draws on the framebuffer and keeps every text's box and every
+// line's ends.
+struct recorder {
+    const dev_sink *screen = dev_framebuffer_sink();
+    int16_t x = 0, y = 0;
+    std::vector<text_box> texts;
+    std::vector<std::pair<int, int>> ends;
+};
+
+recorder *rec(void *self)
+{
+    return static_cast<recorder *>(self);
+}
+
+dev_sink recording_sink(recorder *r)
+{
+    dev_sink s = *r->screen;
+    s.self = r;
+    s.width = [](void *p) { return rec(p)->screen->width(rec(p)->screen->self); };
+    s.height = [](void *p) { return rec(p)->screen->height(rec(p)->screen->self); };
+    s.set_color = [](void *p, int c) { return rec(p)->screen->set_color(rec(p)->screen->self, c); };
+    s.get_color = [](void *p) { return rec(p)->screen->get_color(rec(p)->screen->self); };
+    s.set_bkcolor = [](void *p, uint32_t c) {
+        return rec(p)->screen->set_bkcolor(rec(p)->screen->self, c);
+    };
+    s.moveto = [](void *p, int16_t x, int16_t y) {
+        rec(p)->x = x;
+        rec(p)->y = y;
+        rec(p)->screen->moveto(rec(p)->screen->self, x, y);
+    };
+    s.lineto = [](void *p, int16_t x, int16_t y) {
+        rec(p)->ends.push_back({rec(p)->x, rec(p)->y});
+        rec(p)->ends.push_back({x, y});
+        rec(p)->x = x;
+        rec(p)->y = y;
+        rec(p)->screen->lineto(rec(p)->screen->self, x, y);
+    };
+    s.fill_rect = [](void *p, int a, int b, int c, int d) {
+        rec(p)->screen->fill_rect(rec(p)->screen->self, a, b, c, d);
+    };
+    s.fill_polygon = [](void *p, int n, const dev_point *pts) {
+        rec(p)->screen->fill_polygon(rec(p)->screen->self, n, pts);
+    };
+    s.outtext = [](void *p, const char *t) {
+        recorder &r = *rec(p);
+        const int w = r.screen->text_extent(r.screen->self, t);
+        const int h = r.screen->font_height(r.screen->self);
+        if (w > 0)
+            r.texts.push_back({r.x, r.y, r.x + w - 1, r.y + h - 1, t});
+        r.screen->outtext(r.screen->self, t);
+        r.x = static_cast<int16_t>(r.x + w);
+    };
+    s.text_extent = [](void *p, const char *t) {
+        return rec(p)->screen->text_extent(rec(p)->screen->self, t);
+    };
+    s.font_height = [](void *p) { return rec(p)->screen->font_height(rec(p)->screen->self); };
+    return s;
+}
+
+bool overlap(const text_box &a, const text_box &b)
+{
+    return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1;
+}
+
+// At the sizes of the emulated modes the native screen is those modes'
+// screen, pixel for pixel: the layout follows only the screen's size and text.
+TEST(NativeLayout, AtTheSizeOfAModeItIsThatModesScreen)
+{
+    struct same_case {
+        int mode, w, h;
+    };
+    const same_case cases[] = {{18, 640, 480}, {19, 320, 200}, {16, 640, 350}};
+    for (const same_case &c : cases) {
+        test_plot p("same.cmp");
+        std::vector<std::pair<float, float>> pts;
+        for (int t = 0; t <= 60; ++t)
+            pts.push_back({float(t), float((t % 7) * 2.5)});
+        p.add(3, true, pts, {{4, 'S'}});
+        p.add(9, true, pts);
+        p.prepare();
+        plot_file *list[] = {&p.file, nullptr};
+        const draw_style style = test_style();
+        std::vector<picture> shots;
+        for (bool native : {false, true}) {
+            dev_set_native_size(c.w, c.h);
+            ASSERT_NE(dev_set_video_mode(native ? DEV_NATIVE_MODE : c.mode), 0);
+            gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+            plt_draw_all(cv, style, list);
+            plt_marks(cv, style, list);
+            shots.push_back(screen_now());
+        }
+        EXPECT_TRUE(same_picture(shots[1], shots[0])) << "mode " << c.mode;
+    }
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
+}
+
+// Larger screens: text at the scale of the height, and the frame, ticks,
+// titles and status line where the layout puts them, within the screen.
+TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
+{
+    struct size_case {
+        int w, h, scale;
+    };
+    const size_case sizes[] = {{320, 200, 1}, {1280, 960, 2}, {1920, 1080, 2}, {3840, 2160, 4}};
+    for (const size_case &c : sizes) {
+        for (int files : {1, 3}) {
+            // Three panels on 200 rows leave the distance titles no room, on
+            // the 320x200 modes as here.
+            if (files == 3 && c.h < 600)
+                continue;
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " +
+                         std::to_string(files) + " files");
+            dev_set_native_size(c.w, c.h);
+            ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
+            std::vector<std::unique_ptr<test_plot>> plots;
+            std::vector<plot_file *> list;
+            for (int f = 0; f < files; ++f) {
+                plots.push_back(std::make_unique<test_plot>("panel.cmp"));
+                std::vector<std::pair<float, float>> pts;
+                for (int t = 0; t <= 100; ++t)
+                    pts.push_back({float(t * 34), float((t % 17) * 3.5 - 21)});
+                plots.back()->add(5, true, pts, {{10, 'S'}});
+                plots.back()->add(12, true, pts);
+                plots.back()->prepare();
+                list.push_back(&plots.back()->file);
+            }
+            list.push_back(nullptr);
+
+            recorder r;
+            const dev_sink sink = recording_sink(&r);
+            gr_canvas cv = gr_make_canvas(&sink);
+            const draw_style style = test_style();
+            plt_draw_all(cv, style, list.data());
+            plt_marks(cv, style, list.data());
+
+            const int fh = 8 * c.scale;
+            ASSERT_FALSE(r.texts.empty());
+            for (const text_box &t : r.texts) {
+                EXPECT_EQ(t.y1 - t.y0 + 1, fh) << t.text;
+                // The status line is wider than a 320-pixel screen, as in the
+                // 320x200 modes: it is cut at the right edge there.
+                const int right = t.text.substr(0, 4) == "VER " && c.w < 600 ? t.x0 : t.x1;
+                EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && right < c.w && t.y1 < c.h)
+                    << "'" << t.text << "' at " << t.x0 << "," << t.y0 << " to " << t.x1 << ","
+                    << t.y1;
+            }
+            for (const auto &[x, y] : r.ends)
+                ASSERT_TRUE(x >= 0 && y >= 0 && x < c.w && y < c.h) << x << "," << y;
+            // The status line, last row of text, under every panel's labels.
+            const text_box &status = r.texts.front();
+            ASSERT_EQ(status.text.substr(0, 4), "VER ");
+            EXPECT_EQ(status.y1, c.h - 4);
+            for (size_t i = 1; i < r.texts.size(); ++i)
+                EXPECT_FALSE(overlap(r.texts[i], status)) << r.texts[i].text;
+            // Panel by panel from the top: the title above the frame, the time
+            // title below it, each clear of every other text.
+            auto find_text = [&](const char *prefix, int from_row) -> const text_box * {
+                for (const text_box &t : r.texts)
+                    if (t.text.rfind(prefix, 0) == 0 && t.y0 >= from_row)
+                        return &t;
+                return nullptr;
+            };
+            int row = 0; // the first row the next panel may use
+            for (const std::unique_ptr<test_plot> &p : plots) {
+                const plot_box &b = p->file.screen_box;
+                EXPECT_TRUE(b.x_low >= 0 && b.x_high < c.w && b.y_low >= row && b.y_high < c.h)
+                    << b.x_low << " " << b.x_high << " " << b.y_low << " " << b.y_high;
+                const text_box *name = find_text("panel.cmp", row);
+                const text_box *svs = find_text("SV05 SV12", row);
+                const text_box *time = find_text("TIME [", row);
+                ASSERT_TRUE(name && svs && time);
+                EXPECT_LT(name->y1, b.y_low);
+                EXPECT_EQ(svs->y0, name->y0);
+                EXPECT_GT(time->y0, b.y_high);
+                EXPECT_LT(time->y1, status.y0);
+                for (const text_box *mine : {name, svs, time})
+                    for (const text_box &t : r.texts)
+                        EXPECT_TRUE(&t == mine || !overlap(*mine, t))
+                            << mine->text << " and " << t.text;
+                row = time->y1 + 1;
+            }
+        }
+    }
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
+}
+
+} // namespace
