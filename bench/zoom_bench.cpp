@@ -115,7 +115,7 @@ struct three_days {
     {
         key_script_source script;
         key_script_init(&script, app_parse_keys(text));
-        app_command_loop(cv, list, &script.source, nullptr, &view);
+        app_command_loop(cv, list, &script.source, nullptr, &view, app_draw_style());
     }
 };
 

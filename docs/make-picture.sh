@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Renders the README's picture: the first screen of the bundled example, dumped
-# to PostScript by svplot itself and turned into a PNG with Ghostscript.
+# Renders the README's pictures: the first screen of the bundled example, dumped
+# to PostScript by svplot itself and turned into a PNG with Ghostscript; and
+# the same day with the time axis, gaps, legend and labels, as svplot's own PNG.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
@@ -11,3 +12,5 @@ cp "$top/examples/day30s.cmp" .
 gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r110 -sOutputFile=page.png morlen.ps
 # The page is landscape on portrait paper; turn it upright and trim the margin.
 convert page.png -strip -rotate 90 -trim +repage -bordercolor white -border 12 "$top/docs/example.png"
+"$top/build/svplot" -QUIT --png "$top/docs/timeaxis.png" --interval 30 --gaps --legend --labels \
+  -ALL day30s.cmp > /dev/null 2>&1

@@ -8,8 +8,12 @@
 // Input: byte 0, then the file.
 //   byte 0, low 3 bits: the -S and -D values, from a small set.
 //   byte 0, bit 6: the file is also written to a real file and read with the
-//     storing pass cut into 2 + (bits 3 to 5) pieces in parallel; both reads
+//     storing pass cut into 2 + (bits 4 and 5) pieces in parallel; both reads
 //     must give the same messages and the same data, to the bit.
+//   byte 0, bit 3: the file is read with gaps and labels, also the reference
+//     way, and all reads must give the same messages and data (segment
+//     starts and the marks left without a point included); the segment
+//     starts must rise from 0 within the points.
 //   byte 0, bit 7: the reader fetches the file in blocks of 64 KB, and a
 //     small input never reaches the end of the first one. With this bit the
 //     file's first line is followed by header lines that fill the first
@@ -71,6 +75,30 @@ std::string padded(const uint8_t *data, size_t size, size_t left_in_block)
     return file;
 }
 
+// The segment starts and the marks of missing values left without a point
+// of two reads with gaps are the same, and the starts are in order.
+void expect_same_gaps(const plot_file *a, const plot_file *b)
+{
+    for (int i = 0; i < a->sv_count; ++i) {
+        const sv_trace &s = a->traces[i], &t = b->traces[i];
+        if (s.breaks == nullptr || t.breaks == nullptr || s.n_breaks != t.n_breaks ||
+            s.n_loose != t.n_loose)
+            std::abort();
+        if (s.n_points > 0 && (s.n_breaks < 1 || s.breaks[0] != 0))
+            std::abort();
+        for (int k = 0; k < s.n_breaks; ++k)
+            if (s.breaks[k] != t.breaks[k] || s.breaks[k] >= s.n_points ||
+                (k > 0 && s.breaks[k] <= s.breaks[k - 1]))
+                std::abort();
+        for (int k = 0; k < s.n_loose; ++k)
+            if (std::memcmp(&s.loose[k].epoch, &t.loose[k].epoch, sizeof(float)) != 0 ||
+                s.loose[k].mark_char != t.loose[k].mark_char)
+                std::abort();
+        if (std::memcmp(s.label, t.label, sizeof s.label) != 0)
+            std::abort();
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -85,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return -1;
     const fuzz_in_temp_dir in_temp_dir;
     const fuzz_read_settings rs = fuzz_pick_read_settings(data[0] & 7);
-    const read_options options{rs.smooth, rs.decimate};
+    read_options options{rs.smooth, rs.decimate};
+    const bool gaps = (data[0] & 0x08) != 0;
+    options.gaps = gaps;
+    options.labels = gaps;
 
     std::string file_text;
     const uint8_t *bytes = data + 1;
@@ -105,6 +136,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         fuzz_check_file(file);
         fuzz_check_counts(file, out);
     }
+    if (gaps) {
+        std::rewind(stream);
+        auto *reference = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
+        fuzz_capture_stdout();
+        const int reference_result = io_rdfl_reference("fuzz.cmp", stream, reference, options);
+        const std::string reference_out = fuzz_captured_stdout();
+        expect_same(result, out, file, reference_result, reference_out, reference);
+        if (result == 1)
+            expect_same_gaps(file, reference);
+        fuzz_free_file(reference);
+    }
     if (data[0] & 0x40) {
         FILE *real = std::fopen("pieces.cmp", "w+");
         if (real == nullptr)
@@ -113,11 +155,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
         std::rewind(real);
         auto *split = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
-        io_pieces_probe probe{2 + ((data[0] >> 3) & 7), nullptr, nullptr, 0};
+        io_pieces_probe probe{2 + ((data[0] >> 4) & 3), nullptr, nullptr, 0};
         fuzz_capture_stdout();
         const int split_result = io_rdfl_pieces("fuzz.cmp", real, split, options, &probe);
         const std::string split_out = fuzz_captured_stdout();
         expect_same(result, out, file, split_result, split_out, split);
+        if (gaps && result == 1)
+            expect_same_gaps(file, split);
         std::fclose(real);
         fuzz_free_file(split);
     }

@@ -162,17 +162,21 @@ bool zoom_command(loop_state &st, int key)
 
 } // namespace
 
-void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys)
+void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
+                       const draw_style *start)
 {
     zoom_view view;
     zoom_view_init(&view, list, "svplot");
-    app_command_loop(cv, list, keys, nullptr, &view);
+    app_command_loop(cv, list, keys, nullptr, &view, start != nullptr ? *start : app_draw_style());
 }
 
 bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                      const pointer_source *pointer, zoom_view *view)
+                      const pointer_source *pointer, zoom_view *view, const draw_style &start)
 {
-    loop_state st{cv, app_draw_style(), list, view};
+    // The marks as the settings have them now: an earlier run of the loop (the
+    // scripted keys) may have switched them.
+    loop_state st{cv, start, list, view};
+    st.style.show_marks = plot_settings[show_marks] != 0;
     const draw_style &style = st.style;
     bool done = false;
     while (!done) {
@@ -216,7 +220,7 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
         case 'M':
         case 'm':
             plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
-            st.style = app_draw_style();
+            st.style.show_marks = plot_settings[show_marks] != 0;
             zoom_view_redraw(cv, style, *view, list);
             break;
         case 'D':

@@ -10,6 +10,7 @@
 #include "scale/autoscale.h"
 #include "scale/axis_units.h"
 #include "scale/ticks.h"
+#include "scale/time_ticks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -35,12 +36,16 @@ void release_file(plot_file *file)
 
 } // namespace
 
-int io_load_plot(const char *path, FILE *stream, plot_file *file)
+int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view)
 {
-    const int result = io_rdfl(path, stream, file,
-                               read_options{plot_settings[smooth_n], plot_settings[decimate_n]});
+    read_options opts{plot_settings[smooth_n], plot_settings[decimate_n]};
+    opts.gaps = view.gaps;
+    opts.labels = view.labels;
+    const int result = io_rdfl(path, stream, file, opts);
     if (result == -1)
         return -1;
+    file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
+    file->time_interval_s = view.interval_s;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
     plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
@@ -77,7 +82,7 @@ FILE *open_input(const char *arg)
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg)
+plot_file *load_one(const char *arg, const view_options &view)
 {
     FILE *stream = open_input(arg);
     if (stream == nullptr)
@@ -86,7 +91,7 @@ plot_file *load_one(const char *arg)
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
-    const int result = io_load_plot(arg, stream, file);
+    const int result = io_load_plot(arg, stream, file, view);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.
     std::fclose(stream);
@@ -105,6 +110,7 @@ constexpr int LOADERS_MAX = 4;
 
 struct parallel_load {
     std::vector<const char *> args;
+    view_options view;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
     std::vector<char> done;
@@ -135,7 +141,7 @@ void loader_main(parallel_load *l)
          k = l->next.fetch_add(1)) {
         loading_index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
-        plot_file *file = load_one(l->args[static_cast<size_t>(k)]);
+        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
@@ -153,7 +159,8 @@ bool long_file(const char *path)
 
 // Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
-bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, int *loaded)
+bool load_in_parallel(const std::vector<const char *> &args, const view_options &view,
+                      plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -162,6 +169,7 @@ bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, in
         return false;
     parallel_load l;
     l.args = args;
+    l.view = view;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
     l.done.assign(args.size(), 0);
@@ -206,7 +214,7 @@ bool load_in_parallel(const std::vector<const char *> &args, plot_list *list, in
 
 } // namespace
 
-void app_load_files(int argc, char **argv, plot_list *list)
+void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
 {
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
@@ -219,9 +227,9 @@ void app_load_files(int argc, char **argv, plot_list *list)
         args.push_back(arg);
     }
     int loaded = 0;
-    if (!load_in_parallel(args, list, &loaded)) {
+    if (!load_in_parallel(args, view, list, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg)) {
+            if (plot_file *file = load_one(arg, view)) {
                 loaded = 1;
                 plot_list_add(list, file);
             }
@@ -234,4 +242,6 @@ void app_load_files(int argc, char **argv, plot_list *list)
     }
     if (plot_settings[y_together] == 1)
         plt_common_y(*list);
+    if (view.interval_s > 0.0)
+        plt_common_time_x(*list);
 }

@@ -1,15 +1,20 @@
 // Loading the data files named on the command line.
 #pragma once
 
+#include "app/options.h"
 #include "io/plot_data.h"
 
 #include <cstdio>
 
-// Reads one open file into the zero-filled record and prepares it for display.
-// Returns 1 on success, -1 when the reader rejected the file.
-int io_load_plot(const char *path, FILE *stream, plot_file *file);
+// Reads one open file into the zero-filled record and prepares it for display,
+// with the gaps, labels and time base of the view options. Returns 1 on
+// success, -1 when the reader rejected the file.
+int io_load_plot(const char *path, FILE *stream, plot_file *file,
+                 const view_options &view = view_options{});
 
 // The file pass: every argument that is neither an option nor an option's
 // value is loaded and appended to list. With no file loaded, prints "No files
-// to plot" and the version line and exits with status -1. Applies -YTOGETHER.
-void app_load_files(int argc, char **argv, plot_list *list);
+// to plot" and the version line and exits with status -1. Applies -YTOGETHER
+// and, with a time axis, gives panels of one start and interval one time range.
+void app_load_files(int argc, char **argv, plot_list *list,
+                    const view_options &view = view_options{});

@@ -2,6 +2,7 @@
 #include "app/run.h"
 
 #include "app/settings.h"
+#include "app/time_options.h"
 #include "app/usage.h"
 #include "platform/device.h"
 
@@ -42,6 +43,40 @@ void apply_count(const char *name, const char *value, int setting, const char *a
     } else {
         std::printf("%s value of %d is bad, value unchanged\n", name, n);
     }
+}
+
+// --interval and --start: a value read by parse, or the message why not.
+void apply_time(const char *name, const char *value, bool (*parse)(const char *, double *),
+                double *target)
+{
+    if (value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", name);
+        return;
+    }
+    if (!parse(value, target))
+        std::printf("%s value of %s is bad, value unchanged\n", name, value);
+}
+
+// The view options; false when arg is none of them.
+bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_options *view)
+{
+    if (std::strcmp(arg, "--INTERVAL") == 0 || std::strcmp(arg, "--START") == 0) {
+        const char *value = *i + 1 < argc ? argv[++*i] : nullptr;
+        if (arg[2] == 'I')
+            apply_time(arg, value, app_parse_interval, &view->interval_s);
+        else
+            apply_time(arg, value, app_parse_start, &view->start_s);
+    } else if (std::strcmp(arg, "--GAPS") == 0) {
+        view->gaps = true;
+    } else if (std::strcmp(arg, "--LABELS") == 0) {
+        view->labels = true;
+    } else if (std::strcmp(arg, "--LEGEND") == 0) {
+        view->legend = true;
+    } else {
+        return false;
+    }
+    view->any = true;
+    return true;
 }
 
 // --PNG, --SVG and --PDF: the file of one picture, named once.
@@ -119,6 +154,11 @@ const app_option APP_OPTIONS[] = {
     {"--PDF", true},       // first picture as PDF
     {"--HELP", false},     // usage text
     {"--VERSION", false},  // version lines
+    {"--INTERVAL", true},  // seconds per epoch: a time-of-day x axis
+    {"--START", true},     // time of day of the first epoch
+    {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
+    {"--LABELS", false},   // SV names from the SV line's labels
+    {"--LEGEND", false},   // SV names in their colours, titles wrapped
     {"--KEYS", true},      // scripted key presses
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
@@ -159,6 +199,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         if (arg[0] != '-')
             continue;
         upper_case_option(arg);
+        if (apply_view_option(arg, argc, argv, &i, &flags->view))
+            continue;
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
             if (std::strcmp(arg, "--KEYS") == 0) {

@@ -3,7 +3,20 @@
 
 #include <cstddef>
 
-// The run flags that options set and later phases of the run read.
+// How the data is read and shown beyond the defaults: a time-of-day x axis,
+// missing values as gaps, the SV line's labels, a colour key in the titles.
+// All off unless their options are given.
+struct view_options {
+    double interval_s = 0.0; // --interval: seconds per epoch; 0 keeps the axis in epochs
+    double start_s = 0.0;    // --start: the time of day of the first epoch
+    bool gaps = false;       // --gaps
+    bool labels = false;     // --labels
+    bool legend = false;     // --legend
+    bool any = false;        // one of these options was given
+};
+
+// The run flags that options set and later phases of the run read, and the
+// view options.
 struct run_flags {
     int all;   // -ALL: every SV on after the first picture
     int quit;  // -QUIT: no keyboard loop
@@ -16,6 +29,7 @@ struct run_flags {
     const char *png;
     const char *svg;
     const char *pdf;
+    view_options view;
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;

@@ -72,6 +72,19 @@ void memory_exhausted()
     io_out_of_memory("working memory");
 }
 
+// The drawing style of the settings with the view options' legend. Names of
+// SVs that are off are dimmed in dark grey, or in colour 1 where the mode
+// has fewer than 16 colours (on two colours that is the foreground).
+draw_style app_view_style(const view_options &view)
+{
+    draw_style style = app_draw_style();
+    style.legend = view.legend;
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    return style;
+}
+
 } // namespace
 
 void app_guard_process()
@@ -110,7 +123,7 @@ int svplot_main(int argc, char **argv)
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
 
-    app_load_files(argc, argv, &list);
+    app_load_files(argc, argv, &list, flags.view);
 
     const std::string title = app_window_title(list);
     if (!flags.quit)
@@ -123,7 +136,7 @@ int svplot_main(int argc, char **argv)
 
     // The screen canvas of the run: every picture is drawn on it.
     gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
-    const draw_style style = app_draw_style();
+    const draw_style style = app_view_style(flags.view);
     plt_draw_all(screen, style, list);
     plt_marks(screen, style, list);
 
@@ -142,10 +155,10 @@ int svplot_main(int argc, char **argv)
     if (flags.keys != nullptr) {
         key_script_source script;
         key_script_init(&script, app_parse_keys(flags.keys));
-        quit = app_command_loop(screen, list, &script.source, nullptr, &view) || quit;
+        quit = app_command_loop(screen, list, &script.source, nullptr, &view, style) || quit;
     }
     if (!quit)
-        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view);
+        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view, style);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

@@ -94,7 +94,7 @@ void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int acti
         // Only this panel is redrawn; scales and labels stay as loaded.
         plt_clear_panel(cv, style, file);
         plt_frame(cv, file);
-        plt_title(cv, file);
+        plt_title(cv, file, style);
         plt_traces(cv, style, file);
     }
     plt_marks(cv, style, list);

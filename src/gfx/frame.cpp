@@ -4,6 +4,7 @@
 #include "scale/labels.h"
 #include "scale/map.h"
 #include "scale/stored.h"
+#include "scale/time_ticks.h"
 
 #include <cmath>
 #include <cstdio>
@@ -34,6 +35,12 @@ float minor_length(const plot_box &s)
     return length > 10.0f ? 10.0f : length;
 }
 
+// With a time base, the time ticks of the panel's x range; none otherwise.
+time_ticks panel_time_ticks(const plot_file *file)
+{
+    return time_axis_ticks(file->data_box.x_low, file->data_box.x_high, plt_time_base(file));
+}
+
 } // namespace
 
 void plt_frame(gr_canvas &cv, const plot_file *file)
@@ -47,16 +54,24 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     gr_lineto(cv, s.x_low, s.y_high);
     gr_lineto(cv, s.x_high, s.y_high);
 
-    // Time marks stand on the bottom edge and point up into the panel.
+    // Time marks stand on the bottom edge and point up into the panel: at
+    // every round time with a time base, else at the descriptor's steps.
     float length = minor_length(s);
     const axis_units &x = file->x_axis;
-    tick_run run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
     const float top = store(static_cast<double>(s.y_high) - length);
-    walk_ticks(run.start, run.step, run.end, [&](float v) {
+    const auto minor_mark = [&](float v) {
         const float col = column_of(t, v);
         gr_moveto(cv, col, s.y_high);
         gr_lineto(cv, col, top);
-    });
+    };
+    tick_run run{};
+    if (time_base_on(plt_time_base(file))) {
+        for (const time_tick &tick : panel_time_ticks(file).ticks)
+            minor_mark(static_cast<float>(tick.epoch));
+    } else {
+        run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
+        walk_ticks(run.start, run.step, run.end, minor_mark);
+    }
 
     // Distance marks stand on the left edge and point right; their length
     // also comes from the panel's width.
@@ -84,19 +99,34 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     const axis_units &x = file->x_axis;
     float q = unit_ratio(x);
     const char *fmt = label_format(x, format);
-    tick_run run = data_ticks(x.major_start, x.major_step, x.major_end, q);
-    walk_ticks(run.start, run.step, run.end, [&](float v) {
+    const auto major_mark = [&](float v, const char *label) {
         const float col = column_of(t, v);
         gr_moveto(cv, col, s.y_high);
         gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
-        print_value(text, fmt, static_cast<double>(v) / q);
-        remove_spaces(text);
-        const int w = gr_text_width(cv, text);
-        gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), text);
-    });
+        const int w = gr_text_width(cv, label);
+        gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), label);
+    };
+    tick_run run{};
+    const bool in_time = time_base_on(plt_time_base(file));
+    if (in_time) {
+        // Round times of day, and the title that names their form.
+        const time_ticks ticks = panel_time_ticks(file);
+        for (const time_tick &tick : ticks.ticks)
+            if (tick.labelled)
+                major_mark(static_cast<float>(tick.epoch), tick.label.c_str());
+        std::snprintf(text, text_size, "%s", ticks.title);
+    } else {
+        run = data_ticks(x.major_start, x.major_step, x.major_end, q);
+        walk_ticks(run.start, run.step, run.end, [&](float v) {
+            print_value(text, fmt, static_cast<double>(v) / q);
+            remove_spaces(text);
+            major_mark(v, text);
+        });
+    }
 
     // Time title, centred under the panel below the line of labels.
-    axis_title(text, "%.*s [%.*s]", x);
+    if (!in_time)
+        axis_title(text, "%.*s [%.*s]", x);
     int w = gr_text_width(cv, text);
     int h = gr_text_height(cv);
     const float title_x =

@@ -5,6 +5,7 @@
 
 #include "gfx/frame.h"
 #include "gfx/primitives.h"
+#include "gfx/title_wrap.h"
 #include "gfx/traces.h"
 
 #include <cstdio>
@@ -25,7 +26,8 @@ void status_text(char *buffer, size_t size)
 
 constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
 
-// The SV list of a title: "SVnn " for every trace that is on, or "NO SVS ON".
+// The SV list of a title: "SVnn " (or the SV's label and a blank) for every
+// trace that is on, or "NO SVS ON".
 // A list longer than the title buffer ends with "..." after the last entry
 // that fits with it; such a list is far wider than any screen anyway.
 void sv_list(const plot_file *file, char *out)
@@ -41,8 +43,10 @@ void sv_list(const plot_file *file, char *out)
         if (!trace.on)
             continue;
         any = true;
-        char entry[16];
-        const int n = std::snprintf(entry, sizeof entry, "SV%2.2d ", trace.sv_number);
+        char name[16];
+        plt_sv_name(trace, name);
+        char entry[24];
+        const int n = std::snprintf(entry, sizeof entry, "%s ", name);
         if (len + n > limit) {
             cut = true;
             break;
@@ -64,8 +68,12 @@ void sv_list(const plot_file *file, char *out)
 
 } // namespace
 
-void plt_title(gr_canvas &cv, const plot_file *file)
+void plt_title(gr_canvas &cv, const plot_file *file, const draw_style &style)
 {
+    if (style.legend) {
+        plt_legend_title(cv, style, file);
+        return;
+    }
     const float left = file->screen_box.x_low;
     const float top = file->screen_box.y_low;
     const int h = gr_text_height(cv);
@@ -93,8 +101,10 @@ void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *fi
 
     const double top = s.y_low;
     const int h = gr_text_height(cv);
+    // A wrapped title has its lines above the last one.
+    const int above = file->title_lines > 1 ? (file->title_lines - 1) * plt_title_pitch(cv) : 0;
     const gr_rect title_strip = {x_last, plot_area.x_low, static_cast<int32_t>(top - 5),
-                                 static_cast<int32_t>((top - 5) - h)};
+                                 static_cast<int32_t>((top - 5) - h - above)};
     gr_box(cv, &title_strip, style.bg_colour);
 
     gr_set_color(cv, saved);
@@ -151,9 +161,15 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
     int y = 0;
     for (int i = 0; i < n; ++i) {
         plot_file *file = list[i];
-        y = y + h + 8;
+        // A wrapped legend title takes its lines from the panel's plot area,
+        // at most half of it; the panel keeps its place on the screen.
+        const int pitch = plt_title_pitch(cv);
+        file->title_lines =
+            style.legend ? plt_legend_lines(cv, file, left, 1 + plot_height / 2 / pitch) : 0;
+        const int extra = file->title_lines > 1 ? (file->title_lines - 1) * pitch : 0;
+        y = y + h + 8 + extra;
         const int top = y;
-        y = y + plot_height;
+        y = y + plot_height - extra;
         const int bottom = y;
         y = y + 2 * h + 13;
         file->screen_box.x_high = static_cast<float>(right);
@@ -161,7 +177,7 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
         file->screen_box.y_high = static_cast<float>(bottom);
         file->screen_box.y_low = static_cast<float>(top);
         plt_axis_labels(cv, file);
-        plt_title(cv, file);
+        plt_title(cv, file, style);
         plt_traces(cv, style, file);
     }
 }

@@ -16,4 +16,9 @@ struct draw_style {
     bool mono = false;      // traces in the colour current when they start
     bool squares = true;    // a small square around each point
     bool show_marks = true; // event marks drawn
+    // SV names of the titles in their traces' colours, a title too wide for
+    // the screen wrapped onto more lines; with mono every SV is named, those
+    // that are off in dim_colour.
+    bool legend = false;
+    int32_t dim_colour = 8;
 };

@@ -12,6 +12,7 @@
 #include "gfx/traces.h"
 
 #include "gfx/primitives.h"
+#include "gfx/segments.h"
 #include "gfx/shown_points.h"
 #include "platform/workers.h"
 #include "scale/map.h"
@@ -737,10 +738,12 @@ void trace_task(void *arg, int k)
     // when it draws nothing; that pen is then not taken.
     job.pen = gr_pen_state{0, 0, 0};
     const dev_sink out = recording_sink(&job.calls);
-    if (w->with_squares)
-        draw_trace_fast<true>(out, *job.trace, w->m, w->p, job.pen, job.drew);
-    else
-        draw_trace_fast<false>(out, *job.trace, w->m, w->p, job.pen, job.drew);
+    each_segment(*job.trace, [&](const sv_trace &part) {
+        if (w->with_squares)
+            draw_trace_fast<true>(out, part, w->m, w->p, job.pen, job.drew);
+        else
+            draw_trace_fast<false>(out, part, w->m, w->p, job.pen, job.drew);
+    });
 }
 
 // Below this many points the threads cost more than they save.
@@ -819,12 +822,14 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
             const sv_trace &trace = file->traces[k];
             if (!trace.on)
                 continue;
-            if (fast && with_squares)
-                draw_trace_fast<true>(out, trace, m, p, pen, drew);
-            else if (fast)
-                draw_trace_fast<false>(out, trace, m, p, pen, drew);
-            else
-                draw_trace(cv, trace, m, p, with_squares);
+            each_segment(trace, [&](const sv_trace &part) {
+                if (fast && with_squares)
+                    draw_trace_fast<true>(out, part, m, p, pen, drew);
+                else if (fast)
+                    draw_trace_fast<false>(out, part, m, p, pen, drew);
+                else
+                    draw_trace(cv, part, m, p, with_squares);
+            });
             colours.next();
         }
     }

@@ -6,9 +6,11 @@
 // a load; one version of the file; entry points.
 #include "io/compact_reader.h"
 
+#include "io/gaps.h"
 #include "io/messages.h"
 #include "io/reader_state.h"
 #include "io/smoothing.h"
+#include "io/sv_labels.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -46,6 +48,17 @@ void read_sv_numbers(char *line, plot_file *file)
         io_drop_word(line);
         io_strip_blanks(line);
     }
+}
+
+// With labels: the labels of the SV line, before the SV numbers change it.
+void read_sv_labels(const char *line, plot_file *file)
+{
+    auto *labels = static_cast<char(*)[SV_LABEL_MAX]>(
+        safe_calloc(file->sv_count, SV_LABEL_MAX, "io_rdfl temp"));
+    io_sv_labels(line, file->sv_count, labels);
+    for (int i = 0; i < file->sv_count; ++i)
+        std::memcpy(file->traces[i].label, labels[i], SV_LABEL_MAX);
+    safe_free(labels);
 }
 
 int leading_int(const char *line)
@@ -98,6 +111,8 @@ void io_free_traces(plot_file *file)
         safe_free(file->traces[i].x);
         safe_free(file->traces[i].y);
         safe_free(file->traces[i].marks);
+        safe_free(file->traces[i].breaks);
+        safe_free(file->traces[i].loose);
     }
     safe_free(file->traces);
     file->traces = nullptr;
@@ -119,7 +134,7 @@ struct record_start {
 // The header: the COMPACT line, header lines up to the SV line, whose SVs
 // make the traces and the working arrays. Returns the SV count, or -1 after
 // saying why the file was rejected.
-int read_header(const char *path, read_state *r)
+int read_header(const char *path, read_state *r, const read_options &options)
 {
     char *buf = r->buf;
     const int first_length = io_get_line(&r->in, buf, IO_LINE_MAX);
@@ -147,7 +162,12 @@ int read_header(const char *path, read_state *r)
     plot_file *file = r->file;
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
     alloc_work(&r->w, sv_count);
+    if (options.gaps)
+        alloc_gap_work(&r->w, sv_count);
+    r->w.every = r->every;
     file->sv_count = sv_count;
+    if (options.labels)
+        read_sv_labels(buf, file);
     read_sv_numbers(buf, file);
     return sv_count;
 }
@@ -168,6 +188,7 @@ bool find_first_record(const char *path, read_state *r, const char **line, int *
     } while (is_letter((*line)[0]));
     start->offset = r->in.line_at;
     start->epoch = static_cast<float>(leading_int(*line));
+    r->file->first_epoch = start->epoch;
     return true;
 }
 
@@ -204,11 +225,12 @@ template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, r
     const int sv_count = r->file->sv_count;
     r->pieces = static_cast<piece_start *>(safe_calloc(k, sizeof(piece_start), "io_rdfl temp"));
     start->piece_ints =
-        static_cast<int *>(safe_calloc(3 * k * sv_count, sizeof(int), "io_rdfl temp"));
+        static_cast<int *>(safe_calloc(4 * k * sv_count, sizeof(int), "io_rdfl temp"));
     for (int i = 0; i < k; ++i) {
-        r->pieces[i].rec_index = start->piece_ints + (3 * i) * sv_count;
-        r->pieces[i].points = start->piece_ints + (3 * i + 1) * sv_count;
-        r->pieces[i].marks = start->piece_ints + (3 * i + 2) * sv_count;
+        r->pieces[i].rec_index = start->piece_ints + (4 * i) * sv_count;
+        r->pieces[i].points = start->piece_ints + (4 * i + 1) * sv_count;
+        r->pieces[i].marks = start->piece_ints + (4 * i + 2) * sv_count;
+        r->pieces[i].loose = start->piece_ints + (4 * i + 3) * sv_count;
     }
     r->cut_bytes = std::max<long long>(data_bytes / k, 1);
     r->next_cut = start->offset;
@@ -229,6 +251,12 @@ void size_traces(read_state *r)
             safe_calloc(w.alloc_count[i] + 1, sizeof(float), "trace y values"));
         t->marks = static_cast<sv_mark *>(
             safe_calloc(w.mark_count[i] + 1, sizeof(sv_mark), "trace flags"));
+        if (w.missing != nullptr) {
+            t->breaks = static_cast<int32_t *>(
+                safe_calloc(w.alloc_count[i] + 1, sizeof(int32_t), "trace breaks"));
+            t->loose = static_cast<sv_loose_mark *>(
+                safe_calloc(w.star_marks[i] + 1, sizeof(sv_loose_mark), "trace loose marks"));
+        }
         io_say("%d points (%d allocated) and %d flags for SV%d\n", w.used_count[i],
                w.alloc_count[i], w.mark_count[i], t->sv_number);
         total_used += w.used_count[i];
@@ -269,8 +297,15 @@ int store_data(const char *path, read_state *r, const record_start &start, io_pi
         return result;
     }
     const float recip = static_cast<float>(1.0 / static_cast<double>(r->smooth));
-    for (int i = 0; i < r->file->sv_count; ++i)
-        io_close_group(&r->file->traces[i], r->w.group_fill[i], recip);
+    for (int i = 0; i < r->file->sv_count; ++i) {
+        sv_trace *t = &r->file->traces[i];
+        io_close_group(t, r->w.group_fill[i], recip);
+        if (r->w.missing != nullptr) {
+            if (r->smooth == 1)
+                io_breaks_from_epochs(t, r->every);
+            io_settle_loose_marks(t);
+        }
+    }
     io_say("Finished reading data\n");
     return 1;
 }
@@ -291,7 +326,7 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     char buf_space[BUF_SPACE] = {};
     r.buf = buf_space + IO_READ_PAD_BEFORE;
 
-    if (read_header(path, &r) < 0)
+    if (read_header(path, &r, options) < 0)
         return -1;
     const char *line = nullptr;
     int length = 0;

@@ -10,6 +10,17 @@ struct sv_mark {
     char mark_char;      // drawn as this character
 };
 
+// A label of the SV line holds at most 8 characters: it stands in a panel
+// title in place of "SVnn", and 8 keeps a title of many SVs readable on a
+// 320-pixel screen.
+constexpr int SV_LABEL_MAX = 9; // terminator included
+
+// A mark of a missing value that no later point of its SV took.
+struct sv_loose_mark {
+    float epoch; // the epoch of the missing value
+    char mark_char;
+};
+
 struct sv_trace {
     int32_t n_points;
     int32_t sv_number;
@@ -18,6 +29,15 @@ struct sv_trace {
     float *y;   // value of each point (room for n_points + 1)
     int32_t n_marks;
     sv_mark *marks; // room for n_marks + 1
+    // Read with gaps: the indices of the points that begin a segment of the
+    // trace's line, ascending (the first point among them); null otherwise.
+    int32_t n_breaks = 0;
+    int32_t *breaks = nullptr;
+    // Read with gaps: marks of missing values after the trace's last point.
+    int32_t n_loose = 0;
+    sv_loose_mark *loose = nullptr;
+    // Read with labels: the SV line's label of the SV, or empty.
+    char label[SV_LABEL_MAX] = {};
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,
@@ -65,6 +85,15 @@ struct plot_file {
     // The whole path as given on the command line, for titles and messages
     // when it is longer than file_name holds; null means file_name is whole.
     const char *path;
+    // The epoch of the first record line (the reader sets it).
+    float first_epoch;
+    // With a time axis: the time of day of first_epoch and the seconds from
+    // one epoch to the next; an interval of 0 means the x axis is in epochs.
+    double time_start_s;
+    double time_interval_s;
+    // Lines of the panel's title as the layout placed it: 0 or 1 for one
+    // line; more when a legend title wraps (set with screen_box).
+    int32_t title_lines;
 };
 
 // A null-terminated array of plot_file pointers, one slot more than its files.

@@ -8,4 +8,11 @@
 struct read_options {
     int32_t smooth_n = 1;   // average every smooth_n consecutive values of an SV
     int32_t decimate_n = 1; // use only every decimate_n-th data record
+    // A value token whose number part begins with '*' is a missing value: it
+    // makes no point, and its marks go to the SV's next point (or, after the
+    // SV's last point, to the trace's loose marks). The traces get the
+    // indices of the points that begin a segment of their line.
+    bool gaps = false;
+    // The traces get the labels of the SV line ("05:G05" gives "G05").
+    bool labels = false;
 };

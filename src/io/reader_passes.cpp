@@ -8,6 +8,7 @@
 #include "io/reader_state.h"
 
 #include "io/compact_reader.h"
+#include "io/gaps.h"
 #include "io/messages.h"
 #include "io/smoothing.h"
 
@@ -35,6 +36,13 @@ void alloc_work(work_arrays *w, int n)
     w->last_epoch = static_cast<float *>(safe_calloc(n, sizeof(float), tag));
 }
 
+void alloc_gap_work(work_arrays *w, int n)
+{
+    const char *tag = "io_rdfl temp";
+    w->missing = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
+    w->star_marks = static_cast<int *>(safe_calloc(n, sizeof(int), tag));
+}
+
 void free_work(work_arrays *w)
 {
     safe_free(w->rec_index);
@@ -45,6 +53,8 @@ void free_work(work_arrays *w)
     safe_free(w->star_warn);
     safe_free(w->group_fill);
     safe_free(w->last_epoch);
+    safe_free(w->missing);
+    safe_free(w->star_marks);
 }
 
 namespace
@@ -74,6 +84,15 @@ void count_value_line(const char *line, int rec_count, work_arrays *w)
         int length = 0;
         pos = next_value_token(pos, &token, &length);
         const int s = w->rec_index[j];
+        if (w->missing != nullptr) {
+            const bool missing = io_missing_token(token, length);
+            w->missing[j] = missing;
+            if (missing && s >= 0) {
+                const long long n =
+                    static_cast<long long>(w->star_marks[s]) + stored_marks(token, length);
+                w->star_marks[s] = n < INT_MAX - 1 ? static_cast<int>(n) : INT_MAX - 1;
+            }
+        }
         if (s < 0)
             continue;
         const long long stored =
@@ -173,6 +192,20 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
+// The smoothing step of a value of SV trace s at epoch; with gaps, a value
+// that begins a point also tells whether the point begins a segment.
+[[gnu::always_inline]] inline int store_step(sv_trace *trace, int s, work_arrays *w, int smooth,
+                                             float recip, float epoch, float *weight)
+{
+    const int before = trace->n_points;
+    const float prev = w->last_epoch[s];
+    const int p = io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
+                                smooth, recip, epoch, weight);
+    if (trace->breaks != nullptr && trace->n_points > before)
+        io_note_break(trace, before > 0, prev, epoch, w->every);
+    return p;
+}
+
 // The point of SV trace s that receives its next value at epoch, with the
 // value's weight; -1 when the value is dropped.
 int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float recip, float epoch,
@@ -189,8 +222,7 @@ int receiving_point(sv_trace *trace, int s, work_arrays *w, int smooth, float re
         trace->y[p] = 0.0f;
         return p;
     }
-    return io_store_step(trace, w->alloc_count[s], &w->group_fill[s], &w->last_epoch[s], smooth,
-                         recip, epoch, weight);
+    return store_step(trace, s, w, smooth, recip, epoch, weight);
 }
 
 // Storing pass over a value line of a used record, token by token.
@@ -207,6 +239,10 @@ void store_value_line(const char *line, int rec_count, work_arrays *w, plot_file
         if (s < 0)
             continue;
         sv_trace *trace = &file->traces[s];
+        if (w->missing != nullptr && io_missing_token(token, length)) {
+            io_take_missing_token(token, length, trace, w->mark_count[s], w->star_marks[s], epoch);
+            continue;
+        }
         float weight = 1.0f;
         const int p = receiving_point(trace, s, w, smooth, recip, epoch, &weight);
         if (p < 0)
@@ -247,8 +283,7 @@ template <bool Single>
             trace->y[p] = 0.0f + values[j]; // a point's y starts at 0; the weight is 1
         } else {
             float weight = 1.0f;
-            const int p = io_store_step(trace, alloc_count[s], &w->group_fill[s], &w->last_epoch[s],
-                                        smooth, recip, epoch, &weight);
+            const int p = store_step(trace, s, w, smooth, recip, epoch, &weight);
             if (p >= 0)
                 io_add_value(trace, p, values[j], weight);
         }
@@ -377,6 +412,8 @@ void note_piece(read_state *r, long long records, float epoch, int decim_count, 
     std::memcpy(p->rec_index, r->w.rec_index, static_cast<size_t>(rec_count) * sizeof(int));
     std::memcpy(p->points, r->w.alloc_count, static_cast<size_t>(sv_count) * sizeof(int));
     std::memcpy(p->marks, r->w.mark_stored, static_cast<size_t>(sv_count) * sizeof(int));
+    if (r->w.star_marks != nullptr)
+        std::memcpy(p->loose, r->w.star_marks, static_cast<size_t>(sv_count) * sizeof(int));
     r->next_cut = r->piece_count < r->pieces_wanted ? p->offset + r->cut_bytes : LLONG_MAX;
 }
 
@@ -393,7 +430,10 @@ template <bool Fast>
     int rec_count = 0;
     float epoch = first_epoch;
     int run = 0; // used records of the current list not yet counted (N = 1)
-    const bool by_runs = Fast && r->smooth == 1;
+    // With gaps the value line is read before the points are counted: a
+    // missing value counts none.
+    const bool gaps = w->missing != nullptr;
+    const bool by_runs = Fast && r->smooth == 1 && !gaps;
     long long records = 0;
     float last_epoch = NAN;
     bool stall = false;
@@ -411,19 +451,29 @@ template <bool Fast>
             io_read_epoch_svs(r->file, record, &rec_count, w->rec_index);
         }
         const bool used = io_record_used(&decim_count, r->every, rec_count);
+        bool values_read = false;
+        if (used && gaps) {
+            int n = 0;
+            bool digits = false;
+            const char *values = next_line<Fast, true>(&r->in, r->buf, &n, &digits);
+            std::memset(w->missing, 0, static_cast<size_t>(rec_count) * sizeof(int));
+            if (!digits)
+                count_value_line(values, rec_count, w);
+            values_read = true;
+        }
         if (used && by_runs) {
             ++run;
         } else if (used) {
             for (int j = 0; j < rec_count; ++j) {
                 const int s = w->rec_index[j];
-                if (s < 0)
+                if (s < 0 || (gaps && w->missing[j] != 0))
                     continue;
                 bump(&w->used_count[s]);
                 if (io_count_step(&w->group_fill[s], &w->last_epoch[s], r->smooth, epoch))
                     bump(&w->alloc_count[s]);
             }
         }
-        if (rec_count > 0) {
+        if (rec_count > 0 && !values_read) {
             int n = 0;
             bool digits = false;
             if (used) {

@@ -40,6 +40,10 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
     job->view = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), tag));
     read_state *s = &job->state;
     alloc_work(&s->w, sv_count);
+    const bool gaps = r->w.missing != nullptr;
+    if (gaps)
+        alloc_gap_work(&s->w, sv_count);
+    s->w.every = r->w.every;
     for (int i = 0; i < sv_count; ++i) {
         job->view[i] = r->file->traces[i];
         job->view[i].n_points = from.points[i];
@@ -47,6 +51,12 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
         // A piece holds no more than the counting pass found in it.
         s->w.alloc_count[i] = last ? r->w.alloc_count[i] : r->pieces[k + 1].points[i];
         s->w.mark_count[i] = last ? r->w.mark_count[i] : r->pieces[k + 1].marks[i];
+        if (gaps) {
+            // The marks of a missing value wait on the point index that the
+            // SV's next point takes, in this piece or a later one.
+            job->view[i].n_loose = from.loose[i];
+            s->w.star_marks[i] = last ? r->w.star_marks[i] : r->pieces[k + 1].loose[i];
+        }
     }
     job->file = *r->file;
     job->file.traces = job->view;
@@ -97,6 +107,9 @@ bool piece_fits(const read_state *r, const piece_job *job, int k)
         const int marks = last ? r->w.mark_stored[i] : r->pieces[k + 1].marks[i];
         if (job->view[i].n_points != points || job->view[i].n_marks != marks)
             return false;
+        if (r->w.star_marks != nullptr &&
+            job->view[i].n_loose != (last ? r->w.star_marks[i] : r->pieces[k + 1].loose[i]))
+            return false;
     }
     return true;
 }
@@ -133,6 +146,7 @@ int store_in_pieces(read_state *r, int fd)
         sv_trace *t = &r->file->traces[i];
         t->n_points = result == 0 ? 0 : last[i].n_points;
         t->n_marks = result == 0 ? 0 : last[i].n_marks;
+        t->n_loose = result == 0 ? 0 : last[i].n_loose;
         if (result != 1) {
             // Later pieces stored beyond where the one-piece pass stops.
             const size_t points = static_cast<size_t>(r->w.alloc_count[i]) + 1;
@@ -141,6 +155,11 @@ int store_in_pieces(read_state *r, int fd)
             std::memset(t->x + p, 0, (points - p) * sizeof(float));
             std::memset(t->y + p, 0, (points - p) * sizeof(float));
             std::memset(t->marks + m, 0, (marks - m) * sizeof(sv_mark));
+            if (t->loose != nullptr) {
+                const size_t loose = static_cast<size_t>(r->w.star_marks[i]) + 1;
+                const size_t l = static_cast<size_t>(t->n_loose);
+                std::memset(t->loose + l, 0, (loose - l) * sizeof(sv_loose_mark));
+            }
         }
     }
     for (int k = 0; k < n; ++k)

@@ -30,9 +30,15 @@ struct work_arrays {
     int *star_warn;    // 1 while the '*' warning is still due
     int *group_fill;   // values in the open group; 0: no group open
     float *last_epoch; // epoch of the previous used value
+    // Read with gaps (null otherwise):
+    int *missing;    // per entry of the current list: 1 when its value is missing
+    int *star_marks; // marks of missing values counted
+    int every;       // the decimation count, by which the segments are told apart
 };
 
 void alloc_work(work_arrays *w, int n);
+// The working arrays of a reading with gaps.
+void alloc_gap_work(work_arrays *w, int n);
 void free_work(work_arrays *w);
 
 // ---- line and token helpers ------------------------------------------------
@@ -129,9 +135,10 @@ struct piece_start {
     float epoch;
     int decim_count;
     int rec_count;  // the list in force before the line, in rec_index
-    int *rec_index; // each of these three has sv_count entries
+    int *rec_index; // each of these four has sv_count entries
     int *points;    // points stored before it, per SV
     int *marks;     // marks stored before it, per SV
+    int *loose;     // with gaps: marks of missing values logged before it, per SV
 };
 
 constexpr int PIECES_MAX = 64;

@@ -3,12 +3,14 @@
 // output. The loading messages go to standard error.
 //
 // Sections: the output buffer (numbers, strings and their escapes); the
-// document's parts (axes, traces, files); main, which reports a document that
-// could not be written whole.
+// document's parts (axes, the time base and x ticks, labels and segment
+// starts of the view options, traces, files); main, which reports a document
+// that could not be written whole.
 #include "app/load.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "io/plot_data.h"
+#include "scale/time_ticks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -224,7 +226,68 @@ void write_floats(json_out *j, const float *v, int n)
     j->raw("]");
 }
 
-void write_trace(json_out *j, const sv_trace &t)
+// With the view options: the time base of a file and the x ticks as they are
+// drawn (null without a time axis).
+void write_time(json_out *j, const plot_file &f)
+{
+    const time_base base = plt_time_base(&f);
+    if (!time_base_on(base)) {
+        j->raw(", \"time\": null, \"x_ticks\": null");
+        return;
+    }
+    j->raw(", \"time\": {\"start_s\": ");
+    j->number(static_cast<float>(base.start_s));
+    j->raw(", \"interval_s\": ");
+    j->number(static_cast<float>(base.interval_s));
+    const time_ticks ticks = time_axis_ticks(f.data_box.x_low, f.data_box.x_high, base);
+    j->raw("}, \"x_ticks\": {\"title\": ");
+    j->string(ticks.title);
+    j->raw(", \"major_s\": ");
+    j->number(static_cast<float>(ticks.major_s));
+    j->raw(", \"minor_s\": ");
+    j->number(static_cast<float>(ticks.minor_s));
+    j->raw(", \"ticks\": [");
+    for (size_t k = 0; k < ticks.ticks.size(); ++k) {
+        const time_tick &t = ticks.ticks[k];
+        if (k > 0)
+            j->raw(", ");
+        j->raw("{\"epoch\": ");
+        j->number(static_cast<float>(t.epoch));
+        j->raw(", \"label\": ");
+        if (t.labelled)
+            j->string(t.label.c_str());
+        else
+            j->raw("null");
+        j->raw("}");
+    }
+    j->raw("]}");
+}
+
+// With the view options: the trace's label (null when it has none), the
+// points that begin a segment (null when read without gaps), and the marks
+// of missing values that no point took, each with its epoch.
+void write_trace_view(json_out *j, const sv_trace &t)
+{
+    j->raw(", \"label\": ");
+    if (t.label[0] != '\0')
+        j->string(t.label, strnlen(t.label, sizeof t.label));
+    else
+        j->raw("null");
+    j->raw(", \"breaks\": ");
+    if (t.breaks == nullptr) {
+        j->raw("null");
+    } else {
+        j->raw("[");
+        for (int k = 0; k < t.n_breaks; ++k) {
+            if (k > 0)
+                j->raw(", ");
+            j->integer(t.breaks[k]);
+        }
+        j->raw("]");
+    }
+}
+
+void write_trace(json_out *j, const sv_trace &t, bool view)
 {
     j->raw("{\"sv_number\": ");
     j->integer(t.sv_number);
@@ -246,7 +309,21 @@ void write_trace(json_out *j, const sv_trace &t)
         j->string(&t.marks[k].mark_char, 1);
         j->raw("}");
     }
-    j->raw("]}");
+    if (view) {
+        for (int k = 0; k < t.n_loose; ++k) {
+            if (k + t.n_marks > 0)
+                j->raw(", ");
+            j->raw("{\"point_index\": null, \"epoch\": ");
+            j->number(t.loose[k].epoch);
+            j->raw(", \"mark_char\": ");
+            j->string(&t.loose[k].mark_char, 1);
+            j->raw("}");
+        }
+    }
+    j->raw("]");
+    if (view)
+        write_trace_view(j, t);
+    j->raw("}");
 }
 
 // Whether the whole text is valid UTF-8.
@@ -266,7 +343,7 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-void write_file(json_out *j, const plot_file &f)
+void write_file(json_out *j, const plot_file &f, bool view)
 {
     const char *name = plot_file_path(&f);
     const size_t name_len = std::strlen(name);
@@ -303,11 +380,13 @@ void write_file(json_out *j, const plot_file &f)
     write_axis(j, f.x_axis);
     j->raw(", \"y_axis\": ");
     write_axis(j, f.y_axis);
+    if (view)
+        write_time(j, f);
     j->raw(", \"traces\": [");
     for (int i = 0; i < f.sv_count; ++i) {
         if (i > 0)
             j->raw(", ");
-        write_trace(j, f.traces[i]);
+        write_trace(j, f.traces[i], view);
     }
     j->raw("]}");
 }
@@ -347,7 +426,7 @@ int main(int argc, char **argv)
     plot_list_new(&list);
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
-    app_load_files(argc, argv, &list);
+    app_load_files(argc, argv, &list, flags.view);
 
     json_out j;
     size_t points = 0;
@@ -362,7 +441,7 @@ int main(int argc, char **argv)
                 list[f]->traces[i].on = 1;
         if (f > 0)
             j.raw(", ");
-        write_file(&j, *list[f]);
+        write_file(&j, *list[f], flags.view.any);
     }
     j.raw("]}\n");
     std::fflush(stdout);

@@ -99,7 +99,7 @@ struct zoom_loop : testing::Test {
         zoom_view_init(&view, list, "svplot - step.cmp");
         key_script_source script;
         key_script_init(&script, app_parse_keys(keys.c_str()));
-        EXPECT_FALSE(app_command_loop(cv, list, &script.source, nullptr, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &script.source, nullptr, &view, app_draw_style()));
         testing::internal::GetCapturedStdout();
         return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
     }
@@ -209,7 +209,7 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
                 pointer_event{pointer_kind::pan_drag, moves[k], y, x0, y, 0, k == 0});
         const key_source bytes{&script, no_wait, pointer_byte};
         const pointer_source pointer{&script, pointer_take};
-        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view, app_draw_style()));
         return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
     };
     const std::vector<uint8_t> one = drag("++", {333});
@@ -241,7 +241,7 @@ TEST_F(zoom_loop, ReadoutFollowsTheCursor)
         pointer_script script{events};
         const key_source bytes{&script, no_wait, pointer_byte};
         const pointer_source pointer{&script, pointer_take};
-        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view, app_draw_style()));
         return zoom_view_title(view);
     };
     const std::string zoomed = "svplot - step.cmp - 252-501";

@@ -104,7 +104,7 @@ struct replay {
     {
         const key_source keys{&in, no_wait, next_byte};
         const pointer_source pointer{&in, next_event};
-        EXPECT_FALSE(app_command_loop(cv, list, &keys, &pointer, &view));
+        EXPECT_FALSE(app_command_loop(cv, list, &keys, &pointer, &view, app_draw_style()));
         return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
     }
 };

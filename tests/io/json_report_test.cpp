@@ -335,4 +335,76 @@ TEST(Inspect, LongPathShownWhole)
     EXPECT_EQ(r.doc["files"][0]["file_name"].str, relative);
 }
 
+// Two SVs whose SV line gives labels; the second has a missing value with
+// a mark on epoch 3 and another, after its last point, on epoch 5.
+const char *const view_file = "COMPACT\n"
+                              "SVS 05:G05 05:R05\n"
+                              "2 1 2\n"
+                              "1.0 2.0\n"
+                              "-1\n"
+                              "1.5 *q\n"
+                              "-1\n"
+                              "2.0 3.0\n"
+                              "-1\n"
+                              "2.5 r*\n"
+                              "END\n";
+
+TEST(Inspect, ViewOptionsAddTimeTicksLabelsBreaksAndMarksOfMissingValues)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/v.cmp", view_file);
+    const inspected r =
+        inspect(dir, {"--interval", "30", "--start", "06:00", "--gaps", "--labels", "v.cmp"});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok) << r.run.out;
+    const json &f = r.doc["files"][0];
+    EXPECT_EQ(f["time"]["start_s"].num, 21600);
+    EXPECT_EQ(f["time"]["interval_s"].num, 30);
+    // Epochs 2 to 5 are 06:00:00 to 06:01:30: a tick every 10 s.
+    const json &ticks = f["x_ticks"];
+    EXPECT_EQ(ticks["title"].str, "TIME [hh:mm:ss]");
+    EXPECT_EQ(ticks["major_s"].num, 10);
+    std::vector<std::string> labels;
+    for (const json &t : ticks["ticks"].items)
+        if (t["label"].type == json::string)
+            labels.push_back(t["label"].str);
+    ASSERT_EQ(labels.size(), 10u);
+    EXPECT_EQ(labels.front(), "06:00:00");
+    EXPECT_EQ(labels.back(), "06:01:30");
+    EXPECT_EQ(ticks["ticks"][0]["epoch"].num, 2);
+
+    const json &g = f["traces"][0], &q = f["traces"][1];
+    EXPECT_EQ(g["label"].str, "G05");
+    EXPECT_EQ(q["label"].str, "R05");
+    EXPECT_EQ(g["n_points"].num, 4);
+    ASSERT_EQ(g["breaks"].items.size(), 1u);
+    ASSERT_EQ(q["n_points"].num, 2);
+    EXPECT_EQ(q["x"][1].num, 4);
+    ASSERT_EQ(q["breaks"].items.size(), 2u);
+    EXPECT_EQ(q["breaks"][1].num, 1);
+    ASSERT_EQ(q["marks"].items.size(), 2u);
+    EXPECT_EQ(q["marks"][0]["point_index"].num, 1);
+    EXPECT_EQ(q["marks"][0]["mark_char"].str, "q");
+    EXPECT_EQ(q["marks"][1]["point_index"].type, json::null);
+    EXPECT_EQ(q["marks"][1]["epoch"].num, 5);
+    EXPECT_EQ(q["marks"][1]["mark_char"].str, "r");
+}
+
+TEST(Inspect, WithoutViewOptionsTheDocumentHasNoneOfTheirFields)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/v.cmp", view_file);
+    const inspected plain = inspect(dir, {"v.cmp"});
+    ASSERT_TRUE(plain.ok);
+    for (const char *key : {"\"time\"", "\"x_ticks\"", "\"label\"", "\"breaks\""})
+        EXPECT_EQ(plain.run.out.find(key), std::string::npos) << key;
+    // Only --gaps: no time axis, so time and ticks are null.
+    const inspected gaps = inspect(dir, {"--gaps", "v.cmp"});
+    ASSERT_TRUE(gaps.ok);
+    const json &f = gaps.doc["files"][0];
+    EXPECT_EQ(f.fields.count("time"), 1u);
+    EXPECT_EQ(f["time"].type, json::null);
+    EXPECT_EQ(f["traces"][0]["label"].type, json::null);
+}
+
 } // namespace

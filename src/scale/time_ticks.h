@@ -1,0 +1,64 @@
+// Ticks of a time-of-day x axis: an epoch e stands for the time
+// start_s + (e - first_epoch) * interval_s seconds after midnight. The ticks
+// fall on round times chosen for the range shown, so a caller that shows
+// another range (a zoomed window, a shared range across panels) asks again
+// with that range.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// How epochs become times. An interval of 0 (or below) means the axis is in
+// epochs and has no time ticks.
+struct time_base {
+    double first_epoch = 0.0; // the epoch shown at start_s
+    double start_s = 0.0;     // seconds after midnight of first_epoch
+    double interval_s = 0.0;  // seconds from one epoch to the next
+};
+
+struct time_tick {
+    double epoch;      // where the tick stands on the x axis, in epochs
+    double seconds;    // its time, seconds after midnight of the first day
+    bool labelled;     // a major tick, drawn with its label
+    std::string label; // "hh:mm", "hh:mm:ss" or "d+hh:mm"; empty on minor ticks
+};
+
+struct time_ticks {
+    double major_s = 0.0; // seconds between labelled ticks
+    double minor_s = 0.0; // seconds between minor ticks (a divisor of major_s)
+    bool with_seconds = false;
+    const char *title = "TIME [hh:mm]"; // or "TIME [hh:mm:ss]"
+    std::vector<time_tick> ticks;       // ascending; minor and major mixed
+};
+
+bool time_base_on(const time_base &base);
+// Seconds after midnight of the epoch, and the epoch of a time.
+double time_of_epoch(const time_base &base, double epoch);
+double epoch_of_time(const time_base &base, double seconds);
+
+// The round step for a span of span_s seconds: the smallest of 1, 2, 5, 10,
+// 15, 30 s, 1, 2, 5, 10, 15, 30 min, 1, 2, 3, 6, 12 h and 1, 2, 5, 10, 20,
+// 50, ... days that gives at most 10 steps across the span. *minor_s gets
+// the minor step that goes with it.
+double time_major_step(double span_s, double *minor_s);
+
+// The label of a time: "hh:mm" ("hh:mm:ss" with seconds), preceded by the
+// day count and '+' from the second day on ("1+02:30"); a time before
+// midnight of the first day carries a '-' before the time it is short of it.
+std::string time_label(double seconds, bool with_seconds);
+
+// The ticks of the x range x_low to x_high (epochs, either order), every tick
+// inside the range included, its ends too. Empty when the base is off or the
+// range holds no time (not finite, or of zero width).
+time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base);
+
+struct plot_file;
+using plot_list = plot_file **;
+
+// The time base of a file: its first epoch, start and interval.
+time_base plt_time_base(const plot_file *file);
+
+// Panels of files with the same start and interval show the same times: the
+// x range of each such file (its data box) widens to the times that all of
+// them cover. Files without a time axis keep their ranges.
+void plt_common_time_x(plot_list list);

@@ -1,0 +1,223 @@
+#include "scale/time_ticks.h"
+
+#include <gtest/gtest.h>
+
+#include "io/plot_data.h"
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+
+constexpr double HOUR = 3600.0;
+constexpr double DAY = 86400.0;
+
+struct time_case {
+    const char *name;
+    double x_low, x_high; // the range shown, in epochs
+    time_base base;
+    double major_s, minor_s;
+    const char *title;
+    int labelled; // number of labelled ticks
+    const char *first_label, *last_label;
+    double first_epoch_of_label; // epoch of the first labelled tick
+};
+
+const time_case time_cases[] = {
+    {"10 s at 1 s", 0, 10, {0, 0, 1}, 1, 0.2, "TIME [hh:mm:ss]", 11, "00:00:00", "00:00:10", 0},
+    // 12:34:56 is not on a tick: the first one is 12:40, 304 s (10.13 epochs) in.
+    {"1 h from 12:34:56",
+     100,
+     220,
+     {100, 45296, 30},
+     600,
+     120,
+     "TIME [hh:mm]",
+     6,
+     "12:40",
+     "13:30",
+     100 + 304.0 / 30},
+    {"15 s at half seconds",
+     0,
+     30,
+     {0, 7, 0.5},
+     2,
+     0.5,
+     "TIME [hh:mm:ss]",
+     8,
+     "00:00:08",
+     "00:00:22",
+     2},
+    {"60 s over midnight",
+     1,
+     25,
+     {1, 86370, 2.5},
+     10,
+     2,
+     "TIME [hh:mm:ss]",
+     7,
+     "23:59:30",
+     "1+00:00:30",
+     1},
+    {"a day at 30 s", 0, 2879, {0, 0, 30}, 3 * HOUR, HOUR, "TIME [hh:mm]", 8, "00:00", "21:00", 0},
+    {"an hour at 0.1 s", 0, 36000, {0, 0, 0.1}, 600, 120, "TIME [hh:mm]", 7, "00:00", "01:00", 0},
+    {"3 days at 30 s",
+     0,
+     8640,
+     {0, 0, 30},
+     12 * HOUR,
+     3 * HOUR,
+     "TIME [hh:mm]",
+     7,
+     "00:00",
+     "3+00:00",
+     0},
+    {"10 days", 0, 240, {0, 0, HOUR}, DAY, DAY / 4, "TIME [hh:mm]", 11, "00:00", "10+00:00", 0},
+    {"30 days", 0, 720, {0, 0, HOUR}, 5 * DAY, DAY, "TIME [hh:mm]", 7, "00:00", "30+00:00", 0},
+    // A whole hour at a first epoch that is not 0.
+    {"2 h from 06:00",
+     2400,
+     2640,
+     {2400, 6 * HOUR, 30},
+     15 * 60,
+     5 * 60,
+     "TIME [hh:mm]",
+     9,
+     "06:00",
+     "08:00",
+     2400},
+};
+
+TEST(TimeTicks, RoundStepsLabelsAndPlaces)
+{
+    for (const time_case &c : time_cases) {
+        SCOPED_TRACE(c.name);
+        const time_ticks t = time_axis_ticks(c.x_low, c.x_high, c.base);
+        EXPECT_DOUBLE_EQ(t.major_s, c.major_s);
+        EXPECT_DOUBLE_EQ(t.minor_s, c.minor_s);
+        EXPECT_STREQ(t.title, c.title);
+        std::vector<const time_tick *> labelled;
+        for (const time_tick &tick : t.ticks)
+            if (tick.labelled)
+                labelled.push_back(&tick);
+        ASSERT_EQ(static_cast<int>(labelled.size()), c.labelled);
+        EXPECT_EQ(labelled.front()->label, c.first_label);
+        EXPECT_EQ(labelled.back()->label, c.last_label);
+        EXPECT_NEAR(labelled.front()->epoch, c.first_epoch_of_label, 1e-9);
+    }
+}
+
+TEST(TimeTicks, ReversedRangeGivesTheSameTicks)
+{
+    const time_base base{2400, 6 * HOUR, 30};
+    const time_ticks a = time_axis_ticks(2400, 2640, base);
+    const time_ticks b = time_axis_ticks(2640, 2400, base);
+    ASSERT_EQ(a.ticks.size(), b.ticks.size());
+    for (size_t i = 0; i < a.ticks.size(); ++i) {
+        EXPECT_EQ(a.ticks[i].epoch, b.ticks[i].epoch);
+        EXPECT_EQ(a.ticks[i].label, b.ticks[i].label);
+    }
+}
+
+// Every span from 10 s to 3 days, in small steps and with a start and an
+// interval that fall on no tick: 4 to 11 labelled ticks, all inside the
+// range, ascending, the minor step dividing the major one, and every label
+// at a whole multiple of the major step.
+TEST(TimeTicks, FourToTenStepsAcrossEverySpan)
+{
+    const time_base base{17, 3 * HOUR + 7.3, 0.7};
+    for (double span = 10; span <= 3 * DAY; span *= 1.07) {
+        SCOPED_TRACE(span);
+        const double x_low = 17.4;
+        const double x_high = x_low + span / base.interval_s;
+        const time_ticks t = time_axis_ticks(x_low, x_high, base);
+        int labelled = 0;
+        double last = -1e300;
+        for (const time_tick &tick : t.ticks) {
+            EXPECT_GE(tick.epoch, x_low - 1e-6);
+            EXPECT_LE(tick.epoch, x_high + 1e-6);
+            EXPECT_GT(tick.seconds, last);
+            last = tick.seconds;
+            if (tick.labelled) {
+                ++labelled;
+                const double k = tick.seconds / t.major_s;
+                EXPECT_NEAR(k, std::round(k), 1e-6);
+                EXPECT_FALSE(tick.label.empty());
+            } else {
+                EXPECT_TRUE(tick.label.empty());
+            }
+        }
+        EXPECT_GE(labelled, 4);
+        EXPECT_LE(labelled, 11);
+        const double per = t.major_s / t.minor_s;
+        EXPECT_NEAR(per, std::round(per), 1e-9);
+        EXPECT_EQ(t.with_seconds, t.major_s < 60);
+    }
+}
+
+TEST(TimeTicks, NoTicksWithoutATimeOrARange)
+{
+    EXPECT_TRUE(time_axis_ticks(0, 100, time_base{0, 0, 0}).ticks.empty());
+    EXPECT_TRUE(time_axis_ticks(0, 100, time_base{0, 0, -30}).ticks.empty());
+    EXPECT_TRUE(time_axis_ticks(5, 5, time_base{0, 0, 30}).ticks.empty());
+    EXPECT_TRUE(time_axis_ticks(0, INFINITY, time_base{0, 0, 30}).ticks.empty());
+    EXPECT_TRUE(time_axis_ticks(0, NAN, time_base{0, 0, 30}).ticks.empty());
+}
+
+TEST(TimeTicks, Labels)
+{
+    struct label_case {
+        double seconds;
+        bool with_seconds;
+        const char *label;
+    } cases[] = {
+        {0, false, "00:00"},
+        {0, true, "00:00:00"},
+        {45296, false, "12:34"},
+        {45296, true, "12:34:56"},
+        {86399.6, true, "1+00:00:00"},
+        {86400 + 2 * HOUR + 1800, false, "1+02:30"},
+        {12 * DAY + 59, true, "12+00:00:59"},
+        {-30, true, "-00:00:30"},
+    };
+    for (const label_case &c : cases)
+        EXPECT_EQ(time_label(c.seconds, c.with_seconds), c.label) << c.seconds;
+}
+
+} // namespace
+
+namespace
+{
+
+plot_file *file_at(float first_epoch, float x_low, float x_high, double start, double interval)
+{
+    auto *f = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    f->first_epoch = first_epoch;
+    f->data_box = plot_box{x_high, x_low, 1.0f, 0.0f};
+    f->time_start_s = start;
+    f->time_interval_s = interval;
+    return f;
+}
+
+// Three files at 30 s from 06:00 whose first epochs differ, and one at 1 s:
+// the first three show 06:00 to 06:50 each, in their own epochs; the fourth
+// keeps its range, and so does a file without a time axis.
+TEST(TimeTicks, PanelsOfOneStartAndIntervalShareTheirTimes)
+{
+    std::vector<plot_file *> files = {file_at(100, 100, 200, 6 * HOUR, 30), // 06:00 to 06:50
+                                      file_at(0, 0, 50, 6 * HOUR, 30),      // 06:00 to 06:25
+                                      file_at(7, 17, 27, 6 * HOUR, 30),     // 06:05 to 06:10
+                                      file_at(0, 0, 10, 6 * HOUR, 1),       // 06:00:00 to 06:00:10
+                                      file_at(0, -3, 3, 0, 0),              // epochs
+                                      nullptr};
+    plt_common_time_x(files.data());
+    const float expect[][2] = {{100, 200}, {0, 100}, {7, 107}, {0, 10}, {-3, 3}};
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(files[i]->data_box.x_low, expect[i][0]) << i;
+        EXPECT_EQ(files[i]->data_box.x_high, expect[i][1]) << i;
+        std::free(files[i]);
+    }
+}
+
+} // namespace
