@@ -76,6 +76,14 @@ void show_window(loop_state &st, const time_window &window)
     show_readout(st);
 }
 
+// The epoch under the cursor, in the window's epochs (those of the first panel).
+double window_epoch_at(const loop_state &st, int x, int y)
+{
+    const int k = app_panel_for_row(st.list, static_cast<float>(y));
+    return zoom_view_from_file(*st.view, static_cast<size_t>(k),
+                               app_epoch_at(st.list, static_cast<float>(x), static_cast<float>(y)));
+}
+
 void pointer_command(loop_state &st, const pointer_event &e)
 {
     zoom_view *view = st.view;
@@ -83,7 +91,7 @@ void pointer_command(loop_state &st, const pointer_event &e)
     const time_window &w = view->window;
     switch (e.kind) {
     case pointer_kind::wheel:
-        show_window(st, zoom_wheel(w, e.notches, app_epoch_at(list, e.x, e.y), view->limits));
+        show_window(st, zoom_wheel(w, e.notches, window_epoch_at(st, e.x, e.y), view->limits));
         break;
     case pointer_kind::pan_drag:
         // The data follows the cursor: a drag to the right shows earlier
@@ -102,8 +110,8 @@ void pointer_command(loop_state &st, const pointer_event &e)
         break;
     case pointer_kind::range_drag:
         if (app_panel_at(list, e.from_x, e.from_y) >= 0)
-            show_window(st, zoom_range(app_epoch_at(list, e.from_x, e.from_y),
-                                       app_epoch_at(list, e.x, e.from_y), view->limits));
+            show_window(st, zoom_range(window_epoch_at(st, e.from_x, e.from_y),
+                                       window_epoch_at(st, e.x, e.from_y), view->limits));
         break;
     case pointer_kind::double_click:
         show_window(st, zoom_whole(view->limits));

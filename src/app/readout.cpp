@@ -1,6 +1,7 @@
 #include "app/readout.h"
 
 #include "scale/map.h"
+#include "scale/time_ticks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,16 +18,20 @@ bool shown(const plot_box &s, float sx, float sy)
            s.y_low <= sy + 0.5f;
 }
 
-// The panel under the row, else the first one.
 const plot_file *panel_for_row(plot_list list, float row)
 {
-    for (int k = 0; list[k] != nullptr; ++k)
-        if (row >= list[k]->screen_box.y_low && row <= list[k]->screen_box.y_high)
-            return list[k];
-    return list[0];
+    return list[app_panel_for_row(list, row)];
 }
 
 } // namespace
+
+int app_panel_for_row(plot_list list, float row)
+{
+    for (int k = 0; list[k] != nullptr; ++k)
+        if (row >= list[k]->screen_box.y_low && row <= list[k]->screen_box.y_high)
+            return k;
+    return 0;
+}
 
 int app_panel_at(plot_list list, float column, float row)
 {
@@ -100,9 +105,14 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
         value_format = "%." + std::to_string(decimals + 2) + "f";
     char value[64];
     std::snprintf(value, sizeof value, value_format.c_str(), trace.y[p.point] * q);
-    char text[160];
-    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g %s %s", trace.sv_number,
-                  static_cast<double>(trace.x[p.point]), value, axis.units[unit].name);
+    const time_base times = plt_time_base(&file);
+    char when[40] = "";
+    if (time_base_on(times))
+        std::snprintf(when, sizeof when, " %s",
+                      time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
+    char text[200];
+    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s %s %s", trace.sv_number,
+                  static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
     std::string out = text;
     // A mark may be any byte of the data; control bytes go to the window
     // title as \xNN, as they do in file names.

@@ -7,11 +7,15 @@
 #include "gfx/primitives.h"
 #include "gfx/style.h"
 #include "io/plot_data.h"
+#include "scale/time_ticks.h"
 #include "scale/zoom.h"
 
 #include <string>
 #include <vector>
 
+// The window is in the epochs of the first panel. A panel with a time axis
+// shows the same times of day as the first one when that has one too, and
+// otherwise the same epochs.
 struct zoom_view {
     bool zoomed = false;
     bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
@@ -22,9 +26,10 @@ struct zoom_view {
     std::vector<plot_box> whole_box;
     std::vector<axis_units> whole_x;
     std::vector<axis_units> whole_y;
-    std::string base_title;  // the window title without range and readout
-    std::string readout;     // the readout's text, empty when none
-    bool has_cursor = false; // the cursor's last position over the window
+    std::vector<time_base> bases; // every file's time base (off: epochs only)
+    std::string base_title;       // the window title without range and readout
+    std::string readout;          // the readout's text, empty when none
+    bool has_cursor = false;      // the cursor's last position over the window
     float cursor_x = 0.0f;
     float cursor_y = 0.0f;
 };
@@ -41,7 +46,12 @@ bool zoom_view_set(zoom_view *view, const time_window &window);
 void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view,
                       plot_list list);
 
-// "1234-1381": the window's epochs, with a decimal when it is narrow.
-std::string zoom_range_text(const time_window &window);
+// Epochs of file k for epochs of the first panel, and back.
+double zoom_view_to_file(const zoom_view &view, size_t k, double epoch);
+double zoom_view_from_file(const zoom_view &view, size_t k, double epoch);
+
+// "1234-1381": the window's epochs, with a decimal when it is narrow; with a
+// time axis on the first panel its times, "10:17:00-10:19:27".
+std::string zoom_range_text(const zoom_view &view);
 // The window title: the base title, the range while zoomed, the readout.
 std::string zoom_view_title(const zoom_view &view);

@@ -122,6 +122,16 @@ TEST(Readout, WalkFindsWhatEveryPointFinds)
     }
 }
 
+TEST(Readout, TimeOfDayWithATimeAxis)
+{
+    readout_panel p;
+    p.file.first_epoch = 10;
+    p.file.time_start_s = 10 * 3600 + 17 * 60; // epoch 10 at 10:17:00
+    p.file.time_interval_s = 30;
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+              "SV05 epoch 21 10:22:30 5.500 m Sx");
+}
+
 TEST(Readout, ValueInTheAxisUnit)
 {
     readout_panel p;

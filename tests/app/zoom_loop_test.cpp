@@ -11,6 +11,7 @@
 #include "gfx/traces.h"
 #include "platform/device.h"
 #include "platform/sink.h"
+#include "scale/time_ticks.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -82,21 +83,27 @@ struct zoom_loop : testing::Test {
     }
 
     // Loads the file afresh, draws the first picture and takes the keys.
-    std::vector<uint8_t> screen_after(const std::string &keys)
+    std::vector<uint8_t> screen_after(const std::string &keys,
+                                      const std::vector<std::string> &files = {"step.cmp"},
+                                      const view_options &options = view_options{})
     {
         plot_settings[show_marks] = saved[show_marks];
         plot_list_new(&list);
         testing::internal::CaptureStdout();
-        FILE *f = std::fopen("step.cmp", "r");
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        EXPECT_EQ(io_load_plot("step.cmp", f, file), 1);
-        std::fclose(f);
-        plot_list_add(&list, file);
+        for (const std::string &name : files) {
+            FILE *f = std::fopen(name.c_str(), "r");
+            auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+            EXPECT_EQ(io_load_plot(name.c_str(), f, file, options), 1);
+            std::fclose(f);
+            plot_list_add(&list, file);
+        }
+        if (options.interval_s > 0.0)
+            plt_common_time_x(list);
         EXPECT_NE(dev_set_video_mode(18), 0);
         dev_remap_all_palette(palette);
         plt_draw_all(cv, app_draw_style(), list);
         plt_marks(cv, app_draw_style(), list);
-        zoom_view_init(&view, list, "svplot - step.cmp");
+        zoom_view_init(&view, list, "svplot - " + files[0]);
         key_script_source script;
         key_script_init(&script, app_parse_keys(keys.c_str()));
         EXPECT_FALSE(app_command_loop(cv, list, &script.source, nullptr, &view, app_draw_style()));
@@ -256,6 +263,33 @@ TEST_F(zoom_loop, ReadoutFollowsTheCursor)
     feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
     const std::string whole = feed({{pointer_kind::double_click, mid_x, mid_y, 0, 0, 0, false}});
     EXPECT_EQ(whole.substr(0, 25), "svplot - step.cmp - SV03 ") << whole;
+}
+
+// With a time axis the window is one of times: panels whose epochs begin
+// elsewhere show the same times, and the title gives the times.
+TEST_F(zoom_loop, TimeAxisPanelsShowTheSameTimes)
+{
+    write_file(dir + "/later.cmp", compact_file({3, 7, 9, 11}, 400, step_value));
+    view_options times;
+    times.interval_s = 30.0;
+    times.start_s = 10 * 3600.0; // the first epoch of each file at 10:00:00
+    times.any = true;
+    screen_after("+", {"step.cmp", "later.cmp"}, times);
+    ASSERT_TRUE(view.zoomed);
+    const plot_box &a = list[0]->data_box, &b = list[1]->data_box;
+    const time_base ta = plt_time_base(list[0]), tb = plt_time_base(list[1]);
+    EXPECT_EQ(list[0]->first_epoch, 2.0f);
+    EXPECT_EQ(list[1]->first_epoch, 4.0f);
+    EXPECT_DOUBLE_EQ(time_of_epoch(ta, a.x_low), time_of_epoch(tb, b.x_low));
+    EXPECT_DOUBLE_EQ(time_of_epoch(ta, a.x_high), time_of_epoch(tb, b.x_high));
+    EXPECT_NE(a.x_low, b.x_low);
+    // Epochs 126.75 to 376.25 of the first panel: 124.75 and 374.25 epochs of
+    // 30 s after 10:00:00, 11:02:22.5 and 13:07:07.5, to the nearest second.
+    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 11:02:23-13:07:08");
+    // Whole again: each panel as loaded.
+    screen_after("+0", {"step.cmp", "later.cmp"}, times);
+    EXPECT_FALSE(view.zoomed);
+    EXPECT_EQ(list[1]->data_box.x_low, view.whole_box[1].x_low);
 }
 
 TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
