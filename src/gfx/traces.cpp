@@ -789,9 +789,8 @@ void draw_traces_split(const dev_sink &out, const plot_file *file, const panel_m
 void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool fast,
                  bool split)
 {
-    plot_file window_copy;
-    std::vector<sv_trace> window_traces;
-    file = plt_shown_points(file, &window_copy, &window_traces);
+    shown_points window;
+    file = plt_shown_points(file, &window);
     const int saved = gr_get_color(cv);
     const panel_map m = map_of(file);
     const area p = area_of(file);

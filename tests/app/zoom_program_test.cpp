@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ double step_value(int sv, int record)
     if (sv == 1)
         return 5.0 + 15.0 * std::sin(record * 0.05);
     return 1.0;
+}
+
+// step_value with a marker where a value is to be missing.
+double gap_value(int sv, int record)
+{
+    return sv == 0 && record % 40 == 7 ? 9999.0 : step_value(sv, record);
 }
 
 struct zoom_program : testing::Test {
@@ -79,6 +86,34 @@ TEST_F(zoom_program, ScriptedKeysDumpZoomedPages)
     EXPECT_NEAR(long_line_row(p[2]), 226, 1);
     // Y: the whole file's range, -10 to 20, puts 10 two thirds of the way up.
     EXPECT_NEAR(long_line_row(p[4]), 436 - 420 * 2 / 3, 2);
+}
+
+// Read with gaps, time labels and a legend: zoomed, then back to the whole
+// file as loaded.
+TEST_F(zoom_program, ZoomWithGapsAndATimeAxis)
+{
+    // Every 40th record's first SV has a missing value.
+    std::istringstream lines(compact_file({3, 7, 9}, 500, gap_value));
+    std::ostringstream day;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("9999.000", 0) == 0)
+            day << '*' << line.substr(8) << '\n';
+        else
+            day << line << '\n';
+    }
+    write_file(dir + "/gaps.cmp", day.str());
+    const std::vector<std::string> opts = {"-QUIT",  "-RMPS",      "--gaps", "--interval",
+                                           "30",     "--legend",   "-ALL",   "-DUMP",
+                                           "--keys", "++>D{Home}D"};
+    std::vector<std::string> args = opts;
+    args.insert(args.begin(), svplot_bin());
+    args.push_back("gaps.cmp");
+    const program_result r = run_program(args, dir, {{"DISPLAY", "\x01unset"}});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto p = pages();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_NE(p[1], p[0]);
+    EXPECT_EQ(screen_difference(p[2], p[0], 640), "");
 }
 
 TEST_F(zoom_program, StepsThroughSvsWhileZoomed)

@@ -34,6 +34,17 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
         traces[t] =
             sv_trace{5000, static_cast<int32_t>(t), t != 2, xs[t].data(), ys[t].data(), 0, nullptr};
     }
+    // Traces 0 and 3 read with gaps: segments begin at their first point and
+    // then every 37 and 500 points.
+    std::vector<std::vector<int32_t>> breaks(2);
+    for (int32_t i = 0; i < 5000; i += 37)
+        breaks[0].push_back(i);
+    for (int32_t i = 0; i < 5000; i += 500)
+        breaks[1].push_back(i);
+    traces[0].breaks = breaks[0].data();
+    traces[0].n_breaks = static_cast<int32_t>(breaks[0].size());
+    traces[3].breaks = breaks[1].data();
+    traces[3].n_breaks = static_cast<int32_t>(breaks[1].size());
     plot_file file{};
     file.traces = traces.data();
     file.sv_count = 4;
@@ -44,9 +55,8 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
         file.data_box = plot_box{low + span(rng), low, 60, -60};
         SCOPED_TRACE(testing::Message() << file.data_box.x_low << " .. " << file.data_box.x_high);
         const plot_map m = plt_map_of(&file);
-        plot_file copy;
-        std::vector<sv_trace> shown;
-        const plot_file *drawn = plt_shown_points(&file, &copy, &shown);
+        shown_points store;
+        const plot_file *drawn = plt_shown_points(&file, &store);
         ASSERT_EQ(drawn->sv_count, file.sv_count);
         for (int t = 0; t < file.sv_count; ++t) {
             const sv_trace &all = file.traces[t], &kept = drawn->traces[t];
@@ -58,6 +68,16 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
             ASSERT_GE(first, 0);
             ASSERT_LE(first + kept.n_points, all.n_points);
             EXPECT_EQ(kept.y - all.y, first);
+            // The segments inside the kept points begin where they began.
+            std::vector<int32_t> want, got;
+            for (int32_t k = 0; k < all.n_breaks; ++k)
+                if (all.breaks[k] > first && all.breaks[k] < first + kept.n_points)
+                    want.push_back(all.breaks[k]);
+            if (kept.n_points == all.n_points)
+                want.assign(all.breaks, all.breaks + all.n_breaks);
+            for (int32_t k = 0; k < kept.n_breaks; ++k)
+                got.push_back(static_cast<int32_t>(kept.breaks[k] + first));
+            EXPECT_EQ(got, want) << "trace " << t;
             for (int i = 0; i < all.n_points; ++i) {
                 if (i >= first && i < first + kept.n_points)
                     continue;
@@ -78,12 +98,11 @@ TEST(ShownPoints, WholeFileKeepsTheFile)
     file.sv_count = 1;
     file.screen_box = plot_box{629, 61, 202, 16};
     file.data_box = plot_box{3, 1, 1, 0};
-    plot_file copy;
-    std::vector<sv_trace> shown;
-    EXPECT_EQ(plt_shown_points(&file, &copy, &shown), &file);
+    shown_points store;
+    EXPECT_EQ(plt_shown_points(&file, &store), &file);
     // A panel with no width keeps every point too.
     file.screen_box.x_high = file.screen_box.x_low;
-    EXPECT_EQ(plt_shown_points(&file, &copy, &shown), &file);
+    EXPECT_EQ(plt_shown_points(&file, &store), &file);
 }
 
 } // namespace
