@@ -1,10 +1,9 @@
-// libcairo is loaded only when a vector picture is first drawn, so that runs
+// libcairo is loaded only when a PDF picture is first drawn, so that runs
 // that write none start without it and the font and image libraries it pulls
 // in. The vector picture calls cairo through this table of functions.
 #pragma once
 
 #include <cairo-pdf.h>
-#include <cairo-svg.h>
 #include <cairo.h>
 
 // Every cairo function the vector picture calls.
@@ -38,8 +37,6 @@
     X(surface_destroy)                                                                             \
     X(surface_finish)                                                                              \
     X(surface_status)                                                                              \
-    X(svg_surface_create_for_stream)                                                               \
-    X(svg_surface_set_document_unit)                                                               \
     X(text_cluster_free)                                                                           \
     X(text_extents)                                                                                \
     X(translate)

@@ -2,11 +2,14 @@
 //
 // Sections: writing a file whole; the PNG writer; the vector picture (its
 // state, the pixels it has covered, the sink's operations, begin and end).
+// The vector picture decides what is drawn, and leaves out what covers only
+// pixels covered already; its writers (platform/picture_pdf.cpp on cairo,
+// platform/picture_svg.cpp our own) only write it.
 #include "platform/picture.h"
 
 #include "platform/font.h"
 
-#include "platform/cairo_loader.h"
+#include "platform/picture_backends.h"
 
 #include <zlib.h>
 
@@ -118,11 +121,9 @@ bool pic_write_png(const char *path, const uint8_t *pixels, int width, int heigh
 // ---------------------------------------------------------------- vector picture
 
 struct pic_vector {
-    const cairo_api *cg; // the cairo functions
     pic_vector_setup setup;
-    std::string bytes; // what the surface has written so far
-    cairo_surface_t *surface = nullptr;
-    cairo_t *cr = nullptr;
+    pic_pdf *pdf = nullptr; // one of the two writers
+    pic_svg *svg = nullptr;
 
     int colour = 15;
     uint32_t background = 0;
@@ -133,31 +134,20 @@ struct pic_vector {
     // run counting up at every change of colour.
     std::vector<uint32_t> covered;
     uint32_t run = 1;
-    // Drawing of the current colour not yet given to cairo: lines in its path,
-    // boxes here, both painted when the colour changes or text comes.
+    // Drawing of the current colour not yet painted: lines in the writer's
+    // path, boxes here, both painted when the colour changes or text comes.
     bool path_open = false;
     int16_t path_x = 0; // where the path ends
     int16_t path_y = 0;
     std::vector<int> boxes; // x, y, w, h
-
-    // The monospace font: its size and where a glyph sits in a screen cell.
-    double glyph_dx = 0;
-    double baseline = 0;
 };
 
 namespace
 {
 
-cairo_status_t collect(void *closure, const unsigned char *data, unsigned int length)
+pic_rgb current_rgb(const pic_vector *p)
 {
-    static_cast<pic_vector *>(closure)->bytes.append(reinterpret_cast<const char *>(data), length);
-    return CAIRO_STATUS_SUCCESS;
-}
-
-void use_colour(pic_vector *p)
-{
-    const uint8_t *c = p->setup.rgb[p->colour];
-    p->cg->set_source_rgb(p->cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0);
+    return p->setup.rgb[p->colour];
 }
 
 // Paints what is held of the current colour.
@@ -165,14 +155,11 @@ void flush(pic_vector *p)
 {
     if (!p->path_open && p->boxes.empty())
         return;
-    use_colour(p);
-    if (p->path_open)
-        p->cg->stroke(p->cr);
+    if (p->pdf)
+        pdf_paint(p->pdf, current_rgb(p), p->path_open, p->boxes);
+    else
+        svg_paint(p->svg, current_rgb(p), p->path_open, p->boxes);
     p->path_open = false;
-    for (size_t i = 0; i < p->boxes.size(); i += 4)
-        p->cg->rectangle(p->cr, p->boxes[i], p->boxes[i + 1], p->boxes[i + 2], p->boxes[i + 3]);
-    if (!p->boxes.empty())
-        p->cg->fill(p->cr);
     p->boxes.clear();
 }
 
@@ -282,9 +269,17 @@ void op_lineto(void *self, int16_t x, int16_t y)
         return;
     }
     if (cover_line(p, p->pos_x, p->pos_y, x, y)) {
-        if (!p->path_open || p->path_x != p->pos_x || p->path_y != p->pos_y)
-            p->cg->move_to(p->cr, p->pos_x + 0.5, p->pos_y + 0.5);
-        p->cg->line_to(p->cr, x + 0.5, y + 0.5);
+        // A run of connected segments stays one path.
+        if (!p->path_open || p->path_x != p->pos_x || p->path_y != p->pos_y) {
+            if (p->pdf)
+                pdf_move_to(p->pdf, p->pos_x, p->pos_y);
+            else
+                svg_move_to(p->svg, p->pos_x, p->pos_y);
+        }
+        if (p->pdf)
+            pdf_line_to(p->pdf, x, y);
+        else
+            svg_line_to(p->svg, x, y);
         p->path_open = true;
         p->path_x = x;
         p->path_y = y;
@@ -305,13 +300,10 @@ void op_fill_polygon(void *self, int n, const dev_point *pts)
         return;
     }
     flush(p);
-    p->cg->move_to(p->cr, pts[0].x + 0.5, pts[0].y + 0.5);
-    for (int i = 1; i < n; ++i)
-        p->cg->line_to(p->cr, pts[i].x + 0.5, pts[i].y + 0.5);
-    p->cg->close_path(p->cr);
-    use_colour(p);
-    p->cg->fill_preserve(p->cr); // the edges belong to the polygon, as on screen
-    p->cg->stroke(p->cr);
+    if (p->pdf)
+        pdf_polygon(p->pdf, current_rgb(p), n, pts);
+    else
+        svg_polygon(p->svg, current_rgb(p), n, pts);
 }
 
 void op_outtext(void *self, const char *text)
@@ -320,31 +312,16 @@ void op_outtext(void *self, const char *text)
     const size_t len = std::strlen(text);
     const int cell = FONT_WIDTH * p->setup.font_scale;
     flush(p);
-    use_colour(p);
-    // Each character in its own cell, as on screen; characters the font has
-    // no letter for (controls, bytes above 126) stand as '?'.
     std::string shown(text, len);
-    for (char &c : shown)
-        if (c < 32 || c > 126)
-            c = '?';
-    cairo_glyph_t *glyphs = nullptr;
-    int n_glyphs = 0;
-    cairo_text_cluster_t *clusters = nullptr;
-    int n_clusters = 0;
-    cairo_text_cluster_flags_t flags{};
-    cairo_scaled_font_t *font = p->cg->get_scaled_font(p->cr);
-    if (len > 0 && p->cg->scaled_font_text_to_glyphs(
-                       font, 0, 0, shown.data(), static_cast<int>(len), &glyphs, &n_glyphs,
-                       &clusters, &n_clusters, &flags) == CAIRO_STATUS_SUCCESS) {
-        // Printable ASCII is one glyph a byte.
-        for (int i = 0; i < n_glyphs; ++i) {
-            glyphs[i].x = p->pos_x + static_cast<double>(i) * cell + p->glyph_dx;
-            glyphs[i].y = p->pos_y + p->baseline;
-        }
-        p->cg->show_text_glyphs(p->cr, shown.data(), static_cast<int>(len), glyphs, n_glyphs,
-                                clusters, n_clusters, flags);
-        p->cg->glyph_free(glyphs);
-        p->cg->text_cluster_free(clusters);
+    if (p->pdf) {
+        // Each character in its own cell, as on screen; characters the font
+        // has no letter for (controls, bytes above 126) stand as '?'.
+        for (char &c : shown)
+            if (c < 32 || c > 126)
+                c = '?';
+        pdf_text(p->pdf, current_rgb(p), p->pos_x, p->pos_y, shown);
+    } else {
+        svg_text(p->svg, current_rgb(p), p->pos_x, p->pos_y, shown);
     }
     p->pos_x = static_cast<int16_t>(p->pos_x + static_cast<int64_t>(len % 65536) * cell);
 }
@@ -361,67 +338,24 @@ int op_font_height(void *self)
     return FONT_HEIGHT * static_cast<pic_vector *>(self)->setup.font_scale;
 }
 
-// The monospace font sized so that a capital is as tall as the screen
-// font's (7 of its 8 rows) and standing on row 7, and widened so that one
-// letter fills one cell: the text then reads as the screen's does, and a
-// viewer picks it out in words.
-void choose_font(pic_vector *p)
-{
-    const double s = p->setup.font_scale;
-    p->cg->select_font_face(p->cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-    p->cg->set_font_size(p->cr, 1.0);
-    cairo_text_extents_t h{};
-    p->cg->text_extents(p->cr, "H", &h);
-    const double tall = h.height > 0 ? 7 * s / h.height : 9.6 * s;
-    const double wide = h.x_advance > 0 ? FONT_WIDTH * s / h.x_advance : tall;
-    const cairo_matrix_t m = {wide, 0, 0, tall, 0, 0};
-    p->cg->set_font_matrix(p->cr, &m);
-    p->glyph_dx = 0;
-    p->baseline = 7 * s;
-}
-
 } // namespace
 
 pic_vector *pic_vector_begin(const pic_vector_setup &setup, std::string *error)
 {
-    const char *why = nullptr;
-    const cairo_api *cg = cairo_load(&why);
-    if (!cg) {
-        *error = why;
-        return nullptr;
-    }
-    auto *p = new pic_vector;
-    p->cg = cg;
-    p->setup = setup;
-    p->setup.font_scale = std::max(1, setup.font_scale);
+    pic_vector_setup checked = setup;
+    checked.font_scale = std::max(1, setup.font_scale);
     if (setup.colours < 2 || setup.colours > 256 || (setup.colours & (setup.colours - 1)) != 0)
-        p->setup.colours = 16;
+        checked.colours = 16;
+    pic_pdf *pdf = nullptr;
+    if (setup.format == PIC_PDF && !(pdf = pdf_begin(checked, error)))
+        return nullptr;
+    auto *p = new pic_vector;
+    p->setup = checked;
+    p->pdf = pdf;
+    if (!pdf)
+        p->svg = svg_begin(checked);
     p->colour = p->setup.colours - 1;
-    const int w = setup.width, h = setup.height;
-    p->covered.assign(static_cast<size_t>(w) * h, 0);
-    if (setup.format == PIC_PDF) {
-        // Landscape A4 in points; the picture as large as fits, centred.
-        const double page_w = 841.89, page_h = 595.28;
-        p->surface = p->cg->pdf_surface_create_for_stream(collect, p, page_w, page_h);
-        p->cr = p->cg->create(p->surface);
-        const double scale = std::min(page_w / w, page_h / h);
-        p->cg->translate(p->cr, (page_w - w * scale) / 2, (page_h - h * scale) / 2);
-        p->cg->scale(p->cr, scale, scale);
-    } else {
-        p->surface = p->cg->svg_surface_create_for_stream(collect, p, w, h);
-        p->cg->svg_surface_set_document_unit(p->surface, CAIRO_SVG_UNIT_PX);
-        p->cr = p->cg->create(p->surface);
-    }
-    // Nothing is drawn outside the screen, as on screen.
-    p->cg->rectangle(p->cr, 0, 0, w, h);
-    p->cg->clip(p->cr);
-    p->cg->set_line_width(p->cr, 1.0);
-    // Square caps reach half a pixel past each end: the end pixels are drawn,
-    // and a line that stays on one pixel is that pixel.
-    p->cg->set_line_cap(p->cr, CAIRO_LINE_CAP_SQUARE);
-    p->cg->set_line_join(p->cr, CAIRO_LINE_JOIN_MITER);
-    p->cg->set_fill_rule(p->cr, CAIRO_FILL_RULE_EVEN_ODD);
-    choose_font(p);
+    p->covered.assign(static_cast<size_t>(setup.width) * setup.height, 0);
     return p;
 }
 
@@ -435,18 +369,16 @@ dev_sink pic_vector_sink(pic_vector *picture)
 bool pic_vector_end(pic_vector *p, const char *path, std::string *error)
 {
     flush(p);
-    p->cg->show_page(p->cr);
-    p->cg->destroy(p->cr);
-    p->cg->surface_finish(p->surface);
-    const cairo_status_t status = p->cg->surface_status(p->surface);
-    p->cg->surface_destroy(p->surface);
-    bool ok;
-    if (status != CAIRO_STATUS_SUCCESS) {
-        *error = std::string("Could not write ") + path + ": " + p->cg->status_to_string(status);
-        ok = false;
+    std::string bytes;
+    bool ok = true;
+    if (p->pdf) {
+        std::string reason;
+        ok = pdf_end(p->pdf, &bytes, &reason);
+        if (!ok)
+            *error = std::string("Could not write ") + path + ": " + reason;
     } else {
-        ok = pic_write_file(path, p->bytes, error);
+        bytes = svg_end(p->svg);
     }
     delete p;
-    return ok;
+    return ok && pic_write_file(path, bytes, error);
 }

@@ -39,8 +39,9 @@ struct pic_vector_setup {
 // device draws into its pixels: lines from pixel centre to pixel centre one
 // pixel wide, boxes of whole pixels, text in a monospace font in the cells of
 // the screen's font. Drawing that would only cover again pixels that the
-// current colour has covered since it was set is left out. Null when cairo
-// cannot be had, with the reason in *error.
+// current colour has covered since it was set is left out. The PDF is drawn
+// by cairo: null when cairo cannot be had, with the reason in *error. The
+// SVG is written by our own writer, its text as <text> elements.
 pic_vector *pic_vector_begin(const pic_vector_setup &setup, std::string *error);
 dev_sink pic_vector_sink(pic_vector *picture);
 // Finishes the picture and writes it to path. False after a failure, with

@@ -325,6 +325,49 @@ TEST_F(run_fixture, MonoVectorPicturesAreBlackOnWhite)
         ASSERT_TRUE((c >> 16 & 255) == (c & 255) && (c >> 8 & 255) == (c & 255)) << std::hex << c;
 }
 
+// The SVG's text is text: the status line and the panel titles are <text>
+// elements that read as the screen does, each character in the cells of its
+// bytes, even for a file name of bytes that are no characters or that XML
+// may not hold (the XML stays well-formed; those bytes stand as U+FFFD).
+TEST_F(run_fixture, SvgTextIsTheScreensTextWhateverTheFileName)
+{
+    const std::string odd = "o&<\"'\x01\xff\xc3\xa9.cmp";
+    write_file(dir + "/" + odd, day_file(3, 200, 2));
+    const program_result r = svplot({"-QUIT", "-ALL", "--svg", "t.svg", "a.cmp", odd}, "vga");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The rows of text as the screen's cells: the elements of one baseline
+    // in the order of their cells, a space for every empty cell between them.
+    const program_result rows = run_program(
+        {find_program("python3"), "-c",
+         "import sys, xml.etree.ElementTree as E\n"
+         "rows = {}\n"
+         "for t in E.parse(sys.argv[1]).getroot().iter('{http://www.w3.org/2000/svg}text'):\n"
+         "    a, b, c, d, x, y = map(float, t.get('transform')[7:-1].split(','))\n"
+         "    cells = round(float(t.get('textLength')) * a / 8)\n"
+         "    rows.setdefault(y, []).append((x, cells, t.text))\n"
+         "for y in sorted(rows):\n"
+         "    line, end = '', None\n"
+         "    for x, cells, text in sorted(rows[y]):\n"
+         "        line += ' ' * (0 if end is None else round((x - end) / 8)) + text\n"
+         "        end = x + 8 * cells\n"
+         "    print(line.encode('ascii', 'backslashreplace').decode())",
+         dir + "/t.svg"},
+        dir);
+    ASSERT_EQ(rows.status, 0) << rows.err;
+    const std::string out = "\n" + rows.out; // every row after a newline
+    EXPECT_NE(out.find("\nVER 12/11/97: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS "
+                       "(Q)uit\n"),
+              std::string::npos)
+        << out;
+    const std::string titles[] = {"\na.cmp", "\no&<\"'\\ufffd\\ufffd\\xe9.cmp"};
+    for (const std::string &title : titles) {
+        const size_t at = out.find(title + " ");
+        ASSERT_NE(at, std::string::npos) << title << "\n" << out;
+        const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(" SV02 SV05 SV08"), std::string::npos) << line;
+    }
+}
+
 // Files that cannot be written: one line each on standard error naming the
 // file and the reason; the other pictures, the dump and the run go on.
 TEST_F(run_fixture, WriteFailuresAreReportedAndTheRunGoesOn)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -330,12 +331,70 @@ TEST_F(PictureTest, TextStandsInTheCellsOfTheScreenFont)
     }
 }
 
+// SVG text of any bytes is well-formed XML: printable ASCII as itself (its
+// markup characters escaped, its spaces kept) one letter a cell, a UTF-8
+// character as itself over the cells of its bytes, and each other byte
+// (controls, bytes of no character, U+FFFE and U+FFFF, which XML may not
+// hold) as U+FFFD in its own cell. Each element is read back as "cell, cells,
+// text" with the characters outside ASCII as Python escapes.
+TEST_F(PictureTest, SvgTextOfAnyBytesIsWellFormed)
+{
+    struct text_case {
+        const char *bytes;
+        const char *elements;
+    };
+    const text_case cases[] = {
+        {"a&b<c>d\"e'f", "0 11 a&b<c>d\"e'f"},
+        {"  two  spaces ", "0 14   two  spaces "},
+        {"\x01x\x7f\t", "0 1 \\ufffd|1 1 x|2 1 \\ufffd|3 1 \\ufffd"},
+        {"caf\xc3\xa9!", "0 3 caf|3 2 \\xe9|5 1 !"},
+        {"\xf0\x9f\x98\x80", "0 4 \\U0001f600"},
+        {"\xff\xc3", "0 1 \\ufffd|1 1 \\ufffd"},                 // no character; cut short
+        {"\xc0\xaf", "0 1 \\ufffd|1 1 \\ufffd"},                 // an overlong '/'
+        {"\xed\xa0\x80", "0 1 \\ufffd|1 1 \\ufffd|2 1 \\ufffd"}, // a surrogate
+        {"\xef\xbf\xbfz", "0 1 \\ufffd|1 1 \\ufffd|2 1 \\ufffd|3 1 z"},
+    };
+    std::vector<std::string> args = {
+        find_program("python3"), "-c",
+        "import sys, xml.etree.ElementTree as E\n"
+        "for path in sys.argv[1:]:\n"
+        "    out = []\n"
+        "    for t in E.parse(path).getroot().iter('{http://www.w3.org/2000/svg}text'):\n"
+        "        a, b, c, d, x, y = map(float, t.get('transform')[7:-1].split(','))\n"
+        "        assert y == 30 + 7 * 2, y\n"
+        "        out.append('%d %d %s' % (round((x - 10) / 16), round(float(t.get('textLength'))"
+        " * a / 16), t.text.encode('ascii', 'backslashreplace').decode()))\n"
+        "    print('|'.join(out))"};
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        pic_vector_setup setup = vector_setup(PIC_SVG, 320, 200);
+        setup.font_scale = 2;
+        std::string error;
+        pic_vector *pic = pic_vector_begin(setup, &error);
+        ASSERT_NE(pic, nullptr) << error;
+        const dev_sink s = pic_vector_sink(pic);
+        s.moveto(s.self, 10, 30);
+        s.outtext(s.self, cases[i].bytes);
+        const std::string path = dir + "/t" + std::to_string(i) + ".svg";
+        ASSERT_TRUE(pic_vector_end(pic, path.c_str(), &error)) << error;
+        args.push_back(path);
+    }
+    const program_result read = run_program(args, dir);
+    ASSERT_EQ(read.status, 0) << read.err;
+    std::istringstream lines(read.out);
+    for (const text_case &c : cases) {
+        std::string line;
+        std::getline(lines, line);
+        EXPECT_EQ(line, c.elements) << "bytes: " << testing::PrintToString(std::string(c.bytes));
+    }
+}
+
 // Pixels drawn again and again in one colour are written once: a trace of
-// a thousand times more points than pixels is about as small as one of few.
+// a thousand times more points than pixels is about as small as one of few,
+// in the PDF and in the SVG alike.
 TEST_F(PictureTest, PointsOnOnePixelAreNotWrittenAgain)
 {
-    auto bytes = [&](int points) {
-        pic_vector_setup setup = vector_setup(PIC_PDF, 640, 480);
+    auto bytes = [&](pic_format format, int points) {
+        pic_vector_setup setup = vector_setup(format, 640, 480);
         std::string error;
         pic_vector *pic = pic_vector_begin(setup, &error);
         EXPECT_NE(pic, nullptr) << error;
@@ -349,15 +408,17 @@ TEST_F(PictureTest, PointsOnOnePixelAreNotWrittenAgain)
             s.lineto(s.self, x, y);
             s.fill_rect(s.self, x - 1, y - 1, x + 1, y + 1);
         }
-        const std::string path = dir + "/p.pdf";
+        const std::string path = dir + (format == PIC_PDF ? "/p.pdf" : "/p.svg");
         EXPECT_TRUE(pic_vector_end(pic, path.c_str(), &error)) << error;
         struct stat st {
         };
         stat(path.c_str(), &st);
         return static_cast<long long>(st.st_size);
     };
-    const long long few = bytes(1000), many = bytes(1000000);
-    EXPECT_LT(many, few * 2) << few << " " << many;
+    for (pic_format format : {PIC_PDF, PIC_SVG}) {
+        const long long few = bytes(format, 1000), many = bytes(format, 1000000);
+        EXPECT_LT(many, few * 2) << (format == PIC_PDF ? "pdf " : "svg ") << few << " " << many;
+    }
 }
 
 // A file that cannot be written is reported in one line naming it and the
@@ -416,6 +477,34 @@ TEST_F(PictureTest, WriteErrorsAreReportedAndLeaveNoPartFile)
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(file_exists(cut));
+}
+
+// Boxes of one colour that overlap are filled in their overlap too.
+TEST_F(PictureTest, OverlappingBoxesFillTheirOverlap)
+{
+    for (pic_format format : {PIC_PDF, PIC_SVG}) {
+        const int w = 200, h = 100;
+        pic_vector_setup setup = vector_setup(format, w, h);
+        std::string error;
+        pic_vector *pic = pic_vector_begin(setup, &error);
+        ASSERT_NE(pic, nullptr) << error;
+        const dev_sink s = pic_vector_sink(pic);
+        s.set_color(s.self, 12);
+        s.fill_rect(s.self, 20, 20, 60, 60);
+        s.fill_rect(s.self, 40, 40, 80, 80); // over a corner of the first
+        const std::string path = dir + (format == PIC_PDF ? "/b.pdf" : "/b.svg");
+        ASSERT_TRUE(pic_vector_end(pic, path.c_str(), &error)) << error;
+        rgb_image img;
+        if (format == PIC_PDF) {
+            const double pts = std::min(841.89 / w, 595.28 / h);
+            ASSERT_TRUE(render_pdf(path, 72.0 / pts, &img, &error)) << error;
+            img = sample_at_centres(img, w, h, 1, (841.89 / pts - w) / 2, (595.28 / pts - h) / 2);
+        } else {
+            ASSERT_TRUE(render_svg(path, &img, &error)) << error;
+        }
+        for (int xy : {30, 50, 70})
+            EXPECT_NE(img.at(xy, xy), 0xFFFFFFu) << (format == PIC_PDF ? "pdf " : "svg ") << xy;
+    }
 }
 
 } // namespace
