@@ -1,3 +1,11 @@
+// The window's keys and mouse as key bytes and pointer events.
+//
+// Sections:
+//   Key tables       scan codes, shifted characters, the navigation block, the keypad
+//   Window input     the queue of key bytes and pointer events, the mouse's drag state
+//   Mouse events     motion, buttons and wheel as pointer events
+//   Window events    SDL's events sorted into the queue; the key source's wait and read
+//   Translation      one SDL key press as PC key bytes (kbd_translate)
 #include "platform/keys.h"
 
 #include "platform/device.h"
@@ -9,6 +17,8 @@
 
 namespace
 {
+
+// ---- Key tables: scan codes, shifted characters, navigation block, keypad
 
 // PC scan codes of the letters A to Z, for Alt with a letter.
 constexpr unsigned char LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -80,6 +90,8 @@ constexpr keypad_key KEYPAD[] = {
     {SDLK_KP_PERIOD, '.', SDLK_DELETE},
 };
 
+// ---- Window input: the queue and the mouse's drag state
+
 // The mouse button held down and what it does.
 enum class drag_mode { none, pan, range };
 struct drag_state {
@@ -117,6 +129,8 @@ void queue_pointer(const pointer_event &event)
     input.keys.push_back(KEY_POINTER);
     input.pointers.push_back(event);
 }
+
+// ---- Mouse events: motion, buttons and wheel as pointer events
 
 void mouse_at(int x, int y)
 {
@@ -177,6 +191,8 @@ void handle_mouse(const SDL_Event &e)
         break;
     }
 }
+
+// ---- Window events: SDL's events into the queue; the source's wait and read
 
 void queue_key(int key, int mod)
 {
@@ -271,6 +287,8 @@ const key_source WINDOW_SOURCE = {nullptr, window_wait, window_read};
 const pointer_source WINDOW_POINTER = {nullptr, window_take_pointer};
 
 } // namespace
+
+// ---- Translation: one SDL key press as PC key bytes
 
 int kbd_translate(int key, int mod, unsigned char out[2])
 {

@@ -4,6 +4,9 @@
 // run by --keys; the mouse pages with the same pointer events replayed through
 // the command loop on the framebuffer; the window title with the range and
 // the readout that the replay gives.
+//
+// Sections: the replay in this process (replay_input, replay); the program in
+// the window and xdotool (start_svplot, wait_for_pages, x_session); the tests.
 #include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
