@@ -79,6 +79,7 @@ for t in "${targets[@]}"; do
   make_corpus "$t" "$build/corpus-$t"
   echo "fuzzing $t for ${seconds}s"
   TMPDIR=$build/tmp ASAN_OPTIONS=allocator_may_return_null=0:detect_leaks=1 \
+  LSAN_OPTIONS=suppressions=$PWD/fuzz/lsan.supp \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   "$build/$t" "$build/corpus-$t" -max_total_time="$seconds" -max_len="$(max_len "$t")" \
     -timeout=25 -rss_limit_mb=3072 -print_final_stats=1 \
