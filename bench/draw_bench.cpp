@@ -7,7 +7,8 @@
 // elevation, correlated noise of centimetres to decimetres and white noise)
 // and rare event marks. Two shapes of day: 32 SVs in passes with about 12 in
 // view at a time, and 12 SVs in view all day. When SVPLOT_BENCH_FILE names a
-// COMPACT file, it is loaded too and measured as a third day.
+// COMPACT file, it is loaded too and measured as a third day, and so is the
+// noisy day that SVPLOT_BENCH_NOISY_FILE names.
 #include "app/load.h"
 #include "app/select.h"
 #include "app/settings.h"
@@ -322,6 +323,10 @@ const int registered = [] {
     if (const char *path = std::getenv("SVPLOT_BENCH_FILE"); path != nullptr && *path)
         if (plot_file *file = load_day(path))
             register_day("file", one_panel(file));
+    // A noisy day: points that jump by several pixels from one epoch to the next.
+    if (const char *path = std::getenv("SVPLOT_BENCH_NOISY_FILE"); path != nullptr && *path)
+        if (plot_file *file = load_day(path))
+            register_day("noisy_file", one_panel(file));
     return 0;
 }();
 

@@ -114,7 +114,9 @@ def outage_epochs(rng, interval, n_epochs, outages_per_day):
 # ------------------------------------------------------------------ values
 
 def span_tokens(rng, span, interval, decimals, p_mark, p_star, p_double):
-    """The value tokens of one SV over one span of epochs."""
+    """The value tokens of one SV over one span of epochs: "*" for a missing
+    value, else (marks before, value, marks after), formatted later by
+    format_tokens so that noise can be added once the file's range is known."""
     e0, e1, (ps, pe, elev_max), pa, pb = span
     pass_len = max(1, pb - pa)
     offset = rng.uniform(-15.0, 15.0)
@@ -122,7 +124,6 @@ def span_tokens(rng, span, interval, decimals, p_mark, p_star, p_double):
     rho = math.exp(-interval / tau)
     innov = math.sqrt(1.0 - rho * rho)
     white = rng.uniform(0.004, 0.015)
-    fmt = "%%.%df" % decimals
     gauss = rng.gauss
     rand = rng.random
     mp = gauss(0.0, 0.05)
@@ -145,18 +146,69 @@ def span_tokens(rng, span, interval, decimals, p_mark, p_star, p_double):
         if r < p_star:
             append("*")
         elif r < p_star + p_mark:
-            t = fmt % v
             r2 = rand()
             if r2 < p_double:
-                t = MARKS_BEFORE[int(r2 * 1e6) % 3] + t + MARKS_AFTER[int(r2 * 1e7) % 3]
+                append((MARKS_BEFORE[int(r2 * 1e6) % 3], v, MARKS_AFTER[int(r2 * 1e7) % 3]))
             elif r2 < 0.5 + p_double / 2.0:
-                t = MARKS_BEFORE[int(r2 * 1e6) % 3] + t
+                append((MARKS_BEFORE[int(r2 * 1e6) % 3], v, ""))
             else:
-                t = t + MARKS_AFTER[int(r2 * 1e6) % 3]
-            append(t)
+                append(("", v, MARKS_AFTER[int(r2 * 1e6) % 3]))
         else:
-            append(fmt % v)
+            append(v)
     return toks
+
+
+def value_range(token_lists):
+    """Lowest and highest value over every SV's tokens: the range one panel
+    of the file spans."""
+    lo, hi = math.inf, -math.inf
+    for toks in token_lists:
+        for t in toks:
+            v = t if isinstance(t, float) else (t[1] if isinstance(t, tuple) else None)
+            if v is not None:
+                lo = min(lo, v)
+                hi = max(hi, v)
+    return (lo, hi) if lo <= hi else (0.0, 0.0)
+
+
+def add_noise(args, token_lists, interval):
+    """White noise of standard deviation --noise times the file's value range
+    on every value, stronger by --burst-factor during short bursts (about
+    --bursts-per-hour of one SV in view, each --burst-seconds long). Drawn
+    from a generator of its own, so that files without noise keep their
+    bytes."""
+    lo, hi = value_range(token_lists)
+    sd = args.noise * (hi - lo)
+    rng = random.Random(args.seed * 7919 + 13)
+    gauss, rand = rng.gauss, rng.random
+    p_burst = args.bursts_per_hour * interval / 3600.0
+    burst_len = max(1, int(round(args.burst_seconds / interval)))
+    for toks in token_lists:
+        left = 0  # epochs left in the current burst
+        for k, t in enumerate(toks):
+            if left == 0 and p_burst > 0 and rand() < p_burst:
+                left = burst_len
+            s = sd * args.burst_factor if left > 0 else sd
+            if left > 0:
+                left -= 1
+            if isinstance(t, float):
+                toks[k] = t + gauss(0.0, s)
+            elif isinstance(t, tuple):
+                toks[k] = (t[0], t[1] + gauss(0.0, s), t[2])
+
+
+def format_tokens(toks, decimals):
+    fmt = "%%.%df" % decimals
+    out = []
+    append = out.append
+    for t in toks:
+        if isinstance(t, float):
+            append(fmt % t)
+        elif isinstance(t, tuple):
+            append(t[0] + fmt % t[1] + t[2])
+        else:
+            append(t)
+    return out
 
 
 # ------------------------------------------------------------------ writer
@@ -186,11 +238,17 @@ def generate(args, out):
     # sets[e]: positions that leave the view at epoch e.
     rises = {}
     sets = {}
+    token_lists = []
     for pos, slist in enumerate(spans):
         for span in slist:
             toks = span_tokens(rng, span, interval, args.decimals, p_mark, p_star, 0.1)
+            token_lists.append(toks)
             rises.setdefault(span[0], []).append((pos, toks))
             sets.setdefault(span[1], []).append(pos)
+    if args.noise > 0:
+        add_noise(args, token_lists, interval)
+    for toks in token_lists:
+        toks[:] = format_tokens(toks, args.decimals)
 
     sep = "\r\n" if args.crlf else "\n"
     width = args.width
@@ -422,6 +480,7 @@ def self_test():
         ["--svs", "6", "--sv-pool", "32", "--in-view", "2"], ["--in-view", "1", "--svs", "3"],
         ["--outages-per-day", "200", "--slips-per-day", "20", "--marks-per-hour", "60",
          "--stars-per-hour", "60", "--hours", "4"],
+        ["--noise", "0.02", "--bursts-per-hour", "2", "--burst-seconds", "30", "--hours", "2"],
     ]
     fails = 0
     for k, extra in enumerate(cases):
@@ -490,6 +549,15 @@ def main(argv=None):
                     help="short losses of lock per SV and day (1)")
     ap.add_argument("--outages-per-day", type=float, default=2.0,
                     help="receiver outages (records with no SV) per day (2)")
+    ap.add_argument("--noise", type=float, default=0.0,
+                    help="white noise on every value, its standard deviation a fraction "
+                         "of the file's value range (0: none)")
+    ap.add_argument("--bursts-per-hour", type=float, default=0.0,
+                    help="bursts of stronger noise per hour of one SV in view (0)")
+    ap.add_argument("--burst-seconds", type=float, default=60.0,
+                    help="length of one burst (60)")
+    ap.add_argument("--burst-factor", type=float, default=4.0,
+                    help="noise during a burst, times --noise (4)")
     ap.add_argument("--keyword", choices=("SVS", "EPOCH"), default="SVS",
                     help="first word of the SV line (SVS)")
     ap.add_argument("--labels", action="store_true",
@@ -524,6 +592,10 @@ def main(argv=None):
         ap.error("SV numbers must lie in 1..99")
     if args.interval <= 0 or args.hours <= 0 or args.in_view <= 0:
         ap.error("--interval, --hours and --in-view must be positive")
+    if args.noise < 0 or args.bursts_per_hour < 0 or args.burst_seconds <= 0 \
+            or args.burst_factor < 0:
+        ap.error("--noise, --bursts-per-hour and --burst-factor must not be negative, "
+                 "--burst-seconds must be positive")
     if args.decimals < 1:
         ap.error("--decimals must be at least 1")
 

@@ -9,11 +9,17 @@
 # hyperfine, for one file and for three files at once, measures the peak
 # resident memory of each svplot run, runs every build-bench/*_bench program,
 # prints each target with its measured ratio, and appends a row to
-# bench/results.md.
+# bench/results.md. Then the smooth and noisy 48-SV days (one panel and
+# three, squares and -NOSQUARE, one thread and all, two processors) and the
+# key-to-frame time of keys A, N and M in the real window under Xvfb
+# (bench/key_bench.sh), a row in the second table of bench/results.md.
 #
 # Environment: BENCH_RUNS (timed runs per command, default 10),
-# BENCH_STRICT=1 (exit 1 when a target is missed), BENCH_SKIP_BUILD=1.
+# BENCH_STRICT=1 (exit 1 when a target is missed), BENCH_SKIP_BUILD=1,
+# BENCH_RUNS_NOISY (runs per command on the 48-SV days, default 20),
+# BENCH_NOISY_ONLY=1 (only the 48-SV days).
 # The micro-benchmarks find the data in SVPLOT_BENCH_FILE (the 1-second day),
+# SVPLOT_BENCH_NOISY_FILE (the first noisy 48-SV day),
 # SVPLOT_BENCH_FILES (the three files, blank-separated) and SVPLOT_BENCH_DATA
 # (the data folder).
 set -uo pipefail
@@ -218,14 +224,97 @@ def cmd_report(argv):
     if not os.path.exists(results) or os.path.getsize(results) == 0:
         with open(results, "w") as fh:
             fh.write(header)
-    # The row ends this table, before any table of its own that follows
-    # (bench/native.sh keeps one).
-    text = open(results).read()
-    cut = text.find("\n## ")
-    head, tail = (text, "") if cut < 0 else (text[:cut + 1], text[cut + 1:])
-    with open(results, "w") as fh:
-        fh.write(head.rstrip("\n") + "\n" + row + "\n" + ("\n" + tail if tail else ""))
+    insert_row(results, "| date | commit | cores | file MB |", None, row)
     print("\n" + open(results).read())
+    return 0 if all(met) else 3
+
+def insert_row(results, header_start, section, row):
+    """Adds row at the end of the table whose header line starts with
+    header_start; with no such table, appends section (heading and header)
+    and the row at the end of the file."""
+    lines = open(results).read().splitlines() if os.path.exists(results) else []
+    at = next((i for i, ln in enumerate(lines) if ln.startswith(header_start)), None)
+    if at is None:
+        if section is None:
+            lines.append(row)
+        else:
+            lines += section.rstrip("\n").split("\n") + [row]
+    else:
+        end = at
+        while end + 1 < len(lines) and lines[end + 1].startswith("|"):
+            end += 1
+        lines.insert(end + 1, row)
+    with open(results, "w") as fh:
+        fh.write("\n".join(lines) + "\n")
+
+NOISY_HEADER = (
+    "\n## Smooth and noisy 48-SV days\n\n"
+    "One 1-second day of 48 SVs (about 11 in view) as smooth curves and with\n"
+    "white noise of 1% of the panel's range (several pixels an epoch, bursts of\n"
+    "four times that); one panel unless said. Times are hyperfine medians in ms,\n"
+    "all threads unless said. picture = (-QUIT -ALL) - (-QUIT); load = -QUIT\n"
+    "minus a tiny file. Targets: picture/load <= 0.25, batch/wc <= 5, batch/wc\n"
+    "pinned to 2 CPUs <= 6, load/wc <= 3, key A on three noisy panels <= 16 ms.\n\n"
+    "| date | commit | cores | wc -l | load | picture | picture/load | batch (x wc) "
+    "| batch on 2 CPUs (x wc) | load/wc | batch 1 thread | batch no squares "
+    "| 3 panels batch | 3 panels 1 thread | key A 3 panels (draw+present) | smooth batch "
+    "| smooth picture |\n"
+    "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n")
+
+def cmd_noisy(argv):
+    """noisy MATRIX.json RESULTS.md COMMIT: print the targets of the noisy day
+    and add a row to its table."""
+    st = json.load(open(argv[0]))
+    results, commit = argv[1], argv[2]
+    m = st["matrix"]
+
+    def get(key):
+        v = m.get(key)
+        return None if v is None else v * 1e3
+
+    def f(v, nd=1):
+        return "n/m" if v is None else "%.*f" % (nd, v)
+
+    def ratio(a, b):
+        return None if a is None or b is None or b == 0 else a / b
+
+    n = "noisy/1/sq/all"
+    wc, load, all_, batch = get("noisy/1/wc"), get(n + "/load"), get(n + "/all"), get(n + "/batch")
+    tiny = get("tiny/load")
+    picture = None if all_ is None or load is None else all_ - load
+    pic_load = ratio(picture, None if load is None or tiny is None else load - tiny)
+    batch_wc = ratio(batch, wc)
+    pin_wc = ratio(get("pinned2/batch"), get("pinned2/wc"))
+    load_wc = ratio(load, wc)
+    key = st.get("key_a")
+    lines, met = [], []
+
+    def target(label, v, limit, unit="x"):
+        if v is None:
+            lines.append("%-52s not measured" % label)
+            return
+        met.append(v <= limit)
+        lines.append("%-52s %7.2f %s (target <= %g): %s"
+                     % (label, v, unit, limit, "met" if v <= limit else "NOT MET"))
+
+    target("noisy: all-SV picture / load", pic_load, 0.25)
+    target("noisy: -QUIT -ALL -DUMP / wc -l", batch_wc, 5)
+    target("noisy: the same on 2 CPUs / wc -l on 2 CPUs", pin_wc, 6)
+    target("noisy: load / wc -l", load_wc, 3)
+    target("noisy: key A on three panels, event to frame", None if key is None else key[0], 16, "ms")
+    print("\n".join(lines))
+    print("\nnoisy-day targets met: %d of %d measured" % (sum(met), len(met)))
+    s = "smooth/1/sq/all"
+    s_pic = None if get(s + "/all") is None or get(s + "/load") is None \
+        else get(s + "/all") - get(s + "/load")
+    row = "| %s | %s | %s | %s | %s | %s | %s | %s (%s) | %s (%s) | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+        st["date"], commit, st["cores"], f(wc), f(load), f(picture), f(pic_load, 2),
+        f(batch), f(batch_wc, 2), f(get("pinned2/batch")), f(pin_wc, 2), f(load_wc, 2),
+        f(get("noisy/1/sq/1/batch")), f(get("noisy/1/nosq/all/batch")),
+        f(get("noisy/3/sq/all/batch")), f(get("noisy/3/sq/1/batch")),
+        "n/m" if key is None else "%.1f (%.1f+%.1f)" % tuple(key),
+        f(get(s + "/batch")), f(s_pic))
+    insert_row(results, "| date | commit | cores | wc -l | load | picture |", NOISY_HEADER, row)
     return 0 if all(met) else 3
 
 def cmd_means(argv):
@@ -236,7 +325,7 @@ def cmd_benchms(argv):
     print("" if v is None else "%.6f" % v)
 
 if __name__ == "__main__":
-    fn = {"arrays": cmd_arrays, "report": cmd_report,
+    fn = {"arrays": cmd_arrays, "report": cmd_report, "noisy": cmd_noisy,
           "means": cmd_means, "benchms": cmd_benchms}[sys.argv[1]]
     sys.exit(fn(sys.argv[2:]) or 0)
 PY
@@ -293,7 +382,28 @@ for seed in 101 102 103; do
   printf '%s: %d bytes, %d lines\n' "$(basename "$f")" "$(stat -c %s "$f")" "$(wc -l <"$f")"
 done
 F1=${FILES[0]}
+# The 48-SV days, smooth and noisy, and a tiny file (see the section of their figures).
+gen_day() { # NAME ARGS...: a generated file in $DATA, made again when the generator or the arguments change
+  local f=$DATA/$1.cmp; shift
+  local stamp
+  stamp="$(sha1sum "$GEN" | cut -c1-40) $*"
+  if [ ! -s "$f" ] || [ "$(cat "$f.stamp" 2>/dev/null)" != "$stamp" ]; then
+    python3 "$GEN" -o "$f" "$@" || { echo "generator failed" >&2; exit 1; }
+    echo "$stamp" >"$f.stamp"
+  fi
+  echo "$f"
+}
+DAY48=(--interval 1 --hours 24 --svs 48 --in-view 11)
+NOISE=(--noise 0.01 --bursts-per-hour 1 --burst-seconds 60 --burst-factor 4)
+declare -A DAYS
+for seed in 301 302 303; do
+  DAYS[smooth]+="$(gen_day "smooth48-$seed" "${DAY48[@]}" --seed "$seed") "
+  DAYS[noisy]+="$(gen_day "noisy48-$seed" "${DAY48[@]}" "${NOISE[@]}" --seed "$seed") "
+done
+TINY=$(gen_day tiny --interval 30 --hours 1 --svs 8 --in-view 4 --seed 9)
+read -r -a noisy_files <<<"${DAYS[noisy]}"
 export SVPLOT_BENCH_FILE=$F1 SVPLOT_BENCH_FILES="${FILES[*]}" SVPLOT_BENCH_DATA=$DATA
+export SVPLOT_BENCH_NOISY_FILE=${noisy_files[0]}
 
 # ------------------------------------------------------------------ build
 if [ "${BENCH_SKIP_BUILD:-0}" != 1 ]; then
@@ -322,11 +432,15 @@ probe() {
 # Times commands side by side; sets MEANS to their medians (seconds, in order).
 timeit() {
   local json=$1; shift
-  (cd "$TMP" && hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$json" "$@") ||
+  (cd "$TMP" && hyperfine -N --warmup 1 --runs "${TIMEIT_RUNS:-$RUNS}" --export-json "$json" "$@") ||
     { echo "hyperfine failed"; MEANS=(); return 1; }
   read -r -a MEANS <<<"$(py means "$json")"
 }
 
+commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
+git diff --quiet HEAD -- . ':!bench/results.md' 2>/dev/null || commit="$commit+dirty"
+status=0
+if [ "${BENCH_NOISY_ONLY:-0}" != 1 ]; then
 # ----------------------------------------------------------- whole runs
 read -r _ FLOOR <<<"$(rss "$TMP" /bin/true)"
 printf '\nfloor of the memory measurement (/bin/true): %.1f MiB\n' "$(python3 -c "print(${FLOOR:-0} / 1048576)")"
@@ -405,8 +519,6 @@ for a in sys.argv[1:]:
 
 # ----------------------------------------------------------------- report
 say "targets"
-commit=$(git rev-parse --short HEAD 2>/dev/null || echo unknown)
-git diff --quiet HEAD -- . ':!bench/results.md' 2>/dev/null || commit="$commit+dirty"
 python3 - "$OUT/state.json" <<PY
 import json, sys
 def num(v):
@@ -428,6 +540,71 @@ json.dump(state, open(sys.argv[1], "w"), indent=1)
 PY
 py report "$OUT/state.json" "$RESULTS"
 status=$?
+
+fi
+
+# ------------------------------------------------ smooth and noisy 48-SV days
+# Each figure: one panel or three, squares or -NOSQUARE, one thread or all,
+# each of -QUIT, -QUIT -ALL and -QUIT -ALL -DUMP -RMPS; the batch run pinned
+# to two processors; and the key-to-frame trace of key A in the real window.
+say "smooth and noisy 48-SV days"
+NRUNS=${BENCH_RUNS_NOISY:-20}
+TIMEIT_RUNS=$NRUNS
+MATRIX=$OUT/matrix.txt
+: >"$MATRIX"
+record() { echo "$1 $2" >>"$MATRIX"; }
+if [ -x "$SVPLOT" ]; then
+  timeit "$OUT/hf-tiny.json" "$SVPLOT -QUIT $TINY" && record tiny/load "${MEANS[0]}"
+  for day in smooth noisy; do
+    read -r -a all_files <<<"${DAYS[$day]}"
+    for panels in 1 3; do
+      files=("${all_files[@]:0:$panels}")
+      timeit "$OUT/hf-$day-$panels-wc.json" "wc -l ${files[*]}" && record "$day/$panels/wc" "${MEANS[0]}"
+      for sq in sq nosq; do
+        opt=""; [ "$sq" = nosq ] && opt="-NOSQUARE "
+        for threads in all 1; do
+          [ "$day" = smooth ] && { [ "$panels" = 3 ] || [ "$threads" = 1 ] || [ "$sq" = nosq ]; } && continue
+          key="$day/$panels/$sq/$threads"
+          echo "-- $key"
+          if [ "$threads" = 1 ]; then export SVPLOT_THREADS=1; else unset SVPLOT_THREADS; fi
+          if timeit "$OUT/hf-${key//\//-}.json" "$SVPLOT -QUIT $opt${files[*]}" \
+              "$SVPLOT -QUIT -ALL $opt${files[*]}" "$SVPLOT -QUIT -ALL -DUMP -RMPS $opt${files[*]}"; then
+            record "$key/load" "${MEANS[0]}"; record "$key/all" "${MEANS[1]}"; record "$key/batch" "${MEANS[2]}"
+          fi
+          unset SVPLOT_THREADS
+        done
+      done
+    done
+  done
+  read -r -a all_files <<<"${DAYS[noisy]}"
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 2 ]; then
+    echo "-- pinned to processors 0 and 1"
+    if (cd "$TMP" && taskset -c 0,1 hyperfine -N --warmup 1 --runs "$NRUNS" --export-json "$OUT/hf-pinned.json" \
+        "wc -l ${all_files[0]}" "$SVPLOT -QUIT -ALL -DUMP -RMPS ${all_files[0]}"); then
+      read -r -a MEANS <<<"$(py means "$OUT/hf-pinned.json")"
+      record pinned2/wc "${MEANS[0]}"; record pinned2/batch "${MEANS[1]}"
+    fi
+  fi
+fi
+KEY_A=""
+if [ -x "$ROOT/bench/key_bench.sh" ] && [ -x "$SVPLOT" ]; then
+  say "key to frame in the window (Xvfb, xdotool)"
+  KEY_A=$(bash "$ROOT/bench/key_bench.sh" "$SVPLOT" "${all_files[@]:0:3}" | tail -n 1)
+fi
+python3 - "$MATRIX" "$OUT/matrix.json" "$(date -u +%Y-%m-%d\ %H:%M)" "$(nproc)" "$KEY_A" <<'PY'
+import json, sys
+m = {}
+for line in open(sys.argv[1]):
+    k, v = line.split()
+    m[k] = float(v)
+key = [float(v) for v in sys.argv[5].split()] if len(sys.argv[5].split()) == 3 else None
+json.dump({"matrix": m, "date": sys.argv[3], "cores": sys.argv[4], "key_a": key},
+          open(sys.argv[2], "w"), indent=1)
+for k in sorted(m):
+    print("%-28s %8.1f ms" % (k, m[k] * 1e3))
+PY
+py noisy "$OUT/matrix.json" "$RESULTS" "$commit"
+[ $? = 0 ] || status=3
 bash "$ROOT/bench/native.sh"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

@@ -9,6 +9,7 @@
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
+#include "platform/frame_trace.h"
 
 namespace
 {
@@ -181,6 +182,7 @@ void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
 bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
                       const pointer_source *pointer, zoom_view *view, const draw_style &start)
 {
+    ftrace_drawn(); // the first picture and the one-shot actions (or the scripted keys)
     // The marks as the settings have them now: an earlier run of the loop (the
     // scripted keys) may have switched them.
     loop_state st{cv, start, list, view};
@@ -197,12 +199,15 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             pointer_event e;
             if (pointer != nullptr && pointer->take(pointer->context, &e))
                 pointer_command(st, e);
+            ftrace_drawn();
             continue;
         }
         if (key == 0)
             key = extended_key(keys->read(keys->context));
-        if (zoom_command(st, key))
+        if (zoom_command(st, key)) {
+            ftrace_drawn();
             continue;
+        }
 
         switch (key) {
         case 'N':
@@ -261,6 +266,7 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
                 show_readout(st);
             }
         }
+        ftrace_drawn();
     }
     return true;
 }

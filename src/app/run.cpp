@@ -15,6 +15,7 @@
 #include "io/messages.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/frame_trace.h"
 #include "platform/keys.h"
 #include "platform/sink.h"
 
@@ -115,6 +116,7 @@ bool app_close_stdout()
 
 int svplot_main(int argc, char **argv)
 {
+    ftrace_start_up();
     app_guard_process();
 
     plot_list list = nullptr;

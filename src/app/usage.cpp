@@ -65,6 +65,7 @@ const char APP_USAGE_TEXT[] =
     "  SVPLOT_ADAPTER  vga (default), svga, ega, ega-mono, mcga, cga, hercules,\n"
     "                  native (a screen of any size: the window's, or --size), none\n"
     "  SVPLOT_THREADS  threads for loading and drawing, 1 to 64\n"
+    "  SVPLOT_TRACE    1: a line per frame on standard error, key to window in ms\n"
     "\n"
     "Exit statuses:\n"
     "  0    normal end (also with -QUIT, --help and --version)\n"

@@ -6,11 +6,11 @@
 #include "io/plot_data.h"
 
 // The traces that are on, in the colour cycle. Many points are worked out on
-// the worker threads (see plt_traces_split).
+// the worker threads (see plt_traces_parallel).
 void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file);
 // The same, with the traces always worked out in parallel on the worker
 // threads and handed to the device in order: for the tests.
-void plt_traces_split(gr_canvas &cv, const draw_style &style, const plot_file *file);
+void plt_traces_parallel(gr_canvas &cv, const draw_style &style, const plot_file *file);
 // The same picture and pen, drawn point by point through the primitives: the
 // reference that the faster plt_traces is checked against.
 void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file);

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 
 #include "platform/device.h"
+#include "platform/frame_trace.h"
 #include "platform/sdl_loader.h"
 #include "platform/window.h"
 
@@ -198,6 +199,8 @@ void queue_key(int key, int mod)
 {
     unsigned char bytes[2];
     int n = kbd_translate(key, mod, bytes);
+    if (n > 0)
+        ftrace_key(bytes[0], n > 1 ? bytes[1] : 0);
     for (int i = 0; i < n; ++i)
         input.keys.push_back(bytes[i]);
 }
@@ -251,6 +254,7 @@ void window_wait(void *)
         return;
     // Show what the last command drew before waiting for the next key.
     dev_present();
+    ftrace_presented();
     const sdl_api *sdl = sdl_loaded(); // loaded whenever a window is open
     if (!win_is_open() || !sdl) {
         input.keys.push_back('q'); // no window, no keys: end as Q does

@@ -153,7 +153,7 @@ TEST(Usage, VersionIsThreeNumbersAndTheUsageNamesItsParts)
     const std::string usage = APP_USAGE_TEXT;
     for (const char *part :
          {"Usage: svplot [options] file...", "Keys:", "Environment:", "SVPLOT_ADAPTER",
-          "SVPLOT_THREADS", "Exit statuses:", "255", "README", "man svplot"})
+          "SVPLOT_THREADS", "SVPLOT_TRACE", "Exit statuses:", "255", "README", "man svplot"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fcntl.h>
 #include <sstream>
 #include <string>
@@ -127,7 +128,7 @@ std::vector<std::vector<uint8_t>> replay(const std::string &dir)
     return screens;
 }
 
-pid_t start_svplot(const std::string &dir, const std::string &display)
+pid_t start_svplot(const std::string &dir, const std::string &display, bool trace = false)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -135,6 +136,10 @@ pid_t start_svplot(const std::string &dir, const std::string &display)
             _exit(126);
         setenv("DISPLAY", display.c_str(), 1);
         unsetenv("SVPLOT_ADAPTER");
+        if (trace)
+            setenv("SVPLOT_TRACE", "1", 1);
+        else
+            unsetenv("SVPLOT_TRACE");
         const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int in = open("/dev/null", O_RDONLY);
@@ -259,6 +264,8 @@ TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
 
     const std::string out = read_file(dir + "/out.txt");
     EXPECT_EQ(out.substr(out.size() - 36), "Adapter: VGA\nVersion date: 12/11/97\n");
+    EXPECT_EQ(read_file(dir + "/err.txt").find("svplot trace"), std::string::npos)
+        << "frame timing written without SVPLOT_TRACE";
 
     const auto pages = dump_pages(read_file(dir + "/morlen.ps"), 640, 480);
     ASSERT_EQ(pages.size(), 2u);
@@ -275,6 +282,83 @@ TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
             const uint32_t got = shot.rgb[static_cast<size_t>(wy + y) * shot.width + wx + x];
             ASSERT_EQ(got, want) << "first differing window pixel " << x << "," << y;
         }
+}
+
+// With SVPLOT_TRACE=1 each frame handed to the window gets one line naming
+// its key (or start-up), and its time is the sum of drawing and presenting.
+TEST(WindowEndToEnd, TraceWritesALinePerFrame)
+{
+    xvfb_server server;
+    if (!server.start())
+        GTEST_SKIP() << "Xvfb is not installed: the real window is not tested";
+    const std::string xdotool = find_program("xdotool");
+    if (xdotool.empty()) {
+        server.stop();
+        GTEST_SKIP() << "xdotool is not installed: no key presses can be sent";
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", day_file({3, 7, 11}, 1));
+    write_file(dir + "/b.cmp", day_file({7, 11, 20}, 2));
+    const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
+    const pid_t pid = start_svplot(dir, server.display, true);
+    const program_result found =
+        run_program({xdotool, "search", "--sync", "--name", "^svplot"}, dir, env, 30);
+    ASSERT_EQ(found.status, 0) << "no svplot window appeared: " << read_file(dir + "/err.txt");
+    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const program_result geometry =
+        run_program({xdotool, "getwindowgeometry", "--shell", window}, dir, env);
+    int wx = 0, wy = 0;
+    std::istringstream lines(geometry.out);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("X=", 0) == 0)
+            wx = std::atoi(line.c_str() + 2);
+        if (line.rfind("Y=", 0) == 0)
+            wy = std::atoi(line.c_str() + 2);
+    }
+    // A pause after each key, so that each gets a frame of its own.
+    ASSERT_EQ(run_program({xdotool,
+                           "mousemove",
+                           std::to_string(wx + 200),
+                           std::to_string(wy + 200),
+                           "sleep",
+                           "0.3",
+                           "key",
+                           "a",
+                           "sleep",
+                           "0.5",
+                           "key",
+                           "n",
+                           "sleep",
+                           "0.5",
+                           "key",
+                           "Right",
+                           "sleep",
+                           "0.5",
+                           "key",
+                           "q"},
+                          dir, env)
+                  .status,
+              0);
+    EXPECT_EQ(wait_for_exit(pid, 30), 0);
+    server.stop();
+
+    std::vector<std::string> names;
+    std::istringstream err(read_file(dir + "/err.txt"));
+    for (std::string line; std::getline(err, line);) {
+        char name[64] = {};
+        double total = -1, draw = -1, present = -1;
+        if (std::sscanf(line.c_str(), "svplot trace: %63[^:]: %lf ms (draw %lf ms, present %lf ms)",
+                        name, &total, &draw, &present) != 4) {
+            EXPECT_EQ(line.find("svplot trace"), std::string::npos) << line;
+            continue;
+        }
+        names.push_back(name);
+        EXPECT_GE(draw, 0) << line;
+        EXPECT_GE(present, 0) << line;
+        EXPECT_NEAR(total, draw + present, 0.0015) << line;
+    }
+    const std::vector<std::string> want = {"start-up", "key a", "key n", "key scan 77"};
+    EXPECT_EQ(names, want);
 }
 
 } // namespace

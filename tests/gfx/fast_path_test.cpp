@@ -58,7 +58,7 @@ const plot_box AREAS[] = {
     {301.3f, 0.7f, 0.7f, -30.3f},
 };
 constexpr int N_AREAS = sizeof AREAS / sizeof AREAS[0];
-constexpr int N_KINDS = 5;                 // of data in a scene, see make_scene
+constexpr int N_KINDS = 6;                 // of data in a scene, see make_scene
 constexpr int N_PAIRS = N_AREAS * N_KINDS; // every area with every kind
 
 // A value moved by a few float steps.
@@ -101,7 +101,9 @@ struct scene {
 // Points of one trace in data units. kind 0: a noisy day, many points to a
 // column; 1: coarse random points over and past the plot area; 2: positions
 // on the pixel grid and on the half pixels (data box equal to the area, so
-// data units are pixels); 3: clusters of equal points and runs in one pixel.
+// data units are pixels); 3: clusters of equal points and runs in one pixel;
+// 4: a noisy 1-second day, tens of points to a column jumping by several
+// pixels from one to the next, with bursts of stronger noise.
 std::vector<std::pair<float, float>> make_points(std::mt19937 &rng, int kind, const plot_box &area,
                                                  const plot_box &data)
 {
@@ -190,6 +192,23 @@ std::vector<std::pair<float, float>> make_points(std::mt19937 &rng, int kind, co
         }
         break;
     }
+    case 4: {
+        const int n = 20000 + static_cast<int>(uni(rng) * 20000);
+        const float base = data.y_low + yw * (0.2f + 0.6f * uni(rng));
+        const float noise = yw * (0.005f + 0.03f * uni(rng));
+        int burst = 0;
+        for (int i = 0; i < n; ++i) {
+            if (burst == 0 && uni(rng) < 0.001f)
+                burst = 60;
+            const float sd = burst > 0 ? 4 * noise : noise;
+            burst -= burst > 0;
+            std::pair<float, float> pt{data.x_low - 0.02f * xw + 1.04f * xw * i / n,
+                                       base + gauss(rng) * sd};
+            odd(pt);
+            pts.push_back(pt);
+        }
+        break;
+    }
     default: {
         std::pair<float, float> pt{data.x_low + xw * uni(rng), data.y_low + yw * uni(rng)};
         for (int i = 0; i < 2000; ++i) {
@@ -218,7 +237,7 @@ void make_scene(scene &s, std::mt19937 &rng, int index)
     // Every plot area meets every kind of data, without squares and then with.
     s.squares = (index / N_PAIRS) % 2;
     s.mono = (index / 7) % 3 == 0;
-    const int kind_mix = index % N_KINDS; // 4: every kind in one panel
+    const int kind_mix = index % N_KINDS; // 5: every kind in one panel
     const bool pixel_data = kind_mix == 2;
     if (pixel_data) {
         s.data = s.area;
@@ -232,7 +251,7 @@ void make_scene(scene &s, std::mt19937 &rng, int index)
     s.panel = test_panel(s.area, s.data);
     const int n_traces = 1 + static_cast<int>(uni(rng) * 5);
     for (int k = 0; k < n_traces; ++k) {
-        const int kind = kind_mix == 4 ? k % 4 : (pixel_data ? 2 : kind_mix);
+        const int kind = kind_mix == 5 ? k % 5 : (pixel_data ? 2 : kind_mix);
         s.panel.add(k + 1, uni(rng) < 0.85f, make_points(rng, kind, s.area, s.data));
     }
 }
@@ -339,10 +358,10 @@ TEST_F(FastTraces, SamePictureAndPenAsTheReferenceDrawing)
 }
 
 // Traces worked out in parallel on the worker threads, then drawn in order.
-TEST_F(FastTraces, SplitDrawingSameAsTheReferenceDrawing)
+TEST_F(FastTraces, ParallelDrawingSameAsTheReferenceDrawing)
 {
     workers_start(4);
-    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_split);
+    compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_parallel);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.

@@ -95,7 +95,7 @@ TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
         SCOPED_TRACE(c.name);
         style.squares = c.squares != 0;
         std::vector<int32_t> breaks = c.breaks;
-        for (drawing_fn drawing : {plt_traces_reference, plt_traces, plt_traces_split}) {
+        for (drawing_fn drawing : {plt_traces_reference, plt_traces, plt_traces_parallel}) {
             test_panel panel = break_panel();
             panel.add(1, true, c.points);
             if (!breaks.empty()) {
@@ -143,7 +143,7 @@ TEST_F(TraceBreaks, FastAndParallelDrawingsPaintWhatTheReferencePaints)
         plt_traces_reference(cv, style, &panel.file);
         const picture reference = screen_now();
         EXPECT_GT(reference.count_set(), 1000);
-        for (drawing_fn drawing : {plt_traces, plt_traces_split}) {
+        for (drawing_fn drawing : {plt_traces, plt_traces_parallel}) {
             clear_screen();
             drawing(cv, style, &panel.file);
             EXPECT_TRUE(same_picture(screen_now(), reference));

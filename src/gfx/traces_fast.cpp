@@ -1,0 +1,427 @@
+// The fast drawing of a trace: the pixels and the pen of the reference
+// drawing (traces_reference.cpp), worked out a column at a time.
+//
+// A trace is drawn in one colour, and painting a pixel twice in one colour is
+// painting it once: the picture after a trace depends only on the set of
+// pixels its lines cover, not on their order. The fast drawing computes that
+// set with the pen rules of the primitives and paints it in few device calls:
+//
+// - Runs of lines within one column are joined into one vertical span before
+//   they are painted. With squares, the blocks and spans are painted a column
+//   at a time, each pixel once (see column_window in traces_columns.h).
+// - A square whose rounded sides are those of the 3x3 block around its point
+//   is that block: its eight lines, with the line out from the point and the
+//   one back to it, run along the block's outline and across it through the
+//   point, none of them to the pen's own pixel, so they leave the pen on the
+//   point with its repeat flag as it was. Other squares (cut by an edge, or
+//   pulled out of shape by the rounding) are drawn line by line.
+// - A line paints only pixels between its ends, so a line between two points
+//   whose full blocks cover all of those adds nothing. A line of a single
+//   step paints just its two ends. Lines across columns are drawn by the sink.
+// - A line to the pen's own pixel repaints a painted pixel; it only sets the
+//   repeat flag (except after a move, when the point itself is painted).
+//
+// The pen and its repeat flag follow the primitives exactly and are handed
+// back at the end. Panels whose plot area lies far off the screen (beyond
+// what 16-bit device coordinates hold) take the reference drawing.
+//
+// Sections: the point stage (pixels and flags of a chunk of points, the
+// vector loop in traces_fast_avx2.cpp); lines and squares by the pen rules;
+// points one by one; runs in one column; the trace.
+#include "gfx/traces_fast.h"
+#include "gfx/traces_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+
+// A pixel of a position on the plot area, as the primitives round it.
+inline int32_t pixel_of(float v)
+{
+    return static_cast<int32_t>(static_cast<double>(v) + 0.5);
+}
+
+// One point as the vector loop does it. With b = d = 0 the terms b*y and
+// d*x only turn the position into no number when the other coordinate is
+// none, and such a point is outside anyway (its other position is no number
+// or infinite); leaving them out changes at most the sign of a zero position,
+// which has the same pixel, tests and square.
+template <bool with_squares>
+inline int32_t point_flags(float fx, float fy, const plot_map &m, const trace_area &p, int32_t *px,
+                           int32_t *py)
+{
+    const float sx = static_cast<float>(double(m.a) * fx + double(m.c));
+    const float sy = static_cast<float>(double(m.e) * fy + double(m.f));
+    const bool in =
+        (p.right >= sx - 0.5) & (p.left <= sx + 0.5) & (p.bottom >= sy - 0.5) & (p.top <= sy + 0.5);
+    // Outside points are never rounded: their positions may be no number.
+    const float x = in ? sx : 0.0f, y = in ? sy : 0.0f;
+    *px = pixel_of(x);
+    *py = pixel_of(y);
+    int32_t flags = in ? FAST_INSIDE : 0;
+    if constexpr (with_squares) {
+        const trace_square q = trace_square_around(p, x, y);
+        const bool full = (pixel_of(q.l) == *px - 1) & (pixel_of(q.r) == *px + 1) &
+                          (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
+        flags |= in & full ? FAST_FULL : 0;
+    }
+    return flags;
+}
+
+template <bool with_squares>
+void fill_points(fast_chunk &c, const float *xs, const float *ys, int from, int n,
+                 const plot_map &m, const trace_area &p)
+{
+    for (int j = from; j < n; ++j)
+        c.flags[j] = point_flags<with_squares>(xs[j], ys[j], m, p, &c.px[j], &c.py[j]);
+}
+
+// -------------------------------------------------- lines and squares by the pen
+
+// Whether the 3x3 blocks around two points cover every pixel between them:
+// the points are at most one column (row) apart and at most three rows
+// (columns). A line paints only pixels between its ends, so such a line adds
+// nothing to the blocks.
+inline bool within_blocks(int dx, int dy)
+{
+    const int ax = std::abs(dx), ay = std::abs(dy);
+    return (ax <= 1 && ay <= 3) || (ay <= 1 && ax <= 3);
+}
+
+// A line from the pen, as gr_lineto draws it.
+inline void line_to(const dev_sink &out, gr_pen_state &pen, int32_t x, int32_t y)
+{
+    if (x == pen.x && y == pen.y) {
+        if (pen.repeat)
+            return;
+        pen.repeat = 1;
+    }
+    out.moveto(out.self, static_cast<int16_t>(pen.x), static_cast<int16_t>(pen.y));
+    out.lineto(out.self, static_cast<int16_t>(x), static_cast<int16_t>(y));
+    pen.x = x;
+    pen.y = y;
+}
+
+// A square line by line and back to its point, the pen on the point.
+void square_lines(const dev_sink &out, gr_pen_state &pen, const trace_area &p, float sx, float sy)
+{
+    const trace_square q = trace_square_around(p, sx, sy);
+    const int32_t l = pixel_of(q.l), r = pixel_of(q.r), b = pixel_of(q.b), t = pixel_of(q.t);
+    line_to(out, pen, l, b);
+    line_to(out, pen, r, b);
+    line_to(out, pen, r, t);
+    line_to(out, pen, l, t);
+    line_to(out, pen, l, b);
+    line_to(out, pen, r, b);
+    line_to(out, pen, l, t);
+    line_to(out, pen, r, t);
+    line_to(out, pen, pixel_of(sx), pixel_of(sy));
+}
+
+// ------------------------------------------------------------ points one by one
+
+// The lines and squares of the points that are not in the common case (see
+// trace_draw_fast), with the pen rules of the primitives.
+struct trace_state {
+    int32_t pen_x, pen_y, repeat;
+    bool pen_up = true;
+    bool prev_full = false; // the pen's point has its full block
+    bool any = false;       // some point was inside
+    column_run spans;
+    column_window blocks;
+};
+
+template <bool with_squares>
+void draw_point(const dev_sink &out, trace_state &st, int32_t x, int32_t y, bool full, float fx,
+                float fy, const plot_map &m, const trace_area &p)
+{
+    auto squares_lines = [&] {
+        float sx, sy;
+        plt_to_screen(m, fx, fy, &sx, &sy);
+        gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
+        square_lines(out, t, p, sx, sy);
+        st.pen_x = t.x;
+        st.pen_y = t.y;
+        st.repeat = t.repeat;
+    };
+    if (st.pen_up) {
+        // A move; the point is painted by the line back to it or by its
+        // square.
+        st.pen_up = false;
+        st.any = true;
+        st.pen_x = x;
+        st.pen_y = y;
+        st.repeat = 0;
+        if constexpr (!with_squares) {
+            st.spans.add(x, y, y);
+            st.repeat = 1;
+        } else if (full) {
+            st.blocks.add_centre(x, y);
+        } else {
+            squares_lines();
+        }
+        st.prev_full = full;
+        return;
+    }
+    const int dx = x - st.pen_x, dy = y - st.pen_y;
+    if (dx == 0 && dy == 0) {
+        st.repeat = 1; // a line to the pen's own pixel, painted already
+    } else if (!with_squares || !(st.prev_full && full) || !within_blocks(dx, dy)) {
+        if (dx == 0) {
+            st.spans.add(x, std::min(y, st.pen_y), std::max(y, st.pen_y));
+        } else if (!with_squares && std::abs(dx) <= 1 && std::abs(dy) <= 1) {
+            st.spans.add(x, y, y); // a single step: the new end pixel only
+        } else {
+            gr_pen_state t{st.pen_x, st.pen_y, st.repeat};
+            line_to(out, t, x, y);
+            st.repeat = t.repeat;
+            if constexpr (!with_squares)
+                st.spans.add(x, y, y); // painted; keeps the pen's pixel in the span
+        }
+    } // else the line lies within the blocks of both points
+    st.pen_x = x;
+    st.pen_y = y;
+    if constexpr (!with_squares) {
+        st.repeat = 1; // the line back to the point is to the pen's pixel
+    } else if (full) {
+        if (!(dx == 0 && dy == 0 && st.prev_full))
+            st.blocks.add_centre(x, y);
+    } else {
+        squares_lines();
+    }
+    st.prev_full = full;
+}
+
+// ------------------------------------------------------------ runs in one column
+
+// The common case of many epochs to a column: points in the pen's column
+// right after it. Takes points from j on, a group of eight at a time where it
+// can, while they are of this kind; returns the first point that is not.
+//
+// Without squares the open span holds the pen's pixel, so the line to such a
+// point only widens it.
+int run_in_column_spans(trace_state &st, const fast_chunk &c, int j, int count)
+{
+    const int32_t x = st.pen_x;
+    column_run &run = st.spans;
+    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1;
+    for (;;) {
+        if (j % FAST_GROUP == 0 && j < c.grouped && c.group_ok[j / FAST_GROUP] && c.px[j] == x) {
+            const int g = j / FAST_GROUP;
+            y0 = std::min(y0, c.group_lo[g]);
+            y1 = std::max(y1, c.group_hi[g]);
+            y = c.py[j + FAST_GROUP - 1];
+            j += FAST_GROUP;
+            continue;
+        }
+        if (j < count && c.flags[j] == FAST_INSIDE && c.px[j] == x) {
+            y = c.py[j];
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            ++j;
+            continue;
+        }
+        break;
+    }
+    st.pen_y = y; // the repeat flag is set already
+    run.y0 = y0;
+    run.y1 = y1;
+    return j;
+}
+
+// With squares, when the pen's point and the new one have full blocks, the
+// new block is one more centre bit of the column window, open at the pen's
+// column (the pen's point has its block), and the line between them widens
+// the open span, which holds the pen's pixel as above.
+int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count)
+{
+    constexpr int32_t interior = FAST_INSIDE | FAST_FULL;
+    const int32_t x = st.pen_x;
+    if (!(j < count && c.flags[j] == interior && c.px[j] == x))
+        return j;
+    column_run &run = st.spans;
+    run.add(x, st.pen_y, st.pen_y); // painted already, by the pen point's block
+    column_window &blocks = st.blocks;
+    const int slot = blocks.slot;
+    uint64_t *const centres = blocks.centres(slot);
+    const int32_t row0 = blocks.row0;
+    int32_t y = st.pen_y, y0 = run.y0, y1 = run.y1, repeat = st.repeat;
+    auto mark = [centres, row0](int32_t v) {
+        const unsigned r = static_cast<unsigned>(v - row0);
+        centres[r >> 6] |= uint64_t(1) << (r & 63);
+    };
+    for (;;) {
+        if (j % FAST_GROUP == 0 && j < c.grouped && c.group_ok[j / FAST_GROUP] && c.px[j] == x) {
+            const int g = j / FAST_GROUP;
+            repeat |= c.group_repeat[g] || c.py[j] == y;
+            y0 = std::min(y0, c.group_lo[g]);
+            y1 = std::max(y1, c.group_hi[g]);
+            if (c.group_near[g]) {
+                // Steps of three rows at most: the blocks make the band of
+                // every row from the lowest centre to the highest.
+                column_window::set_rows(centres, static_cast<unsigned>(c.group_lo[g] - row0),
+                                        static_cast<unsigned>(c.group_hi[g] - row0));
+            } else {
+                for (int k = 0; k < FAST_GROUP; ++k)
+                    mark(c.py[j + k]);
+            }
+            y = c.py[j + FAST_GROUP - 1];
+            j += FAST_GROUP;
+            continue;
+        }
+        if (j < count && c.flags[j] == interior && c.px[j] == x) {
+            repeat |= c.py[j] == y;
+            y = c.py[j];
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+            mark(y);
+            ++j;
+            continue;
+        }
+        break;
+    }
+    st.pen_y = y;
+    st.repeat = repeat;
+    run.y0 = y0;
+    run.y1 = y1;
+    // Every centre of the run lies within the span.
+    blocks.lo[slot] = std::min(blocks.lo[slot], y0);
+    blocks.hi[slot] = std::max(blocks.hi[slot], y1);
+    return j;
+}
+
+// ------------------------------------------------------------------- the trace
+
+// One trace; runs in one column go through run_in_column_*, every other
+// point through draw_point.
+template <bool with_squares>
+void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last, const plot_map &m,
+                const trace_area &p, gr_pen_state &pen, bool &drew)
+{
+    thread_local fast_chunk c;
+    thread_local std::vector<uint64_t> block_bits;
+    const fast_limits lim = fast_limits_of(p, with_squares);
+    const bool vector_loop = lim.exact && fast_avx2_usable();
+    trace_state st;
+    st.spans.out = &out;
+    if constexpr (with_squares) {
+        // Every inside point lies within a row of the plot area (and its
+        // edges within 16-bit coordinates, see trace_fast_fits).
+        const int top = static_cast<int>(std::floor(std::min(p.top, p.bottom))) - 4;
+        const int rows = static_cast<int>(std::ceil(std::max(p.top, p.bottom))) + 5 - top;
+        const int words = rows / 64 + 1;
+        if (block_bits.size() < 6 * static_cast<size_t>(words))
+            block_bits.assign(6 * static_cast<size_t>(words), 0);
+        st.blocks.out = &out;
+        st.blocks.row0 = top;
+        st.blocks.words = words;
+        st.blocks.store = block_bits.data();
+        st.spans.window = &st.blocks;
+    }
+    st.pen_x = pen.x;
+    st.pen_y = pen.y;
+    st.repeat = pen.repeat;
+    for (int base = first; base < last; base += FAST_CHUNK) {
+        const int count = std::min(FAST_CHUNK, last - base);
+        const float *xs = trace.x + base, *ys = trace.y + base;
+        c.grouped = 0;
+        if (vector_loop) {
+            fast_fill_avx2(c, xs, ys, count, m, lim, with_squares);
+            for (int k = 0; k < c.n_rest; ++k)
+                fill_points<with_squares>(c, xs, ys, c.rest[k], c.rest[k] + 1, m, p);
+        }
+        fill_points<with_squares>(c, xs, ys, c.grouped, count, m, p);
+        int j = 0;
+        while (j < count) {
+            if (!st.pen_up && (!with_squares || st.prev_full))
+                j = with_squares ? run_in_column_squares(st, c, j, count)
+                                 : run_in_column_spans(st, c, j, count);
+            if (j == count)
+                break;
+            const int32_t f = c.flags[j];
+            if (!(f & FAST_INSIDE))
+                st.pen_up = true;
+            else
+                draw_point<with_squares>(out, st, c.px[j], c.py[j], (f & FAST_FULL) != 0,
+                                         trace.x[base + j], trace.y[base + j], m, p);
+            ++j;
+        }
+    }
+    st.spans.flush();
+    st.blocks.finish();
+    if (st.any) {
+        pen = {st.pen_x, st.pen_y, st.repeat};
+        drew = true;
+    }
+}
+
+} // namespace
+
+fast_limits fast_limits_of(const trace_area &p, bool with_squares)
+{
+    const double in = with_squares ? 1.5 : -0.5;
+    const double v[4] = {
+        std::max(with_squares ? 2.0 : 0.5, double(p.left) + in), double(p.right) - in,
+        std::max(with_squares ? 2.0 : 0.5, double(p.top) + in), double(p.bottom) - in};
+    fast_limits l{float(v[0]), float(v[1]), float(v[2]), float(v[3]), true};
+    const float f[4] = {l.x_lo, l.x_hi, l.y_lo, l.y_hi};
+    for (int i = 0; i < 4; ++i)
+        l.exact = l.exact && double(f[i]) == v[i];
+    return l;
+}
+
+void fast_fill_points(fast_chunk &c, const float *xs, const float *ys, int from, int n,
+                      const plot_map &m, const trace_area &p, bool with_squares)
+{
+    if (with_squares)
+        fill_points<true>(c, xs, ys, from, n, m, p);
+    else
+        fill_points<false>(c, xs, ys, from, n, m, p);
+}
+
+#if SVPLOT_FAST_AVX2
+bool fast_avx2_usable()
+{
+    static const bool usable = __builtin_cpu_supports("avx2");
+    return usable;
+}
+#else
+// The scalar build: the vector loop is not built, and never called.
+bool fast_avx2_usable()
+{
+    return false;
+}
+
+void fast_fill_avx2(fast_chunk &, const float *, const float *, int, const plot_map &,
+                    const fast_limits &, bool)
+{
+    std::abort();
+}
+#endif
+
+bool trace_fast_fits(const plot_map &m, const trace_area &p)
+{
+    // The fast drawing leaves out the map's cross terms, which are always 0.
+    if (m.b != 0 || m.d != 0)
+        return false;
+    constexpr float LIMIT = 16000.0f;
+    const float v[4] = {p.right, p.left, p.bottom, p.top};
+    for (float e : v)
+        if (!(e >= -LIMIT && e <= LIMIT))
+            return false;
+    return true;
+}
+
+void trace_draw_fast(const dev_sink &out, const sv_trace &trace, int first, int last,
+                     const plot_map &m, const trace_area &p, bool with_squares, gr_pen_state &pen,
+                     bool &drew)
+{
+    if (with_squares)
+        draw_trace<true>(out, trace, first, last, m, p, pen, drew);
+    else
+        draw_trace<false>(out, trace, first, last, m, p, pen, drew);
+}
