@@ -1,6 +1,7 @@
 // The keyboard command loop.
 #pragma once
 
+#include "app/zoom_view.h"
 #include "gfx/primitives.h"
 #include "gfx/style.h"
 #include "io/plot_data.h"
@@ -12,3 +13,9 @@
 // settings when null); M turns the marks of that style on or off.
 void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
                        const draw_style *start = nullptr);
+
+// The same loop with zooming: the zoom keys and, when pointer is not null, the
+// mouse act on view. Returns true when Q or q ended it, false when the key
+// source ran out (KEY_END).
+bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
+                      const pointer_source *pointer, zoom_view *view, const draw_style &start);

@@ -159,6 +159,7 @@ const app_option APP_OPTIONS[] = {
     {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
     {"--LABELS", false},   // SV names from the SV line's labels
     {"--LEGEND", false},   // SV names in their colours, titles wrapped
+    {"--KEYS", true},      // scripted key presses
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -202,7 +203,12 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
             continue;
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
-            if (std::strcmp(arg, "-S") == 0)
+            if (std::strcmp(arg, "--KEYS") == 0) {
+                if (value == nullptr)
+                    std::printf("%s needs a value, value unchanged\n", arg);
+                else
+                    flags->keys = value;
+            } else if (std::strcmp(arg, "-S") == 0)
                 apply_count("-S", value, smooth_n, "Smoothing: Averaging every %d points\n");
             else if (std::strcmp(arg, "-D") == 0)
                 apply_count("-D", value, decimate_n, "Decimating: Taking every %d points\n");

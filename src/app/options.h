@@ -30,6 +30,9 @@ struct run_flags {
     const char *svg;
     const char *pdf;
     view_options view;
+    // --keys TEXT: key presses taken after the first picture and the one-shot
+    // actions (null when not given; the last one given counts).
+    const char *keys;
 };
 
 // Applies every option of argv[1..argc-1] to plot_settings and flags, printing

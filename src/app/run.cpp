@@ -2,11 +2,13 @@
 
 #include "app/display.h"
 #include "app/export.h"
+#include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
 #include "app/select.h"
 #include "app/settings.h"
+#include "app/zoom_view.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
@@ -125,11 +127,14 @@ int svplot_main(int argc, char **argv)
 
     app_load_files(argc, argv, &list, flags.view);
 
+    const std::string title = app_window_title(list);
     if (!flags.quit)
-        dev_set_window_title(app_window_title(list).c_str());
+        dev_set_window_title(title.c_str());
     if (flags.size_w > 0)
         dev_set_native_size(flags.size_w, flags.size_h);
     app_display_open(!flags.quit);
+    zoom_view view;
+    zoom_view_init(&view, list, title);
 
     // The screen canvas of the run: every picture is drawn on it.
     gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
@@ -146,8 +151,16 @@ int svplot_main(int argc, char **argv)
         plt_dump_screen(style.mono);
     app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
 
-    if (!flags.quit)
-        app_keyboard_loop(screen, list, kbd_window_source(), &style);
+    // Scripted keys stand in for the keyboard loop with -QUIT and come before
+    // it otherwise; a Q among them ends the run.
+    bool quit = flags.quit != 0;
+    if (flags.keys != nullptr) {
+        key_script_source script;
+        key_script_init(&script, app_parse_keys(flags.keys));
+        quit = app_command_loop(screen, list, &script.source, nullptr, &view, style) || quit;
+    }
+    if (!quit)
+        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view, style);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

@@ -16,6 +16,14 @@ const char VERSION_DATE[] = "12/11/97";
 namespace
 {
 
+// The status line's commands.
+void status_text(char *buffer, size_t size)
+{
+    std::snprintf(buffer, size,
+                  "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
+                  VERSION_DATE);
+}
+
 constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
 
 // The SV list of a title: "SVnn " (or the SV's label and a blank) for every
@@ -102,6 +110,22 @@ void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *fi
     gr_set_color(cv, saved);
 }
 
+bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text)
+{
+    char status[80];
+    status_text(status, sizeof status);
+    const int w = gr_screen_width(cv), h = gr_text_height(cv);
+    const int gap = 2 * gr_text_width(cv, " ");
+    const int x = (w - 1) - 2 - gr_text_width(cv, text);
+    if (x < 2 + gr_text_width(cv, status) + gap)
+        return false;
+    const int saved = gr_get_color(cv);
+    gr_set_color(cv, style.fg_colour);
+    gr_text(cv, x, (gr_screen_height(cv) - 1) - 2 - h, text);
+    gr_set_color(cv, saved);
+    return true;
+}
+
 void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
 {
     const int n = list != nullptr ? plot_list_len(list) : 0;
@@ -115,9 +139,7 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
 
     const int h = gr_text_height(cv);
     char status[80];
-    std::snprintf(status, sizeof status,
-                  "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
-                  VERSION_DATE);
+    status_text(status, sizeof status);
     gr_text(cv, 2, (h_screen - 1) - 2 - h, status);
 
     if (n <= 0)

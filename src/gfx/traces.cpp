@@ -11,6 +11,7 @@
 #include "gfx/traces.h"
 
 #include "gfx/segments.h"
+#include "gfx/shown_points.h"
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
 
@@ -94,6 +95,9 @@ constexpr long long PARALLEL_MIN_POINTS = 50000;
 void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool fast,
                  bool parallel)
 {
+    // A zoomed window: only the points that can show are visited.
+    shown_points window;
+    file = plt_shown_points(file, &window);
     const int saved = gr_get_color(cv);
     const plot_map m = plt_map_of(file);
     const trace_area p = trace_area_of(file);

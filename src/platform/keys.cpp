@@ -1,3 +1,11 @@
+// The window's keys and mouse as key bytes and pointer events.
+//
+// Sections:
+//   Key tables       scan codes, shifted characters, the navigation block, the keypad
+//   Window input     the queue of key bytes and pointer events, the mouse's drag state
+//   Mouse events     motion, buttons and wheel as pointer events
+//   Window events    SDL's events sorted into the queue; the key source's wait and read
+//   Translation      one SDL key press as PC key bytes (kbd_translate)
 #include "platform/keys.h"
 
 #include "platform/device.h"
@@ -10,6 +18,8 @@
 
 namespace
 {
+
+// ---- Key tables: scan codes, shifted characters, navigation block, keypad
 
 // PC scan codes of the letters A to Z, for Alt with a letter.
 constexpr unsigned char LETTER_SCAN[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
@@ -81,8 +91,109 @@ constexpr keypad_key KEYPAD[] = {
     {SDLK_KP_PERIOD, '.', SDLK_DELETE},
 };
 
-// The key source's queue of key bytes not yet read.
-std::deque<unsigned char> pending;
+// ---- Window input: the queue and the mouse's drag state
+
+// The mouse button held down and what it does.
+enum class drag_mode { none, pan, range };
+struct drag_state {
+    drag_mode mode = drag_mode::none;
+    int start_x = 0, start_y = 0; // where the button went down
+    int last_x = 0, last_y = 0;   // the cursor's last framebuffer position
+    bool moved = false;           // a pan drag has moved since the button went down
+};
+
+// The window's input not yet read: key bytes, where KEY_POINTER stands for the
+// next of the pointer events, and the state of the mouse.
+struct window_input {
+    std::deque<int> keys;
+    std::deque<pointer_event> pointers;
+    bool pointer_wanted = false; // set once a loop asks for pointer events
+    drag_state drag;
+};
+window_input input;
+
+void queue_pointer(const pointer_event &event)
+{
+    if (!input.pointer_wanted)
+        return;
+    // A motion or pan not yet read is moved on instead of queueing another,
+    // so a fast mouse cannot pile up redraws.
+    if (!input.keys.empty() && input.keys.back() == KEY_POINTER) {
+        pointer_event &last = input.pointers.back();
+        if (last.kind == event.kind &&
+            (event.kind == pointer_kind::motion || event.kind == pointer_kind::pan_drag)) {
+            last.x = event.x;
+            last.y = event.y;
+            return;
+        }
+    }
+    input.keys.push_back(KEY_POINTER);
+    input.pointers.push_back(event);
+}
+
+// ---- Mouse events: motion, buttons and wheel as pointer events
+
+void mouse_at(int x, int y)
+{
+    win_to_framebuffer(x, y, &input.drag.last_x, &input.drag.last_y);
+}
+
+void handle_mouse(const SDL_Event &e)
+{
+    pointer_event event{};
+    switch (e.type) {
+    case SDL_MOUSEMOTION:
+        mouse_at(e.motion.x, e.motion.y);
+        if (input.drag.mode == drag_mode::pan) {
+            // Every move of a drag is measured from where it began, so the
+            // window follows the whole drag in one step from its start.
+            queue_pointer({pointer_kind::pan_drag, input.drag.last_x, input.drag.last_y,
+                           input.drag.start_x, input.drag.start_y, 0, !input.drag.moved});
+            input.drag.moved = true;
+        } else if (input.drag.mode == drag_mode::none) {
+            queue_pointer(
+                {pointer_kind::motion, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
+        }
+        break;
+    case SDL_MOUSEBUTTONDOWN: {
+        mouse_at(e.button.x, e.button.y);
+        const bool shift = (sdl_loaded()->GetModState() & KMOD_SHIFT) != 0;
+        input.drag.start_x = input.drag.last_x;
+        input.drag.start_y = input.drag.last_y;
+        input.drag.moved = false;
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.clicks >= 2) {
+            input.drag.mode = drag_mode::none;
+            queue_pointer(
+                {pointer_kind::double_click, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
+        } else if (e.button.button == SDL_BUTTON_RIGHT ||
+                   (e.button.button == SDL_BUTTON_LEFT && shift)) {
+            input.drag.mode = drag_mode::range;
+        } else if (e.button.button == SDL_BUTTON_LEFT) {
+            input.drag.mode = drag_mode::pan;
+        }
+        break;
+    }
+    case SDL_MOUSEBUTTONUP:
+        mouse_at(e.button.x, e.button.y);
+        if (input.drag.mode == drag_mode::range && input.drag.last_x != input.drag.start_x)
+            queue_pointer({pointer_kind::range_drag, input.drag.last_x, input.drag.last_y,
+                           input.drag.start_x, input.drag.start_y, 0, false});
+        input.drag.mode = drag_mode::none;
+        break;
+    case SDL_MOUSEWHEEL:
+        event.kind = pointer_kind::wheel;
+        event.x = input.drag.last_x;
+        event.y = input.drag.last_y;
+        event.notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (event.notches != 0)
+            queue_pointer(event);
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Window events: SDL's events into the queue; the source's wait and read
 
 void queue_key(int key, int mod)
 {
@@ -91,7 +202,7 @@ void queue_key(int key, int mod)
     if (n > 0)
         ftrace_key(bytes[0], n > 1 ? bytes[1] : 0);
     for (int i = 0; i < n; ++i)
-        pending.push_back(bytes[i]);
+        input.keys.push_back(bytes[i]);
 }
 
 void handle(const SDL_Event &e)
@@ -100,15 +211,21 @@ void handle(const SDL_Event &e)
     case SDL_KEYDOWN:
         queue_key(e.key.keysym.sym, e.key.keysym.mod);
         break;
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+        handle_mouse(e);
+        break;
     case SDL_QUIT:
-        pending.push_back('q'); // closing the window ends the run as Q does
+        input.keys.push_back('q'); // closing the window ends the run as Q does
         break;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             if (win_follows_size()) { // the native screen is laid out again
-                pending.push_back(0);
-                pending.push_back(KBD_RESIZE_SCAN);
+                input.keys.push_back(0);
+                input.keys.push_back(KBD_RESIZE_SCAN);
                 break;
             }
             win_repaint();
@@ -117,6 +234,10 @@ void handle(const SDL_Event &e)
         case SDL_WINDOWEVENT_RESIZED:
         case SDL_WINDOWEVENT_RESTORED:
             win_repaint();
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            queue_pointer(
+                {pointer_kind::leave, input.drag.last_x, input.drag.last_y, 0, 0, 0, false});
             break;
         default:
             break;
@@ -129,20 +250,20 @@ void handle(const SDL_Event &e)
 
 void window_wait(void *)
 {
-    if (!pending.empty())
+    if (!input.keys.empty())
         return;
     // Show what the last command drew before waiting for the next key.
     dev_present();
     ftrace_presented();
     const sdl_api *sdl = sdl_loaded(); // loaded whenever a window is open
     if (!win_is_open() || !sdl) {
-        pending.push_back('q'); // no window, no keys: end as Q does
+        input.keys.push_back('q'); // no window, no keys: end as Q does
         return;
     }
     SDL_Event e;
-    while (pending.empty()) {
+    while (input.keys.empty()) {
         if (!sdl->WaitEvent(&e)) {
-            pending.push_back('q');
+            input.keys.push_back('q');
             break;
         }
         handle(e);
@@ -152,14 +273,26 @@ void window_wait(void *)
 int window_read(void *context)
 {
     window_wait(context);
-    unsigned char c = pending.front();
-    pending.pop_front();
+    const int c = input.keys.front();
+    input.keys.pop_front();
     return c;
 }
 
+bool window_take_pointer(void *, pointer_event *event)
+{
+    if (input.pointers.empty())
+        return false;
+    *event = input.pointers.front();
+    input.pointers.pop_front();
+    return true;
+}
+
 const key_source WINDOW_SOURCE = {nullptr, window_wait, window_read};
+const pointer_source WINDOW_POINTER = {nullptr, window_take_pointer};
 
 } // namespace
+
+// ---- Translation: one SDL key press as PC key bytes
 
 int kbd_translate(int key, int mod, unsigned char out[2])
 {
@@ -230,4 +363,10 @@ int kbd_translate(int key, int mod, unsigned char out[2])
 const key_source *kbd_window_source()
 {
     return &WINDOW_SOURCE;
+}
+
+const pointer_source *kbd_window_pointer()
+{
+    input.pointer_wanted = true;
+    return &WINDOW_POINTER;
 }

@@ -16,6 +16,7 @@
     X(GetCurrentVideoDriver)                                                                       \
     X(GetDesktopDisplayMode)                                                                       \
     X(GetDisplayUsableBounds)                                                                      \
+    X(GetModState)                                                                                 \
     X(GetWindowID)                                                                                 \
     X(GetWindowSize)                                                                               \
     X(InitSubSystem)                                                                               \

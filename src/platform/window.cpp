@@ -17,6 +17,8 @@ struct window_state {
     SDL_Texture *texture = nullptr;
     int width = 0; // framebuffer size
     int height = 0;
+    int shown_w = 0; // the renderer's logical size, in which SDL gives mouse positions
+    int shown_h = 0;
     std::vector<uint32_t> frame; // last uploaded frame, 0x00RRGGBB
     bool native = false;         // the framebuffer follows the window's size
 };
@@ -105,6 +107,8 @@ bool make_texture(int width, int height, int shown_w, int shown_h)
     sdl->RenderSetLogicalSize(win.renderer, shown_w, shown_h);
     win.width = width;
     win.height = height;
+    win.shown_w = shown_w;
+    win.shown_h = shown_h;
     win.frame.assign(static_cast<size_t>(width) * height, 0xFF000000u);
     sdl->UpdateTexture(win.texture, nullptr, win.frame.data(), width * 4);
     win_repaint();
@@ -216,6 +220,14 @@ void win_repaint()
     sdl->RenderClear(win.renderer);
     sdl->RenderCopy(win.renderer, win.texture, nullptr, nullptr);
     sdl->RenderPresent(win.renderer);
+}
+
+void win_to_framebuffer(int x, int y, int *fb_x, int *fb_y)
+{
+    *fb_x =
+        win.shown_w > 0 ? static_cast<int>(static_cast<long long>(x) * win.width / win.shown_w) : x;
+    *fb_y = win.shown_h > 0 ? static_cast<int>(static_cast<long long>(y) * win.height / win.shown_h)
+                            : y;
 }
 
 uint32_t win_id()

@@ -24,5 +24,8 @@ void win_set_title(const char *title);
 void win_present(const uint8_t *pixels, int width, int height, const uint32_t *rgb);
 // Shows the last uploaded frame again (after an expose or a resize).
 void win_repaint();
+// A position in the window as SDL reports it (in the renderer's logical size:
+// the 4:3 shown size, or the native screen's own) to a framebuffer pixel.
+void win_to_framebuffer(int x, int y, int *fb_x, int *fb_y);
 // The SDL id of the window, 0 when none is open.
 uint32_t win_id();

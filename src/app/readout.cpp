@@ -1,0 +1,149 @@
+#include "app/readout.h"
+
+#include "scale/map.h"
+#include "scale/time_ticks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+
+// The clip test of the traces: inside the plot area by half a pixel.
+bool shown(const plot_box &s, float sx, float sy)
+{
+    return s.x_high >= sx - 0.5f && s.x_low <= sx + 0.5f && s.y_high >= sy - 0.5f &&
+           s.y_low <= sy + 0.5f;
+}
+
+const plot_file *panel_for_row(plot_list list, float row)
+{
+    return list[app_panel_for_row(list, row)];
+}
+
+} // namespace
+
+int app_panel_for_row(plot_list list, float row)
+{
+    for (int k = 0; list[k] != nullptr; ++k)
+        if (row >= list[k]->screen_box.y_low && row <= list[k]->screen_box.y_high)
+            return k;
+    return 0;
+}
+
+int app_panel_at(plot_list list, float column, float row)
+{
+    for (int k = 0; list[k] != nullptr; ++k) {
+        const plot_box &s = list[k]->screen_box;
+        if (column >= s.x_low && column <= s.x_high && row >= s.y_low && row <= s.y_high)
+            return k;
+    }
+    return -1;
+}
+
+readout_point app_nearest_point(const plot_file &file, float column, float row)
+{
+    const plot_map m = plt_map_of(&file);
+    readout_point best;
+    double best_d2 = INFINITY;
+    // Try the point at (i) and say whether the walk can stop: columns only
+    // grow along a trace, so once the column alone is farther than the best
+    // point, so is every later point of the walk.
+    auto visit = [&](int t, int32_t i) {
+        float sx, sy;
+        const sv_trace &trace = file.traces[t];
+        plt_to_screen(m, trace.x[i], trace.y[i], &sx, &sy);
+        const double dx = double(sx) - column, dy = double(sy) - row;
+        if (dx * dx >= best_d2)
+            return std::isfinite(dx);
+        if (shown(file.screen_box, sx, sy) && dx * dx + dy * dy < best_d2) {
+            best_d2 = dx * dx + dy * dy;
+            best.trace = t;
+            best.point = i;
+        }
+        return false;
+    };
+    const bool ordered = m.a > 0.0f && std::isfinite(m.a);
+    const float epoch = ordered ? static_cast<float>((double(column) - m.c) / m.a) : 0.0f;
+    for (int t = 0; t < file.sv_count; ++t) {
+        const sv_trace &trace = file.traces[t];
+        if (trace.on == 0 || trace.n_points <= 0)
+            continue;
+        if (!ordered) {
+            for (int32_t i = 0; i < trace.n_points; ++i)
+                visit(t, i);
+            continue;
+        }
+        // Walk out both ways from the cursor's epoch.
+        const int32_t start = static_cast<int32_t>(
+            std::lower_bound(trace.x, trace.x + trace.n_points, epoch) - trace.x);
+        for (int32_t i = start; i < trace.n_points && !visit(t, i); ++i) {
+        }
+        for (int32_t i = start - 1; i >= 0 && !visit(t, i); --i) {
+        }
+    }
+    return best;
+}
+
+std::string app_readout_text(const plot_file &file, const readout_point &p)
+{
+    if (p.trace < 0 || p.trace >= file.sv_count)
+        return "";
+    const sv_trace &trace = file.traces[p.trace];
+    const axis_units &axis = file.y_axis;
+    const int base = std::clamp(axis.base_unit, 0, 9);
+    const int unit = std::clamp(axis.display_unit, 0, 9);
+    const double q = axis.units[base].factor != 0.0f
+                         ? double(axis.units[base].factor) / axis.units[unit].factor
+                         : 1.0;
+    // Two digits more than the tick labels show.
+    int decimals = 0;
+    std::string value_format = "%.6g";
+    if (std::sscanf(axis.label_format, "%%.%df", &decimals) == 1)
+        value_format = "%." + std::to_string(decimals + 2) + "f";
+    char value[64];
+    std::snprintf(value, sizeof value, value_format.c_str(), trace.y[p.point] * q);
+    const time_base times = plt_time_base(&file);
+    char when[40] = "";
+    if (time_base_on(times))
+        std::snprintf(when, sizeof when, " %s",
+                      time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
+    char text[200];
+    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s %s %s", trace.sv_number,
+                  static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
+    std::string out = text;
+    // A mark may be any byte of the data; control bytes go to the window
+    // title as \xNN, as they do in file names.
+    std::string marks;
+    for (int32_t j = 0; j < trace.n_marks; ++j) {
+        if (trace.marks[j].point_index != p.point)
+            continue;
+        const unsigned char b = static_cast<unsigned char>(trace.marks[j].mark_char);
+        if (b < 0x20 || b == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            marks += esc;
+        } else {
+            marks += static_cast<char>(b);
+        }
+    }
+    if (!marks.empty())
+        out += " " + marks;
+    return out;
+}
+
+double app_epoch_at(plot_list list, float column, float row)
+{
+    const plot_file *file = panel_for_row(list, row);
+    const plot_map m = plt_map_of(file);
+    const float c = std::clamp(column, file->screen_box.x_low, file->screen_box.x_high);
+    return m.a != 0.0f ? (double(c) - m.c) / m.a : file->data_box.x_low;
+}
+
+double app_plot_width(plot_list list, float row)
+{
+    const plot_file *file = panel_for_row(list, row);
+    return double(file->screen_box.x_high) - file->screen_box.x_low;
+}

@@ -1,0 +1,31 @@
+// The readout: the shown point of a panel nearest to the cursor, and its text
+// for the window title.
+#pragma once
+
+#include "io/plot_data.h"
+
+#include <string>
+
+struct readout_point {
+    int trace = -1; // index into the panel's traces; -1 when no point is shown
+    int32_t point = 0;
+};
+
+// The panel whose plot area holds the cursor, -1 when none does.
+int app_panel_at(plot_list list, float column, float row);
+// The nearest point, in screen distance, among the points of the traces that
+// are on and that the plot area shows.
+readout_point app_nearest_point(const plot_file &file, float column, float row);
+// "SV05 epoch 1234 12.345 m S": the SV, the epoch (and its time of day with
+// a time axis: "SV05 epoch 1234 10:17:00 12.345 m S"), the value in the
+// distance axis's display unit and the marks of the point.
+std::string app_readout_text(const plot_file &file, const readout_point &p);
+// The panel under the cursor's row, else the first one: the panel whose epochs
+// app_epoch_at gives.
+int app_panel_for_row(plot_list list, float row);
+// The epoch under a column of the panels (all share their columns): the
+// panel under the cursor's row, else the first one; the column is held to
+// the plot area.
+double app_epoch_at(plot_list list, float column, float row);
+// Columns from the left to the right edge of the plot areas, for drags.
+double app_plot_width(plot_list list, float row);

@@ -1,0 +1,57 @@
+// What the screen shows while zooming: one time window for every panel, the
+// distance range over the shown points or over the whole file, the window
+// title with the range and the readout. With nothing zoomed every panel shows
+// its file as loaded.
+#pragma once
+
+#include "gfx/primitives.h"
+#include "gfx/style.h"
+#include "io/plot_data.h"
+#include "scale/time_ticks.h"
+#include "scale/zoom.h"
+
+#include <string>
+#include <vector>
+
+// The window is in the epochs of the first panel. A panel with a time axis
+// shows the same times of day as the first one when that has one too, and
+// otherwise the same epochs.
+struct zoom_view {
+    bool zoomed = false;
+    bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
+    time_window window{};
+    time_window drag_from{}; // the window where the current pan drag began
+    zoom_limits limits{};
+    // Every file's boxes and axes as loaded, shown again when nothing is zoomed.
+    std::vector<plot_box> whole_box;
+    std::vector<axis_units> whole_x;
+    std::vector<axis_units> whole_y;
+    std::vector<time_base> bases; // every file's time base (off: epochs only)
+    std::string base_title;       // the window title without range and readout
+    std::string readout;          // the readout's text, empty when none
+    bool has_cursor = false;      // the cursor's last position over the window
+    float cursor_x = 0.0f;
+    float cursor_y = 0.0f;
+};
+
+// Takes the loaded state of every file of list as the whole-file view.
+void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title);
+// Writes the data box and the ticks of every file for the view.
+void zoom_view_apply(const zoom_view &view, plot_list list);
+// Takes window as the view's window (the whole data ends the zoom). True when
+// what the screen shows has changed.
+bool zoom_view_set(zoom_view *view, const time_window &window);
+// Applies the view and draws the whole screen again, marks included; on a
+// native screen wide enough, the range at the end of the status line.
+void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view,
+                      plot_list list);
+
+// Epochs of file k for epochs of the first panel, and back.
+double zoom_view_to_file(const zoom_view &view, size_t k, double epoch);
+double zoom_view_from_file(const zoom_view &view, size_t k, double epoch);
+
+// "1234-1381": the window's epochs, with a decimal when it is narrow; with a
+// time axis on the first panel its times, "10:17:00-10:19:27".
+std::string zoom_range_text(const zoom_view &view);
+// The window title: the base title, the range while zoomed, the readout.
+std::string zoom_view_title(const zoom_view &view);

@@ -1,0 +1,182 @@
+// The readout: the nearest shown point under the cursor and its text.
+#include "app/readout.h"
+
+#include "scale/axis_units.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+// A plot file of traces from point lists, with its boxes set directly.
+struct test_panel {
+    plot_file file{};
+    std::deque<std::vector<float>> xs, ys;
+    std::deque<std::vector<sv_mark>> marks;
+    std::vector<sv_trace> traces;
+
+    test_panel(plot_box screen, plot_box data)
+    {
+        file.screen_box = screen;
+        file.data_box = data;
+    }
+    void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
+             const std::vector<sv_mark> &m = {})
+    {
+        xs.emplace_back();
+        ys.emplace_back();
+        for (auto [x, y] : points) {
+            xs.back().push_back(x);
+            ys.back().push_back(y);
+        }
+        marks.push_back(m);
+        sv_trace t{};
+        t.n_points = static_cast<int32_t>(points.size());
+        t.sv_number = sv;
+        t.on = on ? 1 : 0;
+        t.x = xs.back().data();
+        t.y = ys.back().data();
+        t.n_marks = static_cast<int32_t>(m.size());
+        t.marks = marks.back().data();
+        traces.push_back(t);
+        file.traces = traces.data();
+        file.sv_count = static_cast<int32_t>(traces.size());
+    }
+};
+
+// Plot area columns 10 to 110 for epochs 0 to 100 (one column an epoch) and
+// rows 110 (value 0) up to 10 (value 10), ten rows a metre.
+struct readout_panel : test_panel {
+    readout_panel() : test_panel({110, 10, 110, 10}, {100, 0, 10, 0})
+    {
+        plt_time_units(&file.x_axis);
+        plt_distance_units(&file.y_axis);
+        std::strcpy(file.y_axis.label_format, "%.1f");
+        add(5, true, {{20, 5}, {21, 5.5f}, {22, 4}}, {{1, 'S'}, {1, 'x'}, {2, 'L'}});
+        add(9, true, {{20, 8}, {60, 20}, {61, 9.9f}}); // epoch 60 is above the plot area
+        add(12, false, {{40, 1}});
+    }
+};
+
+TEST(Readout, NearestShownPointAndItsText)
+{
+    readout_panel p;
+    struct {
+        float column, row;
+        const char *text;
+    } cases[] = {
+        {30, 60, "SV05 epoch 20 5.000 m"},    // on the point
+        {31, 56, "SV05 epoch 21 5.500 m Sx"}, // both marks of the point
+        {33, 71, "SV05 epoch 22 4.000 m L"},  //
+        {29, 33, "SV09 epoch 20 8.000 m"},    // the other trace is nearer
+        {70, 12, "SV09 epoch 61 9.900 m"},    // not the point outside the area
+        {50, 100, "SV05 epoch 22 4.000 m L"}, // the off trace's point at (50, 100) is not shown
+        {110, 10, "SV09 epoch 61 9.900 m"},   // a corner of the area
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
+        const readout_point r = app_nearest_point(p.file, c.column, c.row);
+        EXPECT_EQ(app_readout_text(p.file, r), c.text);
+    }
+}
+
+// The walk out from the cursor's epoch stops early; it must still find the
+// point that a visit of every point finds.
+TEST(Readout, WalkFindsWhatEveryPointFinds)
+{
+    test_panel p({600, 40, 400, 20}, {1000, 0, 5, -5});
+    std::mt19937 rng(7);
+    std::normal_distribution<float> noise(0.0f, 2.0f);
+    for (int sv = 1; sv <= 3; ++sv) {
+        std::vector<std::pair<float, float>> points;
+        for (int i = 0; i < 1000; i += 1 + static_cast<int>(rng() % 3))
+            points.push_back({static_cast<float>(i), noise(rng) * sv});
+        p.add(sv, true, points);
+    }
+    std::uniform_real_distribution<float> col(40, 600), row(20, 400);
+    for (int k = 0; k < 300; ++k) {
+        const float c = col(rng), r = row(rng);
+        double best = INFINITY;
+        for (const sv_trace &t : p.traces)
+            for (int i = 0; i < t.n_points; ++i) {
+                const float sx = static_cast<float>(0.56 * t.x[i] + 40.0);
+                const float sy = static_cast<float>(-38.0 * t.y[i] + 210.0);
+                if (sy < 19.5f || sy > 400.5f)
+                    continue;
+                best = std::min(best, std::hypot(double(sx) - c, double(sy) - r));
+            }
+        const readout_point got = app_nearest_point(p.file, c, r);
+        ASSERT_GE(got.trace, 0);
+        const sv_trace &t = p.traces[static_cast<size_t>(got.trace)];
+        const float sx = static_cast<float>(0.56 * t.x[got.point] + 40.0);
+        const float sy = static_cast<float>(-38.0 * t.y[got.point] + 210.0);
+        EXPECT_NEAR(std::hypot(double(sx) - c, double(sy) - r), best, 1e-3) << c << ", " << r;
+    }
+}
+
+TEST(Readout, TimeOfDayWithATimeAxis)
+{
+    readout_panel p;
+    p.file.first_epoch = 10;
+    p.file.time_start_s = 10 * 3600 + 17 * 60; // epoch 10 at 10:17:00
+    p.file.time_interval_s = 30;
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+              "SV05 epoch 21 10:22:30 5.500 m Sx");
+}
+
+TEST(Readout, ValueInTheAxisUnit)
+{
+    readout_panel p;
+    p.file.y_axis.display_unit = 1; // cm, labels with one decimal
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)),
+              "SV05 epoch 20 500.000 cm");
+    std::strcpy(p.file.y_axis.label_format, "%11.5g");
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "SV05 epoch 20 500 cm");
+}
+
+TEST(Readout, ControlBytesOfMarksAreEscaped)
+{
+    readout_panel p;
+    p.add(20, true, {{90, 2}}, {{0, '\x1b'}, {0, '\n'}, {0, 'k'}});
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 100, 90)),
+              "SV20 epoch 90 2.000 m \\x1B\\x0Ak");
+}
+
+TEST(Readout, NothingShownGivesNoText)
+{
+    readout_panel p;
+    for (sv_trace &t : p.traces)
+        t.on = 0;
+    const readout_point r = app_nearest_point(p.file, 30, 60);
+    EXPECT_EQ(r.trace, -1);
+    EXPECT_EQ(app_readout_text(p.file, r), "");
+}
+
+TEST(Readout, PanelUnderTheCursor)
+{
+    readout_panel a, b;
+    b.file.screen_box = plot_box{110, 10, 250, 150};
+    plot_file *files[] = {&a.file, &b.file, nullptr};
+    struct {
+        float column, row;
+        int panel;
+    } cases[] = {{10, 10, 0},  {110, 110, 0}, {60, 130, -1},
+                 {60, 200, 1}, {5, 60, -1},   {111, 200, -1}};
+    for (const auto &c : cases)
+        EXPECT_EQ(app_panel_at(files, c.column, c.row), c.panel) << c.column << ", " << c.row;
+    // Epochs under a column, held to the plot area; a column an epoch.
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, 35, 60), 25.0);
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, 0, 60), 0.0);
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, 500, 200), 100.0);
+    EXPECT_DOUBLE_EQ(app_plot_width(files, 60), 100.0);
+}
+
+} // namespace
