@@ -265,6 +265,15 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
                 // every row from the lowest centre to the highest.
                 column_window::set_rows(centres, static_cast<unsigned>(c.group_lo[g] - row0),
                                         static_cast<unsigned>(c.group_hi[g] - row0));
+            } else if (const unsigned lo = static_cast<unsigned>(c.group_lo[g] - row0),
+                       hi = static_cast<unsigned>(c.group_hi[g] - row0);
+                       lo >> 6 == hi >> 6) {
+                // All eight in one word: their bits are gathered in a
+                // register and stored once, not read and written eight times.
+                uint64_t bits = 0;
+                for (int k = 0; k < FAST_GROUP; ++k)
+                    bits |= uint64_t(1) << (static_cast<unsigned>(c.py[j + k] - row0) & 63);
+                centres[lo >> 6] |= bits;
             } else {
                 for (int k = 0; k < FAST_GROUP; ++k)
                     mark(c.py[j + k]);
