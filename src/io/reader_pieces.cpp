@@ -3,12 +3,9 @@
 // on the file's descriptor, and the pieces are checked to fit together.
 #include "io/reader_state.h"
 
-#include "io/messages.h"
-
 #include "platform/workers.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <sys/stat.h>
 
 namespace compact
@@ -38,12 +35,7 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
     const piece_start &from = r->pieces[k];
     const bool last = k + 1 == r->piece_count;
     const char *tag = "io_rdfl temp";
-    // The read block lives as long as the piece: from the heap, not from the
-    // chunks of the traces, whose release of a block hands its pages back
-    // with a call that interrupts every thread.
-    job->block_space = static_cast<char *>(std::calloc(BLOCK_SPACE, 1));
-    if (job->block_space == nullptr)
-        io_out_of_memory(tag);
+    job->block_space = static_cast<char *>(safe_calloc(BLOCK_SPACE, 1, tag));
     job->buf_space = static_cast<char *>(safe_calloc(BUF_SPACE, 1, tag));
     job->view = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), tag));
     read_state *s = &job->state;
@@ -84,7 +76,7 @@ void piece_job_free(piece_job *job)
     free_work(&job->state.w);
     safe_free(job->view);
     safe_free(job->buf_space);
-    std::free(job->block_space);
+    safe_free(job->block_space);
 }
 
 struct piece_batch {

@@ -47,30 +47,10 @@ void take_tasks(pool &p, void (*task)(void *, int), void *arg, int n)
         task(arg, k);
 }
 
-// The first allocation on a thread maps the thread a heap of its own, and
-// each growth of that heap changes its protection: calls that change the
-// address space, which every other thread's page faults wait for, and whose
-// unmapping interrupts them all. A thread makes its heap and grows it as it
-// starts, while the file is being counted, so that the batches that
-// allocate (the recorded traces of a picture) meet none of them: the heap
-// keeps the room it was once given when its blocks are freed.
-constexpr size_t HEAP_WARM_BLOCK = 96 * 1024; // under the size that malloc maps on its own
-constexpr int HEAP_WARM_BLOCKS = 4;
-
-void warm_heap()
-{
-    void *volatile blocks[HEAP_WARM_BLOCKS]; // volatile: kept though unused
-    for (int i = 0; i < HEAP_WARM_BLOCKS; ++i)
-        blocks[i] = std::malloc(HEAP_WARM_BLOCK);
-    for (int i = HEAP_WARM_BLOCKS - 1; i >= 0; --i)
-        std::free(blocks[i]);
-}
-
 // Waits for batches; a thread that starts late joins the batch in hand, of
 // which it may find every task taken.
 void *worker_main(void *)
 {
-    warm_heap();
     pool &p = the_pool();
     unsigned long seen = 0;
     std::unique_lock<std::mutex> hold(p.lock);
