@@ -312,7 +312,13 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
                 const trace_area &p, gr_pen_state &pen, bool &drew)
 {
     thread_local fast_chunk c;
-    thread_local std::vector<uint64_t> block_bits;
+    // The column window's bits: in room of the thread's own for panels up to
+    // 4096 rows, clear when unused, so that a worker thread allocates nothing
+    // here (see traces_parallel.cpp; a thread_local with a destructor would
+    // allocate too); a taller panel's on the heap, for this trace.
+    constexpr size_t BLOCK_ROOM_WORDS = 6 * 64;
+    thread_local uint64_t block_room[BLOCK_ROOM_WORDS] = {};
+    std::vector<uint64_t> block_bits;
     const fast_limits lim = fast_limits_of(p, with_squares);
     const bool vector_loop = lim.exact && fast_avx2_usable();
     trace_state st;
@@ -323,12 +329,13 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         const int top = static_cast<int>(std::floor(std::min(p.top, p.bottom))) - 4;
         const int rows = static_cast<int>(std::ceil(std::max(p.top, p.bottom))) + 5 - top;
         const int words = rows / 64 + 1;
-        if (block_bits.size() < 6 * static_cast<size_t>(words))
-            block_bits.assign(6 * static_cast<size_t>(words), 0);
+        const size_t need = 6 * static_cast<size_t>(words);
+        if (need > BLOCK_ROOM_WORDS)
+            block_bits.assign(need, 0);
         st.blocks.out = &out;
         st.blocks.row0 = top;
         st.blocks.words = words;
-        st.blocks.store = block_bits.data();
+        st.blocks.store = need <= BLOCK_ROOM_WORDS ? block_room : block_bits.data();
         st.spans.window = &st.blocks;
     }
     st.pen_x = pen.x;

@@ -67,6 +67,14 @@ struct trace_job {
 
 enum : int { JOB_WAITING = 0, JOB_TAKEN = 1, JOB_DONE = 2 };
 
+// The room each list is given on the drawing thread before the work is
+// handed out: the calls of a trace of a long noisy day fit in it. A thread's
+// first allocation maps it a heap of its own, and a heap that grows changes
+// its protection, calls that stop every other thread's page faults; so a
+// trace of usual size allocates nothing where it is worked out, and only a
+// longer list grows there. Under the size that malloc maps on its own.
+constexpr size_t CALLS_ROOM = 4096;
+
 // Task 0 composes; task k from 1 to n works out trace k - 1 unless the
 // composer took it.
 struct traces_work {
@@ -166,6 +174,7 @@ void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_
             continue;
         if (w.jobs.size() <= n)
             w.jobs.emplace_back();
+        w.jobs[n].calls.reserve(CALLS_ROOM);
         w.jobs[n++].trace = &file->traces[k];
     }
     w.jobs.resize(n);

@@ -36,8 +36,9 @@ class FastTraces : public ::testing::Test
 // Plot areas: ordinary panels, an area of one row, inverted areas (the
 // layout with too many files), areas across or beyond the screen's edges,
 // fractional edges (one whose inner limits are not single-precision numbers,
-// so that every point is taken one by one), a tiny area and areas beyond
-// 16-bit device coordinates.
+// so that every point is taken one by one), a tiny area, areas beyond
+// 16-bit device coordinates and one taller than 4096 rows (the column
+// window's bits then on the heap).
 const plot_box AREAS[] = {
     {629, 60, 436, 16},
     {629, 60, 202, 16},
@@ -56,6 +57,7 @@ const plot_box AREAS[] = {
     {70000, 65600, 300, 100},
     {33000, 32500, 200, 100},
     {301.3f, 0.7f, 0.7f, -30.3f},
+    {300, 100, 4700, -200},
 };
 constexpr int N_AREAS = sizeof AREAS / sizeof AREAS[0];
 constexpr int N_KINDS = 6;                 // of data in a scene, see make_scene
