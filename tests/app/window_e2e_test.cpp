@@ -95,32 +95,49 @@ std::vector<std::vector<uint8_t>> replay(const std::string &dir)
     return screens;
 }
 
-// svplot on the two files in the window, with or without frame timing.
-pid_t start_svplot(const std::string &dir, const std::string &display, bool trace = false)
+// Two files in a folder of their own on a private X server, svplot on them
+// in a window there, and xdotool to drive it.
+class WindowEndToEnd : public testing::Test
 {
-    return start_svplot_in(
-        dir, display, {"a.cmp", "b.cmp"},
-        {{"SVPLOT_ADAPTER", "\x01unset"}, {"SVPLOT_TRACE", trace ? "1" : "\x01unset"}});
-}
+  protected:
+    void SetUp() override
+    {
+        if (const std::string why = start_x_with_xdotool(&server, &xdotool); !why.empty())
+            GTEST_SKIP() << why;
+        dir = make_temp_dir();
+        write_file(dir + "/a.cmp", day_file({3, 7, 11}, 1));
+        write_file(dir + "/b.cmp", day_file({7, 11, 20}, 2));
+        env = {{"DISPLAY", server.display}};
+    }
+    void TearDown() override
+    {
+        server.stop();
+    }
+    // svplot started on the two files, with or without frame timing, and
+    // the place of its window.
+    void open_window(bool trace)
+    {
+        pid = start_svplot_in(
+            dir, server.display, {"a.cmp", "b.cmp"},
+            {{"SVPLOT_ADAPTER", "\x01unset"}, {"SVPLOT_TRACE", trace ? "1" : "\x01unset"}});
+        window = find_svplot_window(xdotool, dir, env);
+        ASSERT_NE(window, "") << "no svplot window appeared: " << read_file(dir + "/err.txt");
+        geometry = get_window_geometry(xdotool, window, dir, env);
+    }
 
-TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
-{
     xvfb_server server;
-    std::string xdotool;
-    if (const std::string why = start_x_with_xdotool(&server, &xdotool); !why.empty())
-        GTEST_SKIP() << why;
-    const std::string dir = make_temp_dir();
-    write_file(dir + "/a.cmp", day_file({3, 7, 11}, 1));
-    write_file(dir + "/b.cmp", day_file({7, 11, 20}, 2));
-    const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
+    std::string xdotool, dir, window;
+    std::map<std::string, std::string> env;
+    pid_t pid = -1;
+    window_geometry geometry;
+};
 
-    const pid_t pid = start_svplot(dir, server.display);
-    const std::string window = find_svplot_window(xdotool, dir, env);
-    ASSERT_NE(window, "") << "no svplot window appeared: " << read_file(dir + "/err.txt");
-    const window_geometry g = get_window_geometry(xdotool, window, dir, env);
-    const int wx = g.x, wy = g.y;
-    ASSERT_EQ(g.w, 1280) << "largest whole scale of 640 x 480 on 1280 x 1024";
-    ASSERT_EQ(g.h, 960);
+TEST_F(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(open_window(false));
+    const int wx = geometry.x, wy = geometry.y;
+    ASSERT_EQ(geometry.w, 1280) << "largest whole scale of 640 x 480 on 1280 x 1024";
+    ASSERT_EQ(geometry.h, 960);
 
     // With no window manager the keyboard follows the pointer. All keys go at
     // once: none may be lost while an earlier one is being drawn.
@@ -181,21 +198,10 @@ TEST(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
 
 // With SVPLOT_TRACE=1 each frame handed to the window gets one line naming
 // its key (or start-up), and its time is the sum of drawing and presenting.
-TEST(WindowEndToEnd, TraceWritesALinePerFrame)
+TEST_F(WindowEndToEnd, TraceWritesALinePerFrame)
 {
-    xvfb_server server;
-    std::string xdotool;
-    if (const std::string why = start_x_with_xdotool(&server, &xdotool); !why.empty())
-        GTEST_SKIP() << why;
-    const std::string dir = make_temp_dir();
-    write_file(dir + "/a.cmp", day_file({3, 7, 11}, 1));
-    write_file(dir + "/b.cmp", day_file({7, 11, 20}, 2));
-    const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
-    const pid_t pid = start_svplot(dir, server.display, true);
-    const std::string window = find_svplot_window(xdotool, dir, env);
-    ASSERT_NE(window, "") << "no svplot window appeared: " << read_file(dir + "/err.txt");
-    const window_geometry g = get_window_geometry(xdotool, window, dir, env);
-    const int wx = g.x, wy = g.y;
+    ASSERT_NO_FATAL_FAILURE(open_window(true));
+    const int wx = geometry.x, wy = geometry.y;
     // A pause after each key, so that each gets a frame of its own.
     ASSERT_EQ(run_program({xdotool,
                            "mousemove",
