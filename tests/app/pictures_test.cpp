@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/select.h"
 #include "app/settings.h"
+#include "dump_pages.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "io/plot_data.h"
@@ -33,30 +34,19 @@
 namespace
 {
 
-// A day of a few SVs that rise and fall, with marks, as a COMPACT file.
+// A day of a few SVs (2, 5, 8, ...) that rise and fall, with marks, as a
+// COMPACT file.
 std::string day_file(int svs, int epochs, int seed)
 {
-    std::ostringstream f;
-    f << "COMPACT\nTEST DATA\nSVS";
+    std::vector<int> numbers;
     for (int i = 0; i < svs; ++i)
-        f << ' ' << 2 + 3 * i << ':';
-    f << "\n" << svs;
-    for (int i = 1; i <= svs; ++i)
-        f << ' ' << i;
-    f << '\n';
-    for (int epoch = 0; epoch < epochs; ++epoch) {
-        if (epoch > 0)
-            f << "-1\n";
-        for (int i = 0; i < svs; ++i) {
-            const double v = std::sin((epoch + seed * 7 + i * 11) * 0.05) * (1.0 + i);
-            char token[32];
-            std::snprintf(token, sizeof token, "%.3f", v);
-            f << (i ? " " : "") << (epoch % 37 == 5 && i == 1 ? "S" : "") << token;
-        }
-        f << '\n';
-    }
-    f << "END\n";
-    return f.str();
+        numbers.push_back(2 + 3 * i);
+    return compact_file(
+        numbers, epochs,
+        [seed](int i, int epoch) {
+            return std::sin((epoch + seed * 7 + i * 11) * 0.05) * (1.0 + i);
+        },
+        "TEST DATA", [](int i, int epoch) { return epoch % 37 == 5 && i == 1 ? 'S' : '\0'; });
 }
 
 // ---------------------------------------------------------------- options

@@ -34,27 +34,12 @@ draw_style style = app_draw_style();
 // A small file whose SVs rise and fall along the day, with a few marks.
 std::string day_file(const std::vector<int> &svs, int seed)
 {
-    std::ostringstream f;
-    f << "COMPACT\nTEST DATA\nSVS";
-    for (int sv : svs)
-        f << ' ' << sv << ':';
-    f << "\n" << svs.size();
-    for (size_t i = 1; i <= svs.size(); ++i)
-        f << ' ' << i;
-    f << '\n';
-    for (int epoch = 0; epoch < 40; ++epoch) {
-        if (epoch > 0)
-            f << "-1\n";
-        for (size_t i = 0; i < svs.size(); ++i) {
-            const double v = std::sin((epoch + seed * 7 + i * 11) * 0.2) * (1.0 + i);
-            char token[32];
-            std::snprintf(token, sizeof token, "%.3f", v);
-            f << (i ? " " : "") << (epoch % 13 == 5 && i == 1 ? "e" : "") << token;
-        }
-        f << '\n';
-    }
-    f << "END\n";
-    return f.str();
+    return compact_file(
+        svs, 40,
+        [seed](int i, int epoch) {
+            return std::sin((epoch + seed * 7 + i * 11) * 0.2) * (1.0 + i);
+        },
+        "TEST DATA", [](int i, int epoch) { return epoch % 13 == 5 && i == 1 ? 'e' : '\0'; });
 }
 
 std::vector<uint8_t> framebuffer()
