@@ -58,15 +58,7 @@ bool wait_for_png(const std::string &path, rgb_image *img, int seconds)
 // The screen the file gives on a native w x h screen, drawn in-process.
 std::vector<uint8_t> replay(const std::string &dir, int w, int h)
 {
-    plot_list list = nullptr;
-    plot_list_new(&list);
-    testing::internal::CaptureStdout();
-    FILE *f = std::fopen((dir + "/a.cmp").c_str(), "r");
-    auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    EXPECT_EQ(io_load_plot("a.cmp", f, file), 1);
-    std::fclose(f);
-    plot_list_add(&list, file);
-    testing::internal::GetCapturedStdout();
+    plot_list list = load_in_process(dir, {"a.cmp"});
     dev_set_native_size(w, h);
     EXPECT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
     dev_remap_all_palette(palette);

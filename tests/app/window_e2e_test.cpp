@@ -51,18 +51,7 @@ std::vector<uint8_t> framebuffer()
 // each D, replayed through the drawing code without a window.
 std::vector<std::vector<uint8_t>> replay(const std::string &dir)
 {
-    plot_list list = nullptr;
-    plot_list_new(&list);
-    testing::internal::CaptureStdout();
-    for (const char *name : {"a.cmp", "b.cmp"}) {
-        const std::string path = dir + "/" + name;
-        FILE *f = std::fopen(path.c_str(), "r");
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        EXPECT_EQ(io_load_plot(name, f, file), 1);
-        std::fclose(f);
-        plot_list_add(&list, file);
-    }
-    testing::internal::GetCapturedStdout();
+    plot_list list = load_in_process(dir, {"a.cmp", "b.cmp"});
     EXPECT_NE(dev_set_video_mode(18), 0);
     dev_remap_all_palette(palette);
     plt_draw_all(cv, style, list);

@@ -81,16 +81,9 @@ struct replay {
     zoom_view view;
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 
-    explicit replay(const std::string &path)
+    // a.cmp of the folder dir.
+    explicit replay(const std::string &dir) : list(load_in_process(dir, {"a.cmp"}))
     {
-        plot_list_new(&list);
-        testing::internal::CaptureStdout();
-        FILE *f = std::fopen(path.c_str(), "r");
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        EXPECT_EQ(io_load_plot("a.cmp", f, file), 1);
-        std::fclose(f);
-        testing::internal::GetCapturedStdout();
-        plot_list_add(&list, file);
         EXPECT_NE(dev_set_video_mode(18), 0);
         dev_remap_all_palette(palette);
         plt_draw_all(cv, app_draw_style(), list);
@@ -161,7 +154,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     write_file(xs.dir + "/a.cmp", compact_file({3, 7, 11}, 600, wave));
 
     // The plot area, from the picture as loaded.
-    replay r(xs.dir + "/a.cmp");
+    replay r(xs.dir);
     const plot_box s = r.list[0]->screen_box;
     const int left = static_cast<int>(s.x_low), right = static_cast<int>(s.x_high);
     const int row = static_cast<int>((s.y_low + s.y_high) / 2);

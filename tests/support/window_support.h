@@ -1,8 +1,9 @@
 // The harness of the window tests: svplot started in the background on a
-// private X server, xdotool to find its window and drive it, and waits for
-// the files it writes.
+// private X server, xdotool to find its window and drive it, waits for the
+// files it writes, and the same files loaded in this process for a replay.
 #pragma once
 
+#include "io/plot_data.h"
 #include "test_support.h"
 #include "x11_support.h"
 
@@ -44,3 +45,7 @@ window_geometry get_window_geometry(const std::string &xdotool, const std::strin
 // Waits until the PostScript file holds at least the given number of pages,
 // the last one complete (its closing lines written).
 bool wait_for_pages(const std::string &path, size_t pages, int seconds);
+
+// The files of dir loaded into a new list as svplot loads them, each named as
+// given, with what loading prints kept out of the test's output.
+plot_list load_in_process(const std::string &dir, const std::vector<std::string> &names);
