@@ -177,21 +177,6 @@ struct run_fixture : testing::Test {
     }
 };
 
-// The colour indices of the first page of morlen.ps: 4 bits a pixel.
-std::vector<uint8_t> dump_indices(const std::string &ps, int w, int h)
-{
-    std::vector<uint8_t> out;
-    size_t line = ps.find("/Lines [\r\n") + 10;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const char c = ps[line + 1 + static_cast<size_t>(x)];
-            out.push_back(static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10));
-        }
-        line = ps.find("\r\n", line) + 2;
-    }
-    return out;
-}
-
 // For every adapter and for native sizes: the PNG is the screen that the
 // dump holds, pixel for pixel, in the screen's colours (black background).
 TEST_F(run_fixture, PngIsTheScreenOfEveryAdapter)
@@ -222,7 +207,9 @@ TEST_F(run_fixture, PngIsTheScreenOfEveryAdapter)
         ASSERT_TRUE(read_png(dir + "/s.png", &png, &why)) << why;
         ASSERT_EQ(png.width, c.w);
         ASSERT_EQ(png.height, c.h);
-        const std::vector<uint8_t> dump = dump_indices(read_file(dir + "/morlen.ps"), c.w, c.h);
+        const auto pages = dump_screens(read_file(dir + "/morlen.ps"), c.w, c.h);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<uint8_t> &dump = pages[0];
         // One colour for each index and one index for each colour; the
         // background black, the foreground (colour 15 as the mode masks it) white.
         std::map<int, uint32_t> shown;
