@@ -98,6 +98,19 @@ class WindowEndToEnd : public testing::Test
         ASSERT_NE(window, "") << "no svplot window appeared: " << read_file(dir + "/err.txt");
         geometry = get_window_geometry(xdotool, window, dir, env);
     }
+    // xdotool with the actions, after the pointer is moved into the window:
+    // with no window manager the keyboard follows the pointer.
+    program_result in_window(const std::vector<std::string> &actions) const
+    {
+        std::vector<std::string> args = {xdotool,
+                                         "mousemove",
+                                         std::to_string(geometry.x + 200),
+                                         std::to_string(geometry.y + 200),
+                                         "sleep",
+                                         "0.3"};
+        args.insert(args.end(), actions.begin(), actions.end());
+        return run_program(args, dir, env);
+    }
 
     xvfb_server server;
     std::string xdotool, dir, window;
@@ -113,29 +126,10 @@ TEST_F(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
     ASSERT_EQ(geometry.w, 1280) << "largest whole scale of 640 x 480 on 1280 x 1024";
     ASSERT_EQ(geometry.h, 960);
 
-    // With no window manager the keyboard follows the pointer. All keys go at
-    // once: none may be lost while an earlier one is being drawn.
-    const program_result keys = run_program({xdotool,
-                                             "mousemove",
-                                             std::to_string(wx + 200),
-                                             std::to_string(wy + 200),
-                                             "sleep",
-                                             "0.3",
-                                             "key",
-                                             "--delay",
-                                             "30",
-                                             "N",
-                                             "n",
-                                             "Right",
-                                             "P",
-                                             "Down",
-                                             "A",
-                                             "M",
-                                             "F1",
-                                             "D",
-                                             "L",
-                                             "D"},
-                                            dir, env);
+    // All keys go at once: none may be lost while an earlier one is being
+    // drawn.
+    const program_result keys = in_window(
+        {"key", "--delay", "30", "N", "n", "Right", "P", "Down", "A", "M", "F1", "D", "L", "D"});
     ASSERT_EQ(keys.status, 0) << keys.err;
     ASSERT_TRUE(wait_for_pages(dir + "/morlen.ps", 2, 30)) << "two dumps expected";
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window shows the frame
@@ -175,29 +169,9 @@ TEST_F(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
 TEST_F(WindowEndToEnd, TraceWritesALinePerFrame)
 {
     ASSERT_NO_FATAL_FAILURE(open_window(true));
-    const int wx = geometry.x, wy = geometry.y;
     // A pause after each key, so that each gets a frame of its own.
-    ASSERT_EQ(run_program({xdotool,
-                           "mousemove",
-                           std::to_string(wx + 200),
-                           std::to_string(wy + 200),
-                           "sleep",
-                           "0.3",
-                           "key",
-                           "a",
-                           "sleep",
-                           "0.5",
-                           "key",
-                           "n",
-                           "sleep",
-                           "0.5",
-                           "key",
-                           "Right",
-                           "sleep",
-                           "0.5",
-                           "key",
-                           "q"},
-                          dir, env)
+    ASSERT_EQ(in_window({"key", "a", "sleep", "0.5", "key", "n", "sleep", "0.5", "key", "Right",
+                         "sleep", "0.5", "key", "q"})
                   .status,
               0);
     EXPECT_EQ(wait_for_exit(pid, 30), 0);
