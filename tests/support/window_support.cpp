@@ -30,6 +30,13 @@ pid_t start_svplot_in(const std::string &dir, const std::string &display,
                       const std::vector<std::string> &args,
                       const std::map<std::string, std::string> &env, const std::string &err_file)
 {
+    // The argument list is built before the fork: the child only sets its
+    // environment and files up and runs svplot.
+    const std::string bin = svplot_bin();
+    std::vector<char *> argv{const_cast<char *>(bin.c_str())};
+    for (const auto &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0)
@@ -49,11 +56,6 @@ pid_t start_svplot_in(const std::string &dir, const std::string &display,
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
-        const std::string bin = svplot_bin();
-        std::vector<char *> argv{const_cast<char *>(bin.c_str())};
-        for (const auto &a : args)
-            argv.push_back(const_cast<char *>(a.c_str()));
-        argv.push_back(nullptr);
         execv(bin.c_str(), argv.data());
         _exit(127);
     }
