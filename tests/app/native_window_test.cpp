@@ -11,6 +11,7 @@
 #include "platform/device.h"
 #include "platform/sink.h"
 #include "test_support.h"
+#include "window_support.h"
 #include "x11_support.h"
 
 #include <gtest/gtest.h>
@@ -18,12 +19,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -44,41 +42,6 @@ std::string small_day()
     return f.str();
 }
 
-pid_t start(const std::string &dir, const std::string &display)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        setenv("SVPLOT_ADAPTER", "native", 1);
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        const std::string bin = svplot_bin();
-        execl(bin.c_str(), bin.c_str(), "--png", "start.png", "a.cmp",
-              static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-int wait_for_exit(pid_t pid, int seconds)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
 // A picture file, read once it is whole (a PNG ends with its IEND chunk).
 bool wait_for_png(const std::string &path, rgb_image *img, int seconds)
 {
@@ -92,45 +55,10 @@ bool wait_for_png(const std::string &path, rgb_image *img, int seconds)
     return false;
 }
 
-struct geometry {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-geometry window_geometry(const std::string &xdotool, const std::string &window,
-                         const std::string &dir, const std::map<std::string, std::string> &env)
-{
-    const program_result r =
-        run_program({xdotool, "getwindowgeometry", "--shell", window}, dir, env);
-    geometry g;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        const std::string key = line.substr(0, eq);
-        const int value = eq == std::string::npos ? 0 : std::atoi(line.c_str() + eq + 1);
-        if (key == "X")
-            g.x = value;
-        else if (key == "Y")
-            g.y = value;
-        else if (key == "WIDTH")
-            g.w = value;
-        else if (key == "HEIGHT")
-            g.h = value;
-    }
-    return g;
-}
-
 // The screen the file gives on a native w x h screen, drawn in-process.
 std::vector<uint8_t> replay(const std::string &dir, int w, int h)
 {
-    plot_list list = nullptr;
-    plot_list_new(&list);
-    testing::internal::CaptureStdout();
-    FILE *f = std::fopen((dir + "/a.cmp").c_str(), "r");
-    auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    EXPECT_EQ(io_load_plot("a.cmp", f, file), 1);
-    std::fclose(f);
-    plot_list_add(&list, file);
-    testing::internal::GetCapturedStdout();
+    plot_list list = load_in_process(dir, {"a.cmp"});
     dev_set_native_size(w, h);
     EXPECT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
     dev_remap_all_palette(palette);
@@ -147,25 +75,20 @@ std::vector<uint8_t> replay(const std::string &dir, int w, int h)
 TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
 {
     xvfb_server server;
-    if (!server.start())
-        GTEST_SKIP() << "Xvfb is not installed: the real window is not tested";
-    const std::string xdotool = find_program("xdotool");
-    if (xdotool.empty()) {
-        server.stop();
-        GTEST_SKIP() << "xdotool is not installed";
-    }
+    std::string xdotool;
+    if (const std::string why = start_x_with_xdotool(&server, &xdotool); !why.empty())
+        GTEST_SKIP() << why;
     const std::string dir = make_temp_dir();
     write_file(dir + "/a.cmp", small_day());
     const std::map<std::string, std::string> env{{"DISPLAY", server.display}};
-    const pid_t pid = start(dir, server.display);
-    const program_result found =
-        run_program({xdotool, "search", "--sync", "--name", "^svplot"}, dir, env, 30);
-    ASSERT_EQ(found.status, 0) << "no window: " << read_file(dir + "/err.txt");
-    const std::string window = found.out.substr(0, found.out.find('\n'));
+    const pid_t pid = start_svplot_in(dir, server.display, {"--png", "start.png", "a.cmp"},
+                                      {{"SVPLOT_ADAPTER", "native"}});
+    const std::string window = find_svplot_window(xdotool, dir, env);
+    ASSERT_NE(window, "") << "no window: " << read_file(dir + "/err.txt");
 
     // It starts at 1280x960 (the desktop is 1280x1024), and the first picture
     // is written with the window open.
-    geometry g = window_geometry(xdotool, window, dir, env);
+    window_geometry g = get_window_geometry(xdotool, window, dir, env);
     EXPECT_EQ(g.w, 1280);
     EXPECT_EQ(g.h, 960);
     rgb_image first;
@@ -175,7 +98,7 @@ TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
 
     ASSERT_EQ(run_program({xdotool, "windowsize", window, "800", "600"}, dir, env).status, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    g = window_geometry(xdotool, window, dir, env);
+    g = get_window_geometry(xdotool, window, dir, env);
     ASSERT_EQ(g.w, 800);
     ASSERT_EQ(g.h, 600);
     const program_result keys = run_program({xdotool, "mousemove", std::to_string(g.x + 100),

@@ -7,6 +7,7 @@
 #include "app/options.h"
 #include "app/select.h"
 #include "app/settings.h"
+#include "dump_pages.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "io/plot_data.h"
@@ -33,30 +34,19 @@
 namespace
 {
 
-// A day of a few SVs that rise and fall, with marks, as a COMPACT file.
+// A day of a few SVs (2, 5, 8, ...) that rise and fall, with marks, as a
+// COMPACT file.
 std::string day_file(int svs, int epochs, int seed)
 {
-    std::ostringstream f;
-    f << "COMPACT\nTEST DATA\nSVS";
+    std::vector<int> numbers;
     for (int i = 0; i < svs; ++i)
-        f << ' ' << 2 + 3 * i << ':';
-    f << "\n" << svs;
-    for (int i = 1; i <= svs; ++i)
-        f << ' ' << i;
-    f << '\n';
-    for (int epoch = 0; epoch < epochs; ++epoch) {
-        if (epoch > 0)
-            f << "-1\n";
-        for (int i = 0; i < svs; ++i) {
-            const double v = std::sin((epoch + seed * 7 + i * 11) * 0.05) * (1.0 + i);
-            char token[32];
-            std::snprintf(token, sizeof token, "%.3f", v);
-            f << (i ? " " : "") << (epoch % 37 == 5 && i == 1 ? "S" : "") << token;
-        }
-        f << '\n';
-    }
-    f << "END\n";
-    return f.str();
+        numbers.push_back(2 + 3 * i);
+    return compact_file(
+        numbers, epochs,
+        [seed](int i, int epoch) {
+            return std::sin((epoch + seed * 7 + i * 11) * 0.05) * (1.0 + i);
+        },
+        "TEST DATA", [](int i, int epoch) { return epoch % 37 == 5 && i == 1 ? 'S' : '\0'; });
 }
 
 // ---------------------------------------------------------------- options
@@ -187,21 +177,6 @@ struct run_fixture : testing::Test {
     }
 };
 
-// The colour indices of the first page of morlen.ps: 4 bits a pixel.
-std::vector<uint8_t> dump_indices(const std::string &ps, int w, int h)
-{
-    std::vector<uint8_t> out;
-    size_t line = ps.find("/Lines [\r\n") + 10;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const char c = ps[line + 1 + static_cast<size_t>(x)];
-            out.push_back(static_cast<uint8_t>(c <= '9' ? c - '0' : c - 'A' + 10));
-        }
-        line = ps.find("\r\n", line) + 2;
-    }
-    return out;
-}
-
 // For every adapter and for native sizes: the PNG is the screen that the
 // dump holds, pixel for pixel, in the screen's colours (black background).
 TEST_F(run_fixture, PngIsTheScreenOfEveryAdapter)
@@ -232,7 +207,9 @@ TEST_F(run_fixture, PngIsTheScreenOfEveryAdapter)
         ASSERT_TRUE(read_png(dir + "/s.png", &png, &why)) << why;
         ASSERT_EQ(png.width, c.w);
         ASSERT_EQ(png.height, c.h);
-        const std::vector<uint8_t> dump = dump_indices(read_file(dir + "/morlen.ps"), c.w, c.h);
+        const auto pages = dump_screens(read_file(dir + "/morlen.ps"), c.w, c.h);
+        ASSERT_EQ(pages.size(), 1u);
+        const std::vector<uint8_t> &dump = pages[0];
         // One colour for each index and one index for each colour; the
         // background black, the foreground (colour 15 as the mode masks it) white.
         std::map<int, uint32_t> shown;

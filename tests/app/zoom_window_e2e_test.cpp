@@ -6,7 +6,8 @@
 // the readout that the replay gives.
 //
 // Sections: the replay in this process (replay_input, replay); the program in
-// the window and xdotool (start_svplot, wait_for_pages, x_session); the tests.
+// the window and xdotool (x_session, with the harness of window_support.h);
+// the tests.
 #include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
@@ -18,6 +19,7 @@
 #include "platform/device.h"
 #include "platform/sink.h"
 #include "test_support.h"
+#include "window_support.h"
 #include "x11_support.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +27,8 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
-#include <fcntl.h>
-#include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -83,16 +81,9 @@ struct replay {
     zoom_view view;
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
 
-    explicit replay(const std::string &path)
+    // a.cmp of the folder dir.
+    explicit replay(const std::string &dir) : list(load_in_process(dir, {"a.cmp"}))
     {
-        plot_list_new(&list);
-        testing::internal::CaptureStdout();
-        FILE *f = std::fopen(path.c_str(), "r");
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        EXPECT_EQ(io_load_plot("a.cmp", f, file), 1);
-        std::fclose(f);
-        testing::internal::GetCapturedStdout();
-        plot_list_add(&list, file);
         EXPECT_NE(dev_set_video_mode(18), 0);
         dev_remap_all_palette(palette);
         plt_draw_all(cv, app_draw_style(), list);
@@ -115,52 +106,6 @@ struct replay {
 pointer_event at(pointer_kind kind, int x, int y)
 {
     return pointer_event{kind, x, y, 0, 0, 0, false};
-}
-
-pid_t start_svplot(const std::string &dir, const std::string &display)
-{
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(dir.c_str()) != 0)
-            _exit(126);
-        setenv("DISPLAY", display.c_str(), 1);
-        unsetenv("SVPLOT_ADAPTER");
-        const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(out, 2);
-        const std::string bin = svplot_bin();
-        execl(bin.c_str(), bin.c_str(), "a.cmp", static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    return pid;
-}
-
-int wait_for_exit(pid_t pid, int seconds)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    return -1;
-}
-
-// Waits until morlen.ps holds the given number of complete pages.
-bool wait_for_pages(const std::string &path, size_t pages, int seconds)
-{
-    for (int i = 0; i < seconds * 20; ++i) {
-        const std::string ps = read_file(path);
-        if (dump_screens(ps, 640, 480).size() >= pages && ps.size() > 4 &&
-            ps.substr(ps.size() - 4) == "\r\n\r\n")
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return false;
 }
 
 struct x_session {
@@ -201,20 +146,15 @@ struct x_session {
 TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
 {
     xvfb_server server;
-    if (!server.start())
-        GTEST_SKIP() << "Xvfb is not installed: the real window is not tested";
     x_session xs;
-    xs.xdotool = find_program("xdotool");
-    if (xs.xdotool.empty()) {
-        server.stop();
-        GTEST_SKIP() << "xdotool is not installed: no mouse or keys can be sent";
-    }
+    if (const std::string why = start_x_with_xdotool(&server, &xs.xdotool); !why.empty())
+        GTEST_SKIP() << why;
     xs.dir = make_temp_dir();
     xs.env = {{"DISPLAY", server.display}};
     write_file(xs.dir + "/a.cmp", compact_file({3, 7, 11}, 600, wave));
 
     // The plot area, from the picture as loaded.
-    replay r(xs.dir + "/a.cmp");
+    replay r(xs.dir);
     const plot_box s = r.list[0]->screen_box;
     const int left = static_cast<int>(s.x_low), right = static_cast<int>(s.x_high);
     const int row = static_cast<int>((s.y_low + s.y_high) / 2);
@@ -225,18 +165,14 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     const int wheel_at = left + (right - left) / 4;
     const int from = left + 3 * (right - left) / 8, to = left + 5 * (right - left) / 8;
 
-    const pid_t pid = start_svplot(xs.dir, server.display);
-    const program_result found = xs.run({"search", "--sync", "--name", "^svplot"});
-    ASSERT_EQ(found.status, 0) << "no svplot window appeared: " << read_file(xs.dir + "/out.txt");
-    xs.window = found.out.substr(0, found.out.find('\n'));
-    std::istringstream lines(xs.run({"getwindowgeometry", "--shell", xs.window}).out);
-    for (std::string line; std::getline(lines, line);) {
-        const auto eq = line.find('=');
-        if (line.substr(0, eq) == "X")
-            xs.wx = std::atoi(line.c_str() + eq + 1);
-        if (line.substr(0, eq) == "Y")
-            xs.wy = std::atoi(line.c_str() + eq + 1);
-    }
+    // Standard error goes with standard output to out.txt.
+    const pid_t pid = start_svplot_in(xs.dir, server.display, {"a.cmp"},
+                                      {{"SVPLOT_ADAPTER", "\x01unset"}}, "out.txt");
+    xs.window = find_svplot_window(xs.xdotool, xs.dir, xs.env);
+    ASSERT_NE(xs.window, "") << "no svplot window appeared: " << read_file(xs.dir + "/out.txt");
+    const window_geometry g = get_window_geometry(xs.xdotool, xs.window, xs.dir, xs.env);
+    xs.wx = g.x;
+    xs.wy = g.y;
     const std::string ps = xs.dir + "/morlen.ps";
 
     // 1: + with the cursor over the middle of the panel.

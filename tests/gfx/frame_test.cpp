@@ -98,6 +98,18 @@ int text_w(const std::string &t)
     return 8 * static_cast<int>(t.size());
 }
 
+// The axis titles of a panel at (100, 50) 400 x 300: the time below the
+// labels, the distance one letter a row to the left of them.
+void axis_titles()
+{
+    gr_text(cv, 248, 366, "TIME [epochs]");
+    const char title[] = "DISTANCE -m-";
+    for (int i = 0; i < 12; ++i) {
+        const char one[2] = {title[i], '\0'};
+        gr_text(cv, 5, 145 + 11 * i, one);
+    }
+}
+
 // A panel of the given width at (100, 50), 300 rows high, showing epochs
 // 0 to 2000 and -12.3 m to 7.7 m: minor ticks every 100 epochs and every
 // metre, major ticks every 200 epochs and every 2 m.
@@ -164,17 +176,12 @@ TEST_F(FrameTest, LabelledPanel)
             const std::string label = std::to_string(200 * k) + ".0";
             gr_text(cv, x - text_w(label) / 2, 353, label.c_str());
         }
-        gr_text(cv, 248, 366, "TIME [epochs]");
         for (int v = -12; v <= 6; v += 2) {
             segment(100.0f, b_row(v), 98.0f, b_row(v));
             const std::string label = std::to_string(v) + ".0";
             gr_text(cv, 97 - text_w(label), 161 - 15 * v, label.c_str());
         }
-        const char title[] = "DISTANCE -m-";
-        for (int i = 0; i < 12; ++i) {
-            const char one[2] = {title[i], '\0'};
-            gr_text(cv, 5, 145 + 11 * i, one);
-        }
+        axis_titles();
     });
     EXPECT_TRUE(same_pixels(got, want));
 }
@@ -205,12 +212,7 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
             segment(100.0f, row, 98.0f, row);
             gr_text(cv, 97 - text_w(labels[k]), row - 4, labels[k]);
         }
-        gr_text(cv, 248, 366, "TIME [epochs]");
-        const char title[] = "DISTANCE -m-";
-        for (int i = 0; i < 12; ++i) {
-            const char one[2] = {title[i], '\0'};
-            gr_text(cv, 5, 145 + 11 * i, one);
-        }
+        axis_titles();
     });
     EXPECT_TRUE(same_pixels(got, want));
 }

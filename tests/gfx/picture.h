@@ -152,3 +152,30 @@ inline draw_style test_style()
     style.n_trace_colours = STYLE_MAX_TRACE_COLOURS;
     return style;
 }
+
+// Traces drawn into a cleared 640 x 480 framebuffer with no window, colour 15
+// set, in the style a run starts with.
+class trace_screen_test : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        dev_use_window(0);
+        ASSERT_NE(dev_set_video_mode(18), 0);
+        clear_screen();
+        gr_set_color(cv, 15);
+    }
+    void TearDown() override
+    {
+        dev_set_video_mode(DEV_DEFAULT_MODE);
+    }
+    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    draw_style style = test_style();
+};
+
+// Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
+// so a point (x, y) lands on column x + 100 and row 250 - y.
+inline test_panel square_panel()
+{
+    return test_panel({300, 100, 250, 50}, {200, 0, 200, 0});
+}

@@ -12,32 +12,9 @@
 namespace
 {
 
-class TraceBreaks : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        dev_use_window(0);
-        ASSERT_NE(dev_set_video_mode(18), 0);
-        clear_screen();
-        gr_set_color(cv, 15);
-    }
-    void TearDown() override
-    {
-        dev_set_video_mode(DEV_DEFAULT_MODE);
-    }
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-    draw_style style = test_style();
-};
+using TraceBreaks = trace_screen_test;
 
 using drawing_fn = void (*)(gr_canvas &, const draw_style &, const plot_file *);
-
-// Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
-// so a point (x, y) lands on column x + 100 and row 250 - y.
-test_panel break_panel()
-{
-    return test_panel({300, 100, 250, 50}, {200, 0, 200, 0});
-}
 
 TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
 {
@@ -96,7 +73,7 @@ TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
         style.squares = c.squares != 0;
         std::vector<int32_t> breaks = c.breaks;
         for (drawing_fn drawing : {plt_traces_reference, plt_traces, plt_traces_parallel}) {
-            test_panel panel = break_panel();
+            test_panel panel = square_panel();
             panel.add(1, true, c.points);
             if (!breaks.empty()) {
                 panel.traces[0].breaks = breaks.data();

@@ -13,30 +13,7 @@ namespace
 
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 
-class Traces : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        dev_use_window(0);
-        ASSERT_NE(dev_set_video_mode(18), 0);
-        clear_screen();
-        gr_set_color(cv, 15);
-    }
-    void TearDown() override
-    {
-        dev_set_video_mode(DEV_DEFAULT_MODE);
-    }
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-    draw_style style = test_style();
-};
-
-// Plot area columns 100 to 300, rows 50 to 250; data 0 to 200 on both axes,
-// so a point (x, y) lands on column x + 100 and row 250 - y.
-test_panel trace_panel()
-{
-    return test_panel({300, 100, 250, 50}, {200, 0, 200, 0});
-}
+using Traces = trace_screen_test;
 
 TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
 {
@@ -134,7 +111,7 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
         SCOPED_TRACE(c.name);
         clear_screen();
         style.squares = (c.squares) != 0;
-        test_panel panel = trace_panel();
+        test_panel panel = square_panel();
         panel.add(1, true, c.points);
         plt_traces(cv, style, &panel.file);
         picture want = blank_picture();
@@ -146,7 +123,7 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
 TEST_F(Traces, ColourCycleCountsOnlyTracesThatAreOn)
 {
     style.squares = false;
-    test_panel panel = trace_panel();
+    test_panel panel = square_panel();
     panel.add(1, true, {{10, 10}});
     panel.add(2, false, {{20, 10}});
     panel.add(3, true, {{30, 10}});
@@ -170,7 +147,7 @@ TEST_F(Traces, MonoKeepsTheEntryColour)
 {
     style.squares = false;
     style.mono = true;
-    test_panel panel = trace_panel();
+    test_panel panel = square_panel();
     for (int k = 0; k < 3; ++k)
         panel.add(1 + k, true, {{10.0f + 10 * k, 10}}, {{0, 'X'}});
     gr_set_color(cv, 7);

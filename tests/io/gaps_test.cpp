@@ -4,6 +4,7 @@
 #include "gaps_model.h"
 
 #include "io/compact_reader.h"
+#include "reader_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,44 +16,21 @@
 namespace
 {
 
-struct gap_read {
-    int result = 0;
-    plot_file *file = nullptr;
-    std::string out, err;
-    ~gap_read()
-    {
-        if (file != nullptr) {
-            io_free_traces(file);
-            std::free(file);
-        }
-    }
-};
-
 // The ways of reading: fast, reference, and fast with the storing pass cut
 // into 3 pieces (only cut without smoothing).
 enum class reading { fast, reference, pieces };
 
-void read_with(gap_read *r, const std::string &text, const read_options &opts, reading how,
+void read_with(read_outcome *r, const std::string &text, const read_options &opts, reading how,
                int *stored_in = nullptr)
 {
-    FILE *f = std::tmpfile();
-    ASSERT_NE(f, nullptr);
-    ASSERT_EQ(std::fwrite(text.data(), 1, text.size(), f), text.size());
-    std::rewind(f);
-    r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
     io_pieces_probe probe{3, nullptr, nullptr, 0};
-    if (how == reading::pieces)
-        r->result = io_rdfl_pieces("gaps.cmp", f, r->file, opts, &probe);
-    else
-        r->result =
-            (how == reading::reference ? io_rdfl_reference : io_rdfl)("gaps.cmp", f, r->file, opts);
+    read_captured(r, text, [&](FILE *f, plot_file *file) {
+        if (how == reading::pieces)
+            return io_rdfl_pieces("gaps.cmp", f, file, opts, &probe);
+        return (how == reading::reference ? io_rdfl_reference : io_rdfl)("gaps.cmp", f, file, opts);
+    });
     if (stored_in != nullptr)
         *stored_in = probe.stored_in;
-    r->out = testing::internal::GetCapturedStdout();
-    r->err = testing::internal::GetCapturedStderr();
-    std::fclose(f);
 }
 
 read_options gap_options(int n, int d)
@@ -128,7 +106,7 @@ std::string generated()
     return text;
 }
 
-void expect_as_model(const gap_read &r, const std::vector<gaps_model_trace> &model)
+void expect_as_model(const read_outcome &r, const std::vector<gaps_model_trace> &model)
 {
     ASSERT_EQ(r.result, 1) << r.out;
     ASSERT_EQ(r.file->sv_count, static_cast<int>(model.size()));
@@ -193,7 +171,7 @@ TEST(Gaps, ReaderAgreesWithTheModelUnderSmoothingAndDecimation)
                               : how == reading::pieces  ? " in pieces"
                                                         : " fast") +
                              " on " + text.substr(0, 40));
-                gap_read r;
+                read_outcome r;
                 int stored_in = 0;
                 read_with(&r, text, gap_options(c.n, c.d), how, &stored_in);
                 expect_as_model(r, model);
@@ -209,7 +187,7 @@ TEST(Gaps, ReaderAgreesWithTheModelUnderSmoothingAndDecimation)
 
 TEST(Gaps, MissingValuesAreNotCountedAndStillWarnedAbout)
 {
-    gap_read with, without;
+    read_outcome with, without;
     read_with(&with, SMALL, gap_options(1, 1), reading::fast);
     read_options plain_opts;
     read_with(&without, SMALL, plain_opts, reading::fast);
@@ -230,14 +208,14 @@ TEST(Gaps, LabelsOfTheSvLine)
 {
     read_options o;
     o.labels = true;
-    gap_read r;
+    read_outcome r;
     read_with(&r, "COMPACT\nSVS 05:G05 05:R05 07:\n1 1\n1.0\n", o, reading::fast);
     ASSERT_EQ(r.result, 1);
     EXPECT_STREQ(r.file->traces[0].label, "G05");
     EXPECT_STREQ(r.file->traces[1].label, "R05");
     EXPECT_STREQ(r.file->traces[2].label, "");
     EXPECT_EQ(r.file->traces[1].sv_number, 5);
-    gap_read off;
+    read_outcome off;
     read_with(&off, "COMPACT\nSVS 05:G05\n1 1\n1.0\n", read_options{}, reading::fast);
     EXPECT_STREQ(off.file->traces[0].label, "");
 }

@@ -41,8 +41,8 @@ std::string read_outcome::marks(int i) const
     return s;
 }
 
-void read_text(read_outcome *r, const std::string &text, int smooth, int every,
-               const std::string &path, reader_fn reader)
+void read_captured(read_outcome *r, const std::string &text,
+                   const std::function<int(FILE *, plot_file *)> &read)
 {
     FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
@@ -51,11 +51,19 @@ void read_text(read_outcome *r, const std::string &text, int smooth, int every,
     r->file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    r->result = (reader != nullptr ? reader : io_rdfl)(path.c_str(), f, r->file,
-                                                       read_options{smooth, every});
+    r->result = read(f, r->file);
     r->out = testing::internal::GetCapturedStdout();
     r->err = testing::internal::GetCapturedStderr();
     std::fclose(f);
+}
+
+void read_text(read_outcome *r, const std::string &text, int smooth, int every,
+               const std::string &path, reader_fn reader)
+{
+    read_captured(r, text, [&](FILE *f, plot_file *file) {
+        return (reader != nullptr ? reader : io_rdfl)(path.c_str(), f, file,
+                                                      read_options{smooth, every});
+    });
 }
 
 std::string with_crlf(const std::string &text)

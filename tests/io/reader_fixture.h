@@ -6,6 +6,7 @@
 #include "io/read_options.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,11 @@ struct read_outcome {
 
 using reader_fn = int (*)(const char *path, FILE *stream, plot_file *file,
                           const read_options &options);
+
+// Writes text to a temporary file and gives it to read, with r's new file to
+// fill, capturing what it prints; r->result is what read returns.
+void read_captured(read_outcome *r, const std::string &text,
+                   const std::function<int(FILE *, plot_file *)> &read);
 
 // Writes text to a temporary file, reads it with -S smooth and -D every
 // through reader (io_rdfl unless given).

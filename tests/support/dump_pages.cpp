@@ -34,10 +34,12 @@ std::string screen_difference(const std::vector<uint8_t> &a, const std::vector<u
     return "";
 }
 
-std::string compact_file(const std::vector<int> &svs, int epochs, double (*value)(int, int))
+std::string compact_file(const std::vector<int> &svs, int epochs,
+                         const std::function<double(int, int)> &value, const std::string &title,
+                         const std::function<char(int, int)> &mark)
 {
     std::ostringstream f;
-    f << "COMPACT\nZOOM TEST\nSVS";
+    f << "COMPACT\n" << title << "\nSVS";
     for (int sv : svs)
         f << ' ' << sv << ':';
     f << "\n";
@@ -53,7 +55,11 @@ std::string compact_file(const std::vector<int> &svs, int epochs, double (*value
         for (size_t i = 0; i < svs.size(); ++i) {
             char token[40];
             std::snprintf(token, sizeof token, "%.3f", value(static_cast<int>(i), epoch));
-            f << (i ? " " : "") << token;
+            const char m = mark ? mark(static_cast<int>(i), epoch) : 0;
+            f << (i ? " " : "");
+            if (m != 0)
+                f << m;
+            f << token;
         }
         f << '\n';
     }
