@@ -219,7 +219,9 @@ float step_epochs(float epoch, long long records, long long to, float *last, boo
 bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_epoch)
 {
     const int wanted = r->pieces_wanted;
-    if (wanted < 2 || fd < 0 || r->smooth != 1 || r->every != 1 || r->w.missing != nullptr)
+    // In two pieces (two processors) the parallel count measured no faster
+    // than the pass in one piece.
+    if (wanted < 3 || fd < 0 || r->smooth != 1 || r->every != 1 || r->w.missing != nullptr)
         return false;
     long long starts[PIECES_MAX];
     int n = 0;
