@@ -1,7 +1,7 @@
 // The COMPACT reader's working state, shared by its files: compact_reader.cpp
 // reads the header and runs the steps of a load, reader_passes.cpp holds the
 // counting and the storing pass, reader_pieces.cpp runs the storing pass in
-// pieces on the worker threads.
+// pieces on the worker threads, reader_count_pieces.cpp the counting pass.
 //
 // Sections: working arrays; line and token helpers; the next line; the
 // state of both passes; the passes; the pieces.
