@@ -44,14 +44,4 @@ for _ in $(seq 1 "$ROUNDS"); do
 done
 xdotool key q
 wait "$SPID" 2>/dev/null; SPID=""
-python3 - "$TMP/err.txt" <<'PY'
-import re, statistics, sys
-times = {}
-for line in open(sys.argv[1]):
-    m = re.match(r"svplot trace: (.*): ([\d.]+) ms \(draw ([\d.]+) ms, present ([\d.]+) ms\)", line)
-    if m:
-        times.setdefault(m.group(1), []).append([float(v) for v in m.group(2, 3, 4)])
-for what, rows in times.items():
-    med = [statistics.median(r[i] for r in rows) for i in range(3)]
-    print("%-12s %3d frames, median %7.2f ms (draw %.2f, present %.2f)" % (what, len(rows), *med))
-PY
+python3 "$(dirname "$0")/trace_summary.py" "$TMP/err.txt"

@@ -40,7 +40,7 @@ bool write_png(const char *path, std::string *error)
 {
     dev_videoconfig vc{};
     dev_get_videoconfig(&vc);
-    static uint8_t rgb[256][3];
+    uint8_t rgb[256][3] = {};
     for (int i = 0; i < vc.numcolors; ++i)
         dev_display_rgb(i, rgb[i]);
     return pic_write_png(path, dev_pixels(), vc.numxpixels, vc.numypixels, rgb, vc.numcolors,
