@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace
@@ -108,11 +107,9 @@ void io_out_of_memory(const char *tag)
         std::fprintf(stderr, "calloc failed!\n%s\n", tag);
     else
         std::fprintf(stderr, "Memory allocation error, can not continue\n");
-    if (::syscall(SYS_gettid) == ::getpid())
-        std::exit(-1);
-    // Off the main thread the streams are written out and the process ends
-    // at once: destructors of objects that the main thread and the others
-    // may still be using must not run.
+    // The streams are written out and the process ends at once, with the
+    // status exit(-1) gives: worker threads may still be running, so the
+    // destructors of objects they use must not run, on any thread.
     std::fflush(stdout);
     std::fflush(stderr);
     ::_exit(255);
