@@ -338,7 +338,8 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     start_file(&r, options, path);
     io_say("Will now count data points in file\n");
     plan_pieces<Fast>(&r, stream, probe != nullptr ? probe->pieces : 0, &start);
-    counting_pass<Fast>(&r, line, length, start.epoch);
+    if (!Fast || !count_in_pieces(&r, start.fd, start.offset, start.epoch))
+        counting_pass<Fast>(&r, line, length, start.epoch);
     if (r.epochs_stall)
         io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
     size_traces(&r);

@@ -4,7 +4,8 @@
 // smoothing rules.
 //
 // Sections: working arrays; counting and storing one value line; the slots
-// of a list (storing without smoothing); the counting pass; the storing pass.
+// of a list (storing without smoothing); counting a value line and a run;
+// the counting pass; the storing pass.
 #include "io/reader_state.h"
 
 #include "io/compact_reader.h"
@@ -73,43 +74,6 @@ int stored_marks(const char *token, int length)
     while (j >= i && !is_number_char(token[j]))
         --j;
     return i + (length - 1 - j);
-}
-
-// Counting pass over a value line: marks and '*' per listed SV.
-void count_value_line(const char *line, int rec_count, work_arrays *w)
-{
-    const char *pos = line;
-    for (int j = 0; j < rec_count; ++j) {
-        const char *token = nullptr;
-        int length = 0;
-        pos = next_value_token(pos, &token, &length);
-        const int s = w->rec_index[j];
-        if (w->missing != nullptr) {
-            const bool missing = io_missing_token(token, length);
-            w->missing[j] = missing;
-            if (missing && s >= 0) {
-                const long long n =
-                    static_cast<long long>(w->star_marks[s]) + stored_marks(token, length);
-                w->star_marks[s] = n < INT_MAX - 1 ? static_cast<int>(n) : INT_MAX - 1;
-            }
-        }
-        if (s < 0)
-            continue;
-        const long long stored =
-            static_cast<long long>(w->mark_stored[s]) + stored_marks(token, length);
-        w->mark_stored[s] = stored < INT_MAX - 1 ? static_cast<int>(stored) : INT_MAX - 1;
-        for (int i = 0; i < length; ++i) {
-            const char c = token[i];
-            if (c == '*') {
-                if (w->star_warn[s] == 1) {
-                    io_warn("*'s in data! sv %d\n", s);
-                    w->star_warn[s] = 0;
-                }
-            } else if (!is_number_char(c)) {
-                bump(&w->mark_count[s]);
-            }
-        }
-    }
 }
 
 void add_mark(sv_trace *trace, int capacity, int point, char c)
@@ -381,24 +345,6 @@ void store_digits_slots(const char *line, slot_list *l, float epoch)
     l->stored = p + 1;
 }
 
-// Counting for N = 1: every used value is a point of its own, so a run of
-// used records that list the same SVs adds its length to their counts at
-// once, when the list changes and at the end of the pass.
-void add_run(int *run, int rec_count, work_arrays *w)
-{
-    if (*run == 0)
-        return;
-    for (int j = 0; j < rec_count; ++j) {
-        const int s = w->rec_index[j];
-        if (s < 0)
-            continue;
-        const long long used = static_cast<long long>(w->used_count[s]) + *run;
-        w->used_count[s] = used < INT_MAX - 1 ? static_cast<int>(used) : INT_MAX - 1;
-        w->alloc_count[s] = w->used_count[s];
-    }
-    *run = 0;
-}
-
 // Notes that a piece of the storing pass begins at the record line just read.
 void note_piece(read_state *r, long long records, float epoch, int decim_count, int rec_count)
 {
@@ -418,6 +364,66 @@ void note_piece(read_state *r, long long records, float epoch, int decim_count, 
 }
 
 } // namespace
+
+// ---- counting a value line and a run -------------------------------------
+
+// Counting pass over a value line: marks and '*' per listed SV.
+void count_value_line(const char *line, int rec_count, work_arrays *w)
+{
+    const char *pos = line;
+    for (int j = 0; j < rec_count; ++j) {
+        const char *token = nullptr;
+        int length = 0;
+        pos = next_value_token(pos, &token, &length);
+        const int s = w->rec_index[j];
+        if (w->missing != nullptr) {
+            const bool missing = io_missing_token(token, length);
+            w->missing[j] = missing;
+            if (missing && s >= 0) {
+                const long long n =
+                    static_cast<long long>(w->star_marks[s]) + stored_marks(token, length);
+                w->star_marks[s] = n < INT_MAX - 1 ? static_cast<int>(n) : INT_MAX - 1;
+            }
+        }
+        if (s < 0)
+            continue;
+        const long long stored =
+            static_cast<long long>(w->mark_stored[s]) + stored_marks(token, length);
+        w->mark_stored[s] = stored < INT_MAX - 1 ? static_cast<int>(stored) : INT_MAX - 1;
+        for (int i = 0; i < length; ++i) {
+            const char c = token[i];
+            if (c == '*') {
+                if (w->star_warn[s] == 1) {
+                    if (w->warned != nullptr)
+                        w->warned[w->n_warned++] = s; // said later, in the file's order
+                    else
+                        io_warn("*'s in data! sv %d\n", s);
+                    w->star_warn[s] = 0;
+                }
+            } else if (!is_number_char(c)) {
+                bump(&w->mark_count[s]);
+            }
+        }
+    }
+}
+
+// Counting for N = 1: every used value is a point of its own, so a run of
+// used records that list the same SVs adds its length to their counts at
+// once, when the list changes and at the end of the pass.
+void add_run(int *run, int rec_count, work_arrays *w)
+{
+    if (*run == 0)
+        return;
+    for (int j = 0; j < rec_count; ++j) {
+        const int s = w->rec_index[j];
+        if (s < 0)
+            continue;
+        const long long used = static_cast<long long>(w->used_count[s]) + *run;
+        w->used_count[s] = used < INT_MAX - 1 ? static_cast<int>(used) : INT_MAX - 1;
+        w->alloc_count[s] = w->used_count[s];
+    }
+    *run = 0;
+}
 
 // ---- the counting pass -----------------------------------------------------
 

@@ -1,7 +1,7 @@
 // The COMPACT reader's working state, shared by its files: compact_reader.cpp
 // reads the header and runs the steps of a load, reader_passes.cpp holds the
 // counting and the storing pass, reader_pieces.cpp runs the storing pass in
-// pieces on the worker threads.
+// pieces on the worker threads, reader_count_pieces.cpp the counting pass.
 //
 // Sections: working arrays; line and token helpers; the next line; the
 // state of both passes; the passes; the pieces.
@@ -34,6 +34,10 @@ struct work_arrays {
     int *missing;    // per entry of the current list: 1 when its value is missing
     int *star_marks; // marks of missing values counted
     int every;       // the decimation count, by which the segments are told apart
+    // Counting in pieces (null otherwise): the SVs whose '*' warning is due,
+    // in the order found, said once the pieces are joined.
+    int *warned;
+    int n_warned;
 };
 
 void alloc_work(work_arrays *w, int n);
@@ -183,7 +187,14 @@ void counting_pass(read_state *r, const char *line, int length, float first_epoc
 template <bool Fast>
 int storing_pass(read_state *r, const piece_start &from, long long records, long long *done);
 
-// ---- the pieces (reader_pieces.cpp) ----------------------------------------
+// Counting pass over a value line: marks and '*' per listed SV.
+void count_value_line(const char *line, int rec_count, work_arrays *w);
+// Counting for N = 1: every used value is a point of its own, so a run of
+// used records that list the same SVs adds its length to their counts at
+// once, when the list changes and at the end of the pass.
+void add_run(int *run, int rec_count, work_arrays *w);
+
+// ---- the pieces (reader_pieces.cpp, reader_count_pieces.cpp) ---------------
 
 // The storing pass in the pieces the counting pass noted, in parallel on the
 // worker threads and this one. Returns 1, or -1 when a piece met an empty
@@ -197,5 +208,12 @@ int pieces_for(long long data_bytes, int pieces);
 // The descriptor the pieces read by position, and the bytes from offset to
 // the end of the file; -1 for a stream without one or not a regular file.
 int piece_fd(FILE *stream, long long offset, long long *data_bytes);
+// The counting pass in the pieces of the storing pass, in parallel, for a
+// reading without smoothing, decimation or gaps: each piece counts from a
+// record line that begins a list, and the pieces are joined when each ended
+// where the next began. Notes the pieces of the storing pass as the counting
+// pass in one piece would. False, with nothing changed, when the counting
+// pass in one piece is to be run instead.
+bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_epoch);
 
 } // namespace compact

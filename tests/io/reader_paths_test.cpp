@@ -454,6 +454,70 @@ template <typename F> std::string regular_file(F value)
     return text + "END\n";
 }
 
+// Without smoothing, decimation or gaps the counting pass runs in pieces too,
+// each from a record line that sets its own list. Files where that goes
+// right and where it must not be trusted, against the reference reading.
+TEST(ReaderPaths, CountingInPiecesMatchesReferenceReading)
+{
+    // A day of four SVs whose list changes every few records; value(r, j)
+    // makes the j-th value of record r, rest(r) what follows record r.
+    auto day = [](const auto &value, const auto &rest) {
+        std::string text = "COMPACT\nSVS 1: 2: 3: 4:\n";
+        for (int r = 0; r < 400; ++r) {
+            const int n = 1 + r / 7 % 4;
+            if (r % 7 == 0) {
+                text += std::to_string(n);
+                for (int j = 0; j < n; ++j)
+                    text.append(" ").append(std::to_string(1 + (j + r / 7) % 4));
+                text += "\n";
+            } else {
+                text += "-1\n";
+            }
+            for (int j = 0; j < n; ++j)
+                text.append(j > 0 ? " " : "").append(value(r, j));
+            text.append("\n").append(rest(r));
+        }
+        return text;
+    };
+    auto decimal = [](int r, int j) { return std::to_string(r % 13 + j) + ".25"; };
+    auto nothing = [](int) { return std::string(); };
+    const struct {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"lists that change", day(decimal, nothing)},
+        // Value lines of whole numbers look like record lines that set a
+        // list: a piece that starts on one is not to be trusted.
+        {"whole-number values",
+         day([](int r, int j) { return std::to_string(1 + (r + j) % 4); }, nothing)},
+        // Warnings are said once per SV, in the file's order, from any piece.
+        {"'*' and marks in every piece",
+         day(
+             [&](int r, int j) {
+                 return decimal(r, j) + (r % 37 == j ? "*" : r % 11 == 0 ? "x" : "");
+             },
+             nothing)},
+        {"END half way", day(decimal, [](int r) { return std::string(r == 230 ? "END\n" : ""); })},
+        {"an empty value line half way",
+         day([&](int r, int j) { return r == 260 ? std::string() : decimal(r, j); }, nothing)},
+        {"records with no SV",
+         day(decimal, [](int r) { return std::string(r % 50 == 3 ? "0\n" : ""); })},
+    };
+    for (const auto &c : cases) {
+        for (const std::string &text : {c.text, with_crlf(c.text)}) {
+            read_outcome reference;
+            read_text(&reference, text, 1, 1, "gen.cmp", io_rdfl_reference);
+            for (const int pieces : {2, 5, 16}) {
+                pieces_wanted = pieces;
+                read_outcome split;
+                read_text(&split, text, 1, 1, "gen.cmp", read_in_pieces);
+                EXPECT_EQ(difference(split, reference), "")
+                    << c.what << ", " << pieces << " pieces";
+            }
+        }
+    }
+}
+
 TEST(ReaderPaths, PiecesOfAFileChangedBetweenPasses)
 {
     auto value = [](int r, int j) {
