@@ -10,20 +10,20 @@
 #include <unistd.h>
 
 // Large blocks (the x and y arrays of the traces of a long file) come from
-// chunks of fresh address space: their pages are zero until first written,
-// so nothing clears them twice, and they are faulted in by whichever thread
+// chunks of fresh address space: their pages are zero until first written, so
+// nothing clears them twice, and they are faulted in by whichever thread
 // stores into them first. On one or two processors the chunks ask for huge
-// pages, which turn thousands of faults into a few. On more they do not:
-// there the storing pass runs on many threads at once, which would all wait
-// on the same few huge pages being cleared (and on virtual machines that
-// hand free memory back to their host, a fresh huge page can take
-// milliseconds), while small pages are faulted in parallel. A chunk is
-// returned to the system when its last block is released; a block released
-// before that gives its pages back at once. The chunk keeps where each of
-// its blocks begins, so that handing out a block writes nothing into it: its
-// first page is faulted in by the pass that fills it, not by the thread that
-// sizes the traces one after another. Address sanitizer builds leave
-// everything to calloc, so that its checks see every block.
+// pages, which turn thousands of faults into a few. On more they do not: there
+// the storing pass runs on many threads at once, which would all wait on the
+// same few huge pages being cleared (and on virtual machines that hand free
+// memory back to their host, a fresh huge page can take milliseconds), while
+// small pages are faulted in parallel. A chunk is returned to the system when
+// its last block is released; a block of a megabyte or more released before
+// that gives its pages back at once. The chunk keeps where each of its blocks
+// begins, so that handing out a block writes nothing into it: its first page
+// is faulted in by the pass that fills it, not by the thread that sizes the
+// traces one after another. Address sanitizer builds leave everything to
+// calloc, so that its checks see every block.
 #if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
 #endif
@@ -35,11 +35,17 @@
 namespace
 {
 
-constexpr size_t CHUNK_ALIGN = size_t{2} << 20;      // one page table's reach
-constexpr size_t CHUNK_SIZE = size_t{64} << 20;      // address space per chunk
-constexpr size_t CHUNK_MIN_BLOCK = size_t{64} << 10; // smaller blocks: calloc
+constexpr size_t CHUNK_ALIGN = size_t{2} << 20; // one page table's reach
+constexpr size_t CHUNK_SIZE = size_t{64} << 20; // address space per chunk
+// Blocks from 32 KiB on come from chunks, so that a trace of a few
+// thousand points does too (from the C heap, its pages were cleared and
+// faulted in one trace after another by the thread that sizes the traces).
+// Smaller blocks, among them the counting pieces' 16 KiB read blocks, come
+// from calloc: a piece reading into a fresh chunk measured twice as slow.
+constexpr size_t CHUNK_MIN_BLOCK = size_t{32} << 10;
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
 constexpr size_t BLOCK_ALIGN = 64;
+constexpr size_t GIVE_BACK_MIN = size_t{1} << 20; // pages released early
 constexpr int MAX_CHUNKS = 64;
 constexpr int MAX_BLOCKS = int(CHUNK_SIZE / CHUNK_MIN_BLOCK); // a chunk full of the smallest
 
@@ -126,8 +132,11 @@ bool chunk_free(void *block)
             chunks[i] = chunks[--n_chunks];
             return true;
         }
-        // Its pages go back now; its address space stays unused until the
-        // chunk goes. It ends where the block after it begins.
+        // Its pages go back now, when there are enough of them to be worth
+        // the flush of every processor's address translations that this
+        // costs (on a virtual machine, tens of microseconds with threads
+        // running); its address space stays unused until the chunk goes. It
+        // ends where the block after it begins.
         const size_t at = static_cast<size_t>(p - c->base);
         const size_t *after = std::upper_bound(c->starts, c->starts + c->n_blocks, at);
         const size_t end = after < c->starts + c->n_blocks ? *after : c->used;
@@ -135,7 +144,7 @@ bool chunk_free(void *block)
         char *from = reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(p), page));
         char *to =
             reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(c->base + end) / page * page);
-        if (to > from)
+        if (to - from >= static_cast<ptrdiff_t>(GIVE_BACK_MIN))
             madvise(from, static_cast<size_t>(to - from), MADV_DONTNEED);
         return true;
     }

@@ -13,7 +13,7 @@ namespace
 
 TEST(Memory, BlocksAreZeroFilledAndGivenAgainZeroFilled)
 {
-    const size_t sizes[] = {1, 4000, (64u << 10) - 1, 64u << 10, 3u << 20, 70u << 20};
+    const size_t sizes[] = {1, 4000, (32u << 10) - 1, 32u << 10, 3u << 20, 70u << 20};
     for (int round = 0; round < 2; ++round) {
         std::vector<unsigned char *> held;
         for (size_t n : sizes) {
@@ -34,11 +34,12 @@ TEST(Memory, BlocksAreZeroFilledAndGivenAgainZeroFilled)
 }
 
 // A block released while its neighbours in the chunk live gives back only
-// its own pages: the blocks before and after it keep every byte, also where
-// they share a page with it.
+// its own pages (a block of a megabyte or more gives them back at once): the
+// blocks before and after it keep every byte, also where they share a page
+// with it.
 TEST(Memory, ReleasedBlockLeavesItsNeighboursAlone)
 {
-    const size_t sizes[] = {(64u << 10) + 100, (200u << 10) + 12, (64u << 10) + 4000};
+    const size_t sizes[] = {(32u << 10) + 100, (2u << 20) + 12, (1u << 20) + 12388};
     for (int middle = 0; middle < 3; ++middle) {
         unsigned char *b[3] = {};
         for (int i = 0; i < 3; ++i) {
