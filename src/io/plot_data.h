@@ -3,6 +3,8 @@
 // null-terminated list of loaded files.
 #pragma once
 
+#include "io/value_range.h"
+
 #include <cstdint>
 
 struct sv_mark {
@@ -38,6 +40,12 @@ struct sv_trace {
     sv_loose_mark *loose = nullptr;
     // Read with labels: the SV line's label of the SV, or empty.
     char label[SV_LABEL_MAX] = {};
+    // The ranges of the x and y values of the first range_points points,
+    // when the reading took them (a reading in parallel pieces does); they
+    // hold for the trace while range_points equals n_points.
+    int32_t range_points = 0;
+    value_range x_range = {};
+    value_range y_range = {};
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,

@@ -27,6 +27,7 @@ struct piece_job {
     long long records; // record lines of the piece (LLONG_MAX: to the end)
     long long done;
     int result;
+    value_range *ranges; // per SV, of the x and then the y values the piece stored
 };
 
 void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
@@ -38,6 +39,7 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
     job->block_space = static_cast<char *>(safe_calloc(BLOCK_SPACE, 1, tag));
     job->buf_space = static_cast<char *>(safe_calloc(BUF_SPACE, 1, tag));
     job->view = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), tag));
+    job->ranges = static_cast<value_range *>(safe_calloc(2 * sv_count, sizeof(value_range), tag));
     read_state *s = &job->state;
     alloc_work(&s->w, sv_count);
     const bool gaps = r->w.missing != nullptr;
@@ -75,6 +77,7 @@ void piece_job_free(piece_job *job)
 {
     free_work(&job->state.w);
     safe_free(job->view);
+    safe_free(job->ranges);
     safe_free(job->buf_space);
     safe_free(job->block_space);
 }
@@ -89,6 +92,19 @@ void piece_job_run(void *arg, int k)
     const piece_batch *b = static_cast<const piece_batch *>(arg);
     piece_job *job = &b->jobs[k];
     job->result = storing_pass<true>(&job->state, b->pieces[k], job->records, &job->done);
+    // The ranges of what the piece stored, while it is still in this
+    // processor's cache; joined in the order of the pieces, they are the
+    // traces' ranges, and the autoscale need not read the points again.
+    const int sv_count = job->file.sv_count;
+    for (int i = 0; i < sv_count; ++i) {
+        const sv_trace &t = job->view[i];
+        const int from = b->pieces[k].points[i];
+        const int n = t.n_points - from;
+        if (n > 0) {
+            io_range_take_all(&job->ranges[2 * i], t.x + from, n);
+            io_range_take_all(&job->ranges[2 * i + 1], t.y + from, n);
+        }
+    }
 }
 
 // Whether piece k ended where piece k + 1 begins, having stored what the
@@ -144,6 +160,13 @@ int store_in_pieces(read_state *r, int fd)
     }
     for (int i = 0; i < sv_count; ++i) {
         sv_trace *t = &r->file->traces[i];
+        if (result == 1) {
+            for (int k = 0; k < n; ++k) {
+                io_range_join(&t->x_range, jobs[k].ranges[2 * i]);
+                io_range_join(&t->y_range, jobs[k].ranges[2 * i + 1]);
+            }
+            t->range_points = last[i].n_points;
+        }
         t->n_points = result == 0 ? 0 : last[i].n_points;
         t->n_marks = result == 0 ? 0 : last[i].n_marks;
         t->n_loose = result == 0 ? 0 : last[i].n_loose;

@@ -199,6 +199,33 @@ int read_in_pieces(const char *path, FILE *stream, plot_file *file, const read_o
     return result;
 }
 
+// A whole reading stored in pieces carries each trace's ranges, and they are
+// those of its points taken one by one (not numbers, infinities and zeros of
+// either sign among them); any other reading carries none.
+void expect_ranges_of_points(const read_outcome &r, const std::string &what)
+{
+    if (r.file == nullptr || r.file->traces == nullptr)
+        return;
+    for (int i = 0; i < r.file->sv_count; ++i) {
+        const sv_trace &t = r.trace(i);
+        if (pieces_used < 2 || r.result != 1) {
+            EXPECT_EQ(t.range_points, 0) << what << " trace " << i;
+            continue;
+        }
+        ASSERT_EQ(t.range_points, t.n_points) << what << " trace " << i;
+        value_range x, y;
+        for (int p = 0; p < t.n_points; ++p) {
+            x.take(t.x[p]);
+            y.take(t.y[p]);
+        }
+        for (const auto &[got, want] : {std::pair{t.x_range, x}, std::pair{t.y_range, y}}) {
+            EXPECT_EQ(got.seen, want.seen) << what << " trace " << i;
+            EXPECT_EQ(float_bits(got.high), float_bits(want.high)) << what << " trace " << i;
+            EXPECT_EQ(float_bits(got.low), float_bits(want.low)) << what << " trace " << i;
+        }
+    }
+}
+
 void expect_same_reads(const std::string &text, const std::string &what)
 {
     const int settings[][2] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}};
@@ -213,6 +240,7 @@ void expect_same_reads(const std::string &text, const std::string &what)
         read_text(&split, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
         ASSERT_EQ(difference(split, reference), "")
             << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
+        expect_ranges_of_points(split, what);
     }
 }
 

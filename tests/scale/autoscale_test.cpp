@@ -239,6 +239,39 @@ TEST(Autoscale, TracesTakenInParallelMatchPointByPoint)
     }
 }
 
+// Traces that carry the ranges of their points, as a reading in pieces
+// leaves them, are scaled from those ranges; a trace whose ranges do not
+// cover all its points (range_points short) has them read again. Either way
+// the boxes are those of the points taken one by one.
+TEST(Autoscale, RangesCarriedByTheTracesGiveThePointByPointBox)
+{
+    const std::vector<test_trace> list = {
+        {{{1, -0.0f}, {2, 3.5f}, {3, NAN}, {4, 0.0f}}},
+        {{{2, INFINITY}, {5, -7.25f}, {6, 0.0f}}},
+        {{{3, 2.0f}}},
+    };
+    for (int stale = -1; stale < 3; ++stale) {
+        test_file fast(list);
+        test_file plain(list);
+        for (int t = 0; t < 3; ++t) {
+            sv_trace &trace = fast.file.traces[t];
+            io_range_take_all(&trace.x_range, trace.x, trace.n_points);
+            io_range_take_all(&trace.y_range, trace.y, trace.n_points);
+            trace.range_points = trace.n_points;
+            if (t == stale) {
+                // Ranges of fewer points than the trace holds, and wrong.
+                trace.range_points = trace.n_points - 1;
+                trace.y_range = value_range{1e9f, -1e9f, true};
+            }
+        }
+        plt_autoscale(&fast.file, 3, true);
+        plt_autoscale_reference(&plain.file, 3, true);
+        for (int k = 0; k < 4; ++k)
+            EXPECT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+                << "stale trace " << stale << " field " << k;
+    }
+}
+
 TEST(AxisUnits, Descriptors)
 {
     axis_units t{};
