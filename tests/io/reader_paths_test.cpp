@@ -277,6 +277,25 @@ TEST(ReaderPaths, FastReadingMatchesReferenceReading)
     }
 }
 
+// Counted in pieces, the records' epochs are stepped piece by piece: from
+// any first epoch, within single precision's whole numbers or across their
+// end at 2^24 (where epochs stop growing and the warning is said), every
+// piece's epochs are those of the reading in one piece.
+TEST(ReaderPaths, EpochsCountedInPiecesStepAsInOnePiece)
+{
+    for (const long first : {-5000L, -3L, 0L, 7L, 16777216L - 1500, 16777216L - 2, 16777216L + 9}) {
+        std::string text = "COMPACT\nSVS 1: 2:\n";
+        for (int r = 0; r < 4000; ++r)
+            text += (r == 0 ? std::to_string(first) : std::string("2")) + " 1 2\n1.5 -2.25\n";
+        read_outcome reference, split;
+        read_text(&reference, text, 1, 1, "gen.cmp", io_rdfl_reference);
+        pieces_wanted = 4;
+        read_text(&split, text, 1, 1, "gen.cmp", read_in_pieces);
+        EXPECT_EQ(pieces_used, 4) << "first epoch " << first;
+        EXPECT_EQ(difference(split, reference), "") << "first epoch " << first;
+    }
+}
+
 TEST(ReaderPaths, CtrlZInsideAValueLineEndsTheData)
 {
     for (const char *rest : {"-1\n3 4\n-1\n5 6\n", "2 1 2\n7 8\n", "\n-1\n9 9\n"}) {
