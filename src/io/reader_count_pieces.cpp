@@ -41,15 +41,13 @@ bool starts_list(const char *line)
 
 // The place of the first line at or after cut that starts a list, within
 // limit bytes of it; -1 for none. Lists change seldom (most record lines
-// keep the one before), so the search reads on a block at a time.
-long long piece_line_after(int fd, long long cut, long long limit)
+// keep the one before), so the search reads on a block at a time, into
+// bytes (look bytes and one more).
+long long piece_line_after(int fd, long long cut, long long limit, char *bytes, int look)
 {
-    constexpr int LOOK = 1 << 16;
-    static_assert(LOOK > 2 * IO_LINE_MAX);
-    char bytes[LOOK + 1];
     long long from = cut - 1; // the line feed before a line that begins at cut
     while (from < cut + limit) {
-        const ssize_t got = ::pread(fd, bytes, LOOK, static_cast<off_t>(from));
+        const ssize_t got = ::pread(fd, bytes, static_cast<size_t>(look), static_cast<off_t>(from));
         if (got <= 0)
             return -1;
         bytes[got] = '\0';
@@ -65,7 +63,7 @@ long long piece_line_after(int fd, long long cut, long long limit)
                 return from + (line - bytes);
             p = end;
         }
-        if (p == nullptr || p == bytes || got < LOOK)
+        if (p == nullptr || p == bytes || got < look)
             return -1;     // a line longer than the block, or the file's end
         from += p - bytes; // from the last line feed read
     }
@@ -75,23 +73,63 @@ long long piece_line_after(int fd, long long cut, long long limit)
 // ---- one piece -------------------------------------------------------------
 
 // A piece reads its bytes a smaller block at a time than the storing pass:
-// the blocks are cleared as the pieces are set up, on one thread.
+// the blocks are cleared as the pieces are set up, on one thread. The
+// search for where a piece starts reads into the same block.
 constexpr int COUNT_BLOCK = 1 << 14;
+static_assert(COUNT_BLOCK > 2 * IO_LINE_MAX);
+
+// Where a piece is cut: it starts at the first line at or after cut that
+// starts a list (the first piece at the first record line), and ends where
+// the next piece starts. Each piece looks for both places itself, on its
+// thread; the pieces are checked to agree once they are counted.
+struct count_cuts {
+    int fd;
+    long long first; // the first record line
+    long long step;  // bytes from one cut to the next
+    int n;           // pieces
+};
 
 struct count_job {
     read_state state;
     plot_file file;
     char *block_space;
     char *buf_space;
+    const count_cuts *cuts;
+    bool placed;      // both places found
     long long offset; // the first record line
-    long long end;    // where the next piece starts (LLONG_MAX: none)
+    long long end;    // where the next piece starts (LLONG_MAX: none; -1: went past it)
     long long records;
     bool reached_end; // stopped on the record line at end, not at the data's end
 };
 
+// The place where piece k starts; -1 when none is found.
+long long piece_start_of(const count_cuts &c, int k, char *bytes)
+{
+    if (k == 0)
+        return c.first;
+    return piece_line_after(c.fd, c.first + k * c.step, c.step / 2, bytes, COUNT_BLOCK);
+}
+
+// Finds where the piece starts and ends, and lays its reader there; false
+// when a place is not found.
+bool place_piece(count_job *job, int k)
+{
+    const count_cuts &c = *job->cuts;
+    char *bytes = job->block_space + IO_READ_PAD_BEFORE;
+    job->offset = piece_start_of(c, k, bytes);
+    job->end = k + 1 < c.n ? piece_start_of(c, k + 1, bytes) : LLONG_MAX;
+    if (job->offset < 0 || job->end < 0)
+        return false;
+    io_stream_init_at(&job->state.in, c.fd, job->offset, bytes, COUNT_BLOCK);
+    return true;
+}
+
 void count_job_run(void *arg, int k)
 {
     count_job *job = &static_cast<count_job *>(arg)[k];
+    job->placed = place_piece(job, k);
+    if (!job->placed)
+        return;
     read_state *r = &job->state;
     work_arrays *w = &r->w;
     int length = 0;
@@ -127,7 +165,7 @@ void count_job_run(void *arg, int k)
     job->records = records;
 }
 
-void count_job_set(count_job *job, const read_state *r, int fd, long long offset, long long end)
+void count_job_set(count_job *job, const read_state *r, const count_cuts *cuts)
 {
     const int sv_count = r->file->sv_count;
     const char *tag = "io_rdfl temp";
@@ -141,13 +179,11 @@ void count_job_set(count_job *job, const read_state *r, int fd, long long offset
     for (int i = 0; i < sv_count; ++i)
         s->w.star_warn[i] = 1;
     job->file = *r->file; // the SV count is all a record line needs
-    io_stream_init_at(&s->in, fd, offset, job->block_space + IO_READ_PAD_BEFORE, COUNT_BLOCK);
     s->buf = job->buf_space + IO_READ_PAD_BEFORE;
     s->file = &job->file;
     s->smooth = 1;
     s->every = 1;
-    job->offset = offset;
-    job->end = end;
+    job->cuts = cuts;
 }
 
 void count_job_free(count_job *job)
@@ -233,22 +269,26 @@ bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_
     // than the pass in one piece.
     if (wanted < 3 || fd < 0 || r->smooth != 1 || r->every != 1 || r->w.missing != nullptr)
         return false;
-    long long starts[PIECES_MAX];
-    int n = 0;
-    starts[n++] = first_offset;
-    for (int k = 1; k < wanted; ++k) {
-        const long long at =
-            piece_line_after(fd, first_offset + k * r->cut_bytes, r->cut_bytes / 2);
-        if (at > starts[n - 1])
-            starts[n++] = at;
-    }
-    // Fewer pieces than planned: the pass in one piece notes them all.
-    if (n < wanted)
-        return false;
+    const count_cuts cuts{fd, first_offset, r->cut_bytes, wanted};
+    const int n = wanted;
     count_job *jobs = static_cast<count_job *>(safe_calloc(n, sizeof(count_job), "io_rdfl temp"));
     for (int k = 0; k < n; ++k)
-        count_job_set(&jobs[k], r, fd, starts[k], k + 1 < n ? starts[k + 1] : LLONG_MAX);
+        count_job_set(&jobs[k], r, &cuts);
     workers_run(n, count_job_run, jobs);
+    // Every piece found where it starts, after where the one before starts
+    // and where that one found it to end (the file may change in between);
+    // otherwise the pass in one piece notes them all.
+    bool placed = true;
+    for (int k = 0; k < n && placed; ++k)
+        placed =
+            jobs[k].placed &&
+            (k == 0 || (jobs[k].offset > jobs[k - 1].offset && jobs[k].offset == jobs[k - 1].end));
+    if (!placed) {
+        for (int k = 0; k < n; ++k)
+            count_job_free(&jobs[k]);
+        safe_free(jobs);
+        return false;
+    }
 
     // The pieces fit while each ended on the record line where the next one
     // starts; the first that ended otherwise ended the data (or missed).
