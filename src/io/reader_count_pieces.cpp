@@ -13,6 +13,7 @@
 
 #include "io/compact_reader.h"
 #include "io/messages.h"
+#include "io/repeat_records.h"
 #include "platform/workers.h"
 
 #include <cmath>
@@ -157,6 +158,12 @@ void count_job_run(void *arg, int k)
             const char *values = next_line<true, true>(&r->in, r->buf, &n, &digits);
             if (!digits)
                 count_value_line(values, rec_count, w);
+            // The records after it that only repeat the list, many at once.
+            const long long stop = job->end - r->in.offset;
+            const long long k =
+                io_take_repeat_records(&r->in, stop < INT_MAX ? static_cast<int>(stop) : INT_MAX);
+            run += static_cast<int>(k);
+            records += k;
         }
         line = next_record_line<true>(&r->in, r->buf, &length);
         ++records;
