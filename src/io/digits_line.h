@@ -65,8 +65,8 @@ float io_digits_token_long(const char *token);
     return value;
 }
 
-// The value of a token of length characters at t (ended by a blank or the
-// line's end) whose digits io_digits_gather does not take, as
+// The value of the token at t, ended by a blank or the line's end within
+// sixteen bytes, whose digits io_digits_gather does not take, as
 // io_digits_next gives it.
 [[gnu::always_inline]] inline float io_digits_other(const char *t)
 {
