@@ -146,9 +146,8 @@ inline constexpr io_digits_shapes io_digits_shape_table{};
 // The parts of io_decimal_digits, for callers that convert several tokens
 // at once.
 //
-// The token's length and its shape, the index of its row of
-// io_digits_shape_table; 16, and no shape, when the token does not end
-// within sixteen bytes. Reads 16 bytes from text.
+// The token's length (0 when none ends within sixteen bytes) and its shape,
+// the index of its row of io_digits_shape_table. Reads 16 bytes from text.
 [[gnu::always_inline]] inline unsigned io_digits_shape(const char *text, unsigned *shape)
 {
 #if defined(__SSE2__)
@@ -158,11 +157,11 @@ inline constexpr io_digits_shapes io_digits_shape_table{};
     // two, the other way round.
     __asm__("" : "+x"(below));
     const unsigned ends = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(below, c)));
-    const unsigned length = static_cast<unsigned>(__builtin_ctz(ends | 0x10000));
-    if (length == 16)
-        return length;
+    if (ends == 0)
+        return 0;
     const unsigned dots =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8('.'))));
+    const unsigned length = static_cast<unsigned>(__builtin_ctz(ends));
     const unsigned point =
         static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
     const unsigned negative = text[0] == '-';
@@ -171,7 +170,7 @@ inline constexpr io_digits_shapes io_digits_shape_table{};
 #else
     (void)text;
     (void)shape;
-    return 16;
+    return 0;
 #endif
 }
 
@@ -230,7 +229,7 @@ inline constexpr io_digits_shapes io_digits_shape_table{};
 {
     unsigned shape = 0;
     const unsigned length = io_digits_shape(text, &shape);
-    if (length == 16)
+    if (length == 0)
         return 0;
     uint64_t u = 0;
     if (!io_digits_gather(text, length, shape, &u)) {

@@ -41,9 +41,11 @@ float io_digits_token_long(const char *token);
 // The token after one that ends at t: mostly one blank stands between them.
 [[gnu::always_inline]] inline const char *io_digits_after(const char *t)
 {
-    t += *t == ' ';
-    if (__builtin_expect(*t == ' ', 0))
-        t = io_skip_blanks_fast(t);
+    if (*t == ' ') {
+        ++t;
+        if (*t == ' ')
+            t = io_skip_blanks_fast(t);
+    }
     return t;
 }
 
@@ -74,17 +76,6 @@ float io_digits_token_long(const char *token);
     if (io_decimal_digits_wide(t, &value) == 0)
         value = io_digits_token_long(t);
     return value;
-}
-
-// One token of a pair that io_digits_pair does not convert in its vector:
-// bad tells whether io_digits_gather takes the token.
-[[gnu::noinline]] inline float io_digits_pair_other(const char *t, unsigned length, unsigned shape,
-                                                    unsigned bad)
-{
-    uint64_t digits = 0;
-    if (bad == 0 && io_digits_gather(t, length, shape, &digits))
-        return io_digits_scaled(io_digits_combine8(digits), shape);
-    return io_digits_other(t);
 }
 
 #if defined(__SSE2__)
@@ -126,13 +117,8 @@ float io_digits_token_long(const char *token);
     const __m128d m = _mm_cvtepi32_pd(_mm_shuffle_epi32(u, _MM_SHUFFLE(3, 1, 2, 0)));
     const __m128d scale = _mm_loadh_pd(_mm_load_sd(&table.scale[s0]), &table.scale[s1]);
     const __m128 v = _mm_cvtpd_ps(_mm_mul_pd(m, scale));
-    if (__builtin_expect(bad == 0, 1)) {
-        *v0 = _mm_cvtss_f32(v);
-        *v1 = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
-    } else {
-        *v0 = io_digits_pair_other(t0, l0, s0, bad & 0xff);
-        *v1 = io_digits_pair_other(t1, l1, s1, bad >> 8);
-    }
+    *v0 = (bad & 0xff) == 0 ? _mm_cvtss_f32(v) : io_digits_other(t0);
+    *v1 = (bad >> 8) == 0 ? _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)) : io_digits_other(t1);
 }
 #endif
 
@@ -152,11 +138,11 @@ template <class Put>
         const char *t0 = at;
         unsigned s0 = 0, s1 = 0;
         const unsigned l0 = io_digits_shape(t0, &s0);
-        if (l0 - 1 >= 15)
-            break; // the line's end, or a token that ends past sixteen bytes
+        if (l0 == 0)
+            break;
         const char *t1 = io_digits_after(t0 + l0);
         const unsigned l1 = io_digits_shape(t1, &s1);
-        if (l1 - 1 >= 15)
+        if (l1 == 0)
             break;
         at = io_digits_after(t1 + l1);
         float v0 = 0.0f, v1 = 0.0f;
