@@ -143,15 +143,12 @@ struct io_digits_shapes {
 };
 inline constexpr io_digits_shapes io_digits_shape_table{};
 
-// A token of a value line that holds only digits, '-' and '.', at most 15
-// characters long and ended by a byte below '-' (a blank, a line feed or a
-// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
-// of the point: its value as io_decimal_value gives it, and its length. 0 for
-// any other token. Reads 32 bytes from text and 8 before it, so the buffer
-// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
-// Unlike a character loop, the work does not depend on the token's length or
-// sign, so tokens of varying lengths and signs cost no mispredicted branches.
-[[gnu::always_inline]] inline int io_decimal_digits(const char *text, float *value)
+// The parts of io_decimal_digits, for callers that convert several tokens
+// at once.
+//
+// The token's length (0 when none ends within sixteen bytes) and its shape,
+// the index of its row of io_digits_shape_table. Reads 16 bytes from text.
+[[gnu::always_inline]] inline unsigned io_digits_shape(const char *text, unsigned *shape)
 {
 #if defined(__SSE2__)
     const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(text));
@@ -168,42 +165,79 @@ inline constexpr io_digits_shapes io_digits_shape_table{};
     const unsigned point =
         static_cast<unsigned>(__builtin_ctz(dots | ends)); // the length without a point
     const unsigned negative = text[0] == '-';
-    const unsigned shape = (negative << 8) | (length << 4) | point; // io_digits_shapes::index
-    const uint64_t digit_bytes = io_digits_shape_table.digits[shape];
+    *shape = (negative << 8) | (length << 4) | point; // io_digits_shapes::index
+    return length;
+#else
+    (void)text;
+    (void)shape;
+    return 0;
+#endif
+}
+
+// The digits of a token of length characters and shape, one digit value a
+// byte, the last digit in the top byte and zeros before the first; false
+// when the shape has no fast conversion or a '-' or a second point stands
+// among the digits. Reads 8 bytes before the token's end.
+[[gnu::always_inline]] inline bool io_digits_gather(const char *text, unsigned length,
+                                                    unsigned shape, uint64_t *digits)
+{
     // The last eight bytes of the token, so that its last digit is the top
     // byte; the digits before the point move up one byte over it, and the
     // bytes before the first digit are cleared.
     uint64_t w;
     std::memcpy(&w, text + length - 8, sizeof w);
     const uint64_t kept = io_digits_shape_table.kept[shape];
-    uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & digit_bytes;
+    const uint64_t u = ((w & kept) | ((w << 8) & ~kept)) & io_digits_shape_table.digits[shape];
     // A shape without fast conversion, or a '-' or a second point among the
     // digits (their low four bits are above 9).
-    if (((u + io_digits_shape_table.check[shape]) & io_digits_shapes::TOP_BITS) != 0) {
+    *digits = u;
+    return ((u + io_digits_shape_table.check[shape]) & io_digits_shapes::TOP_BITS) == 0;
+}
+
+// The number that the eight digit bytes of u (as io_digits_gather gives
+// them) stand for: pairs, fours, then all eight digits combined.
+[[gnu::always_inline]] inline uint64_t io_digits_combine8(uint64_t u)
+{
+    u = ((u * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFULL;
+    u = ((u * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFULL;
+    return (u * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
+}
+
+// The value of a token of the given shape whose digits make the number m.
+// m is below 10^8, so exact as a double. Its product with the nearest
+// double of the power's reciprocal lies within two units in the last place
+// of the nearest double of the quotient (what a full conversion gives), so
+// both round to the same float unless a tie of two floats lies that close.
+// Without a point the product is exact; with one there are at most seven
+// digits, and no such quotient comes within 600 units of a tie (checked for
+// every mantissa and number of decimals).
+[[gnu::always_inline]] inline float io_digits_scaled(uint64_t m, unsigned shape)
+{
+    return static_cast<float>(static_cast<double>(static_cast<int64_t>(m)) *
+                              io_digits_shape_table.scale[shape]);
+}
+
+// A token of a value line that holds only digits, '-' and '.', at most 15
+// characters long and ended by a byte below '-' (a blank, a line feed or a
+// NUL), of the form [-]digits[.digits] with at most 8 digits on either side
+// of the point: its value as io_decimal_value gives it, and its length. 0 for
+// any other token. Reads 32 bytes from text and 8 before it, so the buffer
+// must reach IO_READ_PAD bytes past its text and IO_READ_PAD_BEFORE before.
+// Unlike a character loop, the work does not depend on the token's length or
+// sign, so tokens of varying lengths and signs cost no mispredicted branches.
+[[gnu::always_inline]] inline int io_decimal_digits(const char *text, float *value)
+{
+    unsigned shape = 0;
+    const unsigned length = io_digits_shape(text, &shape);
+    if (length == 0)
+        return 0;
+    uint64_t u = 0;
+    if (!io_digits_gather(text, length, shape, &u)) {
         float wide = 0.0f;
         const int n = io_decimal_digits_wide(text, &wide);
         *value = wide;
         return n;
     }
-    // Pairs, fours, then all eight digits combined.
-    u = ((u * (10 * 256 + 1)) >> 8) & 0x00FF00FF00FF00FFULL;
-    u = ((u * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFULL;
-    u = (u * (10000 * (uint64_t{1} << 32) + 1)) >> 32;
-    // Below 10^8, so exact as a double. Its product with the nearest double
-    // of the power's reciprocal lies within two units in the last place of
-    // the nearest double of the quotient (what a full conversion gives), so
-    // both round to the same float unless a tie of two floats lies that
-    // close. Without a point the product is exact; with one there are at
-    // most seven digits, and no such quotient comes within 600 units of a
-    // tie (checked for every mantissa and number of decimals).
-    *value = static_cast<float>(static_cast<double>(static_cast<int64_t>(u)) *
-                                io_digits_shape_table.scale[shape]);
-    if (length == 0)
-        __builtin_unreachable(); // a shape with digits has some length
+    *value = io_digits_scaled(io_digits_combine8(u), shape);
     return static_cast<int>(length);
-#else
-    (void)text;
-    (void)value;
-    return 0;
-#endif
 }

@@ -9,6 +9,7 @@
 #include "io/reader_state.h"
 
 #include "io/compact_reader.h"
+#include "io/digits_line.h"
 #include "io/gaps.h"
 #include "io/messages.h"
 #include "io/smoothing.h"
@@ -104,58 +105,6 @@ float take_token(const char *token, int length, sv_trace *trace, int mark_capaci
     return value;
 }
 
-// Value of a token of a line that holds only digits, '-', '.' and blanks.
-[[gnu::noinline]] float digits_value_long(const char *token)
-{
-    float value = 0.0f;
-    if (io_decimal_fast(token, token + (IO_TOKEN_MAX - 1), &value) == 0)
-        value = io_decimal_value(token, IO_TOKEN_MAX - 1);
-    return value;
-}
-
-// The first character at or after t that is no blank, sixteen at a time; the
-// text must end with a character that is no blank and be readable 16 bytes
-// past it.
-[[gnu::always_inline]] inline const char *skip_blanks_fast(const char *t)
-{
-#if defined(__SSE2__)
-    for (;; t += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(t));
-        const unsigned other =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')))) &
-            0xffff;
-        if (other != 0)
-            return t + __builtin_ctz(other);
-    }
-#else
-    return io_skip_blanks(t);
-#endif
-}
-
-// The value of the token at *at in a line of digits numbers (0 at the line's
-// end), and *at moved to the next token (or the line's end).
-[[gnu::always_inline]] inline float digits_value_next(const char **at)
-{
-    const char *t = *at;
-    float value = 0.0f;
-    const int length = io_decimal_digits(t, &value);
-    if (length != 0) {
-        t += length;
-    } else {
-        value = digits_value_long(t);
-        while (*t != ' ' && *t != '\0')
-            ++t;
-    }
-    // Mostly one blank stands between tokens.
-    if (*t == ' ') {
-        ++t;
-        if (*t == ' ')
-            t = skip_blanks_fast(t);
-    }
-    *at = t;
-    return value;
-}
-
 // The smoothing step of a value of SV trace s at epoch; with gaps, a value
 // that begins a point also tells whether the point begins a segment.
 [[gnu::always_inline]] inline int store_step(sv_trace *trace, int s, work_arrays *w, int smooth,
@@ -225,9 +174,7 @@ template <bool Single>
                                                      float recip, float epoch)
 {
     float values[IO_LINE_MAX];
-    const char *at = line[0] == ' ' ? skip_blanks_fast(line) : line;
-    for (int j = 0; j < rec_count; ++j)
-        values[j] = digits_value_next(&at);
+    io_digits_line(line, rec_count, [&](int j, float value) { values[j] = value; });
     const int *rec_index = w->rec_index;
     const int *alloc_count = w->alloc_count;
     sv_trace *traces = file->traces;
@@ -327,21 +274,18 @@ bool slots_set(slot_list *l, int rec_count, const work_arrays *w, plot_file *fil
 
 // store_digits_line without smoothing, through the slots of the list, which
 // have room for the line.
-// Tokens are taken one after the other; a token the line lacks is read at the
-// line's end, where it is empty and gives 0.
+// A token the line lacks is read at the line's end, where it is empty and
+// gives 0.
 void store_digits_slots(const char *line, slot_list *l, float epoch)
 {
-    const char *at = line[0] == ' ' ? skip_blanks_fast(line) : line;
     const int count = l->count;
     const point_slot *slot = l->slot;
     const int p = l->stored;
     if (p - l->epochs_done == slot_list::EPOCHS_MAX)
         slots_put_epochs(l);
     l->epochs[p - l->epochs_done] = epoch;
-    for (int j = 0; j < count; ++j) {
-        const float value = digits_value_next(&at);
-        slot[j].y[p] = 0.0f + value; // a point's y starts at 0; the weight is 1
-    }
+    // A point's y starts at 0; the weight is 1.
+    io_digits_line(line, count, [&](int j, float value) { slot[j].y[p] = 0.0f + value; });
     l->stored = p + 1;
 }
 

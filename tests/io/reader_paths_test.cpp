@@ -334,6 +334,75 @@ TEST(ReaderPaths, DigitsOnlyLinesOfEveryShape)
     expect_same_reads(text, "reference numbers");
 }
 
+TEST(ReaderPaths, DigitsOnlyTokensInEitherPlaceOfAPair)
+{
+    // Digits-only tokens are converted two at a time: every token form, in
+    // the first and the second place of a pair and alone at the end of an
+    // odd list, on lines that end early (right after the token or a pair
+    // before the list does), with runs of blanks longer than a vector
+    // between tokens and before the first.
+    const char *forms[] = {"1.5",
+                           "-0.000",
+                           "-0",
+                           "12345678",
+                           "-1234.5678",
+                           "12345678.12345678", // wider than the two-at-a-time form
+                           "123456789",
+                           "0.123456789",
+                           "-",
+                           ".",
+                           "-.",
+                           "--1",
+                           "1-2",
+                           "1.2.3",
+                           "5.",
+                           ".5",
+                           "1234567890123456", // ends just past sixteen bytes
+                           "123456789012345",  // ends on the sixteenth byte
+                           "1234567890123456789012345"};
+    const char *gaps[] = {" ", "  ", "                 "}; // one, two, seventeen
+    std::string text = "COMPACT\nSVS 1: 2: 3: 4: 5:\n";
+    int record = 0;
+    for (const char *form : forms) {
+        for (int listed = 1; listed <= 5; ++listed) {
+            for (int at = 0; at < listed; ++at) {
+                for (int present = at + 1; present <= listed; present += listed - at) {
+                    const char *gap = gaps[record % 3];
+                    text += std::to_string(listed);
+                    for (int j = 0; j < listed; ++j) {
+                        text += ' ';
+                        text += std::to_string(j + 1);
+                    }
+                    text += '\n';
+                    if (record % 4 == 1)
+                        text += gap; // blanks before the first token
+                    for (int j = 0; j < present; ++j) {
+                        if (j > 0)
+                            text += gap;
+                        if (j == at) {
+                            text += form;
+                        } else {
+                            text += std::to_string(j + 2);
+                            text += ".25";
+                        }
+                    }
+                    text += '\n';
+                    ++record;
+                }
+            }
+        }
+    }
+    expect_same_reads(text, "token forms in pairs");
+    // One case checked to the value: a pair whose second token has no fast
+    // conversion, the first keeping its own.
+    read_outcome r;
+    read_text(&r, "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n-2.5 1.2.3 0.125\n");
+    ASSERT_EQ(r.result, 1);
+    EXPECT_EQ(float_bits(r.ys(0).at(0)), float_bits(-2.5f));
+    EXPECT_EQ(float_bits(r.ys(1).at(0)), float_bits(1.2f));
+    EXPECT_EQ(float_bits(r.ys(2).at(0)), float_bits(0.125f));
+}
+
 } // namespace
 
 namespace
