@@ -245,28 +245,6 @@ void join_counts(read_state *r, const count_job *job)
     }
 }
 
-// The epochs of the records as the pass in one piece steps them: the epoch
-// of record `records`, and whether two records fell on one epoch.
-float step_epochs(float epoch, long long records, long long to, float *last, bool *stall)
-{
-    // Adding 1 to a whole number is exact while the sums stay within 2^24:
-    // the records then step by one each, and none repeats the one before.
-    constexpr double EXACT = 16777216.0;
-    const double first = epoch, n = static_cast<double>(to - records);
-    if (to > records && first == std::floor(first) && std::fabs(first) <= EXACT &&
-        std::fabs(first + n) <= EXACT) {
-        *stall |= epoch == *last;
-        *last = static_cast<float>(first + n - 1.0);
-        return static_cast<float>(first + n);
-    }
-    for (long long i = records; i < to; ++i) {
-        *stall |= epoch == *last;
-        *last = epoch;
-        epoch = epoch + 1.0f;
-    }
-    return epoch;
-}
-
 } // namespace
 
 bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_epoch)

@@ -12,6 +12,7 @@
 #include "io/digits_line.h"
 #include "io/gaps.h"
 #include "io/messages.h"
+#include "io/repeat_records.h"
 #include "io/smoothing.h"
 
 #include <cmath>
@@ -371,6 +372,26 @@ void add_run(int *run, int rec_count, work_arrays *w)
 
 // ---- the counting pass -----------------------------------------------------
 
+float step_epochs(float epoch, long long records, long long to, float *last, bool *stall)
+{
+    // Adding 1 to a whole number is exact while the sums stay within 2^24:
+    // the records then step by one each, and none repeats the one before.
+    constexpr double EXACT = 16777216.0;
+    const double first = epoch, n = static_cast<double>(to - records);
+    if (to > records && first == std::floor(first) && std::fabs(first) <= EXACT &&
+        std::fabs(first + n) <= EXACT) {
+        *stall |= epoch == *last;
+        *last = static_cast<float>(first + n - 1.0);
+        return static_cast<float>(first + n);
+    }
+    for (long long i = records; i < to; ++i) {
+        *stall |= epoch == *last;
+        *last = epoch;
+        epoch = epoch + 1.0f;
+    }
+    return epoch;
+}
+
 // Counting pass, from the first record line (line, of length characters).
 template <bool Fast>
 [[gnu::noinline]] void counting_pass(read_state *r, const char *line, int length, float first_epoch)
@@ -434,9 +455,21 @@ template <bool Fast>
                 next_line<Fast, false>(&r->in, r->buf, &n, nullptr);
             }
         }
-        line = next_record_line<Fast>(&r->in, r->buf, &length);
         epoch = epoch + 1.0f;
         ++records;
+        if (used && by_runs && r->every == 1) {
+            // The records after it that only repeat the list, many at once,
+            // up to where the next piece of the storing pass is to begin.
+            const long long stop = r->next_cut - r->in.offset;
+            const long long k =
+                io_take_repeat_records(&r->in, stop < INT_MAX ? static_cast<int>(stop) : INT_MAX);
+            if (k > 0) {
+                run += static_cast<int>(k);
+                epoch = step_epochs(epoch, records, records + k, &last_epoch, &stall);
+                records += k;
+            }
+        }
+        line = next_record_line<Fast>(&r->in, r->buf, &length);
     }
     add_run(&run, rec_count, w);
     r->records = records;

@@ -193,6 +193,10 @@ void count_value_line(const char *line, int rec_count, work_arrays *w);
 // used records that list the same SVs adds its length to their counts at
 // once, when the list changes and at the end of the pass.
 void add_run(int *run, int rec_count, work_arrays *w);
+// The epochs of records `records` to `to` as the pass in one piece steps
+// them (one more each, from epoch): the epoch after them, the last of them
+// in *last, and whether two records fell on one epoch in *stall.
+float step_epochs(float epoch, long long records, long long to, float *last, bool *stall);
 
 // ---- the pieces (reader_pieces.cpp, reader_count_pieces.cpp) ---------------
 

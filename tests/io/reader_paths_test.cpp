@@ -241,6 +241,13 @@ void expect_same_reads(const std::string &text, const std::string &what)
         ASSERT_EQ(difference(split, reference), "")
             << what << " in pieces, -S " << sd[0] << " -D " << sd[1];
         expect_ranges_of_points(split, what);
+        // In two pieces the pass in one piece counts and notes where the
+        // second begins.
+        pieces_wanted = 2;
+        read_outcome halves;
+        read_text(&halves, text, sd[0], sd[1], "gen.cmp", read_in_pieces);
+        ASSERT_EQ(difference(halves, reference), "")
+            << what << " in two pieces, -S " << sd[0] << " -D " << sd[1];
     }
 }
 
