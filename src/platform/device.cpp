@@ -198,33 +198,45 @@ struct bresenham {
     }
 };
 
-// Draws the part on screen of the line from (a0, b0) to (a0 + major, b0 +
-// sb * minor) in a coordinate frame where a is the major axis. a_size and
-// b_size are the screen extents on those axes, a_stride and b_stride the
-// framebuffer steps.
-void major_line(int a0, int b0, int major, int minor, int sb, int a_size, int b_size,
-                int64_t a_stride, int64_t b_stride, uint8_t c)
+// Draws the part within [a_lo, a_hi] x [b_lo, b_hi] of the line from (a0,
+// b0) to (a0 + major, b0 + sb * minor) in a coordinate frame where a is the
+// major axis; a_stride and b_stride are the framebuffer steps. The pixels
+// drawn are those of the whole line that lie in the window.
+void major_line(int a0, int b0, int major, int minor, int sb, int a_lo, int a_hi, int b_lo,
+                int b_hi, int64_t a_stride, int64_t b_stride, uint8_t c)
 {
-    bresenham br{major, minor};
-    int64_t lo = std::max<int64_t>(0, -a0);
-    int64_t hi = std::min<int64_t>(major, a_size - 1 - a0);
-    if (lo > hi)
-        return;
-    int64_t klo = sb > 0 ? -b0 : b0 - (b_size - 1);
-    int64_t khi = sb > 0 ? b_size - 1 - b0 : b0;
-    klo = std::max<int64_t>(klo, 0);
-    khi = std::min<int64_t>(khi, minor);
-    if (klo > khi)
-        return;
-    lo = std::max(lo, br.first_at_least(klo));
-    hi = std::min(hi, br.last_at_most(khi));
-    if (lo > hi)
-        return;
+    const int b1 = b0 + sb * minor;
+    int64_t lo = 0;
+    int64_t hi = major;
+    // A line wholly in the window (most are) needs no clipping, and starts
+    // its steps at the first of them.
+    const bool inside =
+        a0 >= a_lo && a0 + major <= a_hi && std::min(b0, b1) >= b_lo && std::max(b0, b1) <= b_hi;
+    if (!inside) {
+        bresenham br{major, minor};
+        lo = std::max<int64_t>(0, a_lo - a0);
+        hi = std::min<int64_t>(major, a_hi - a0);
+        if (lo > hi)
+            return;
+        int64_t klo = sb > 0 ? b_lo - b0 : b0 - b_hi;
+        int64_t khi = sb > 0 ? b_hi - b0 : b0 - b_lo;
+        klo = std::max<int64_t>(klo, 0);
+        khi = std::min<int64_t>(khi, minor);
+        if (klo > khi)
+            return;
+        lo = std::max(lo, br.first_at_least(klo));
+        hi = std::min(hi, br.last_at_most(khi));
+        if (lo > hi)
+            return;
+    }
 
     const int64_t two_major = 2 * major, two_minor = 2 * minor;
+    // From step lo: q = 2 lo minor + major - 1, whose quotient by 2 major is
+    // the minor steps made so far and whose remainder is the error; at step
+    // 0 they are 0 and major - 1, without a division.
     int64_t q = 2 * lo * minor + major - 1;
-    int64_t r = q % two_major;
-    int64_t b = b0 + sb * (q / two_major);
+    int64_t r = lo == 0 ? major - 1 : q % two_major;
+    int64_t b = lo == 0 ? b0 : b0 + sb * (q / two_major);
     int64_t idx = (a0 + lo) * a_stride + b * b_stride;
     const int64_t b_step = sb * b_stride;
     uint8_t *p = dev.pixels.data();
@@ -239,19 +251,25 @@ void major_line(int a0, int b0, int major, int minor, int sb, int a_size, int b_
     }
 }
 
-// A solid line with both end pixels, clipped to the screen. The pixels drawn
-// do not depend on the direction in which the line is given.
-void draw_line(int x0, int y0, int x1, int y1, uint8_t c)
+// A solid line with both end pixels, clipped to the screen's rows from
+// row_lo to row_hi (and its columns). The pixels drawn do not depend on the
+// direction in which the line is given, nor on the rows it is clipped to.
+void draw_line(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi)
 {
+    row_lo = std::max(row_lo, 0);
+    row_hi = std::min(row_hi, dev.height - 1);
+    if (row_lo > row_hi)
+        return;
     if (y0 == y1) {
-        hspan(x0, x1, y0, c);
+        if (y0 >= row_lo && y0 <= row_hi)
+            hspan(x0, x1, y0, c);
         return;
     }
     if (x0 == x1) {
         if (x0 < 0 || x0 >= dev.width)
             return;
-        int ya = std::max(std::min(y0, y1), 0);
-        int yb = std::min(std::max(y0, y1), dev.height - 1);
+        int ya = std::max(std::min(y0, y1), row_lo);
+        int yb = std::min(std::max(y0, y1), row_hi);
         for (int y = ya; y <= yb; ++y)
             put(x0, y, c);
         return;
@@ -262,13 +280,41 @@ void draw_line(int x0, int y0, int x1, int y1, uint8_t c)
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
-        major_line(x0, y0, adx, ady, y1 > y0 ? 1 : -1, dev.width, dev.height, 1, dev.width, c);
+        major_line(x0, y0, adx, ady, y1 > y0 ? 1 : -1, 0, dev.width - 1, row_lo, row_hi, 1,
+                   dev.width, c);
     } else { // y-major, from the top end
         if (y0 > y1) {
             std::swap(x0, x1);
             std::swap(y0, y1);
         }
-        major_line(y0, x0, ady, adx, x1 > x0 ? 1 : -1, dev.height, dev.width, dev.width, 1, c);
+        major_line(y0, x0, ady, adx, x1 > x0 ? 1 : -1, row_lo, row_hi, 0, dev.width - 1, dev.width,
+                   1, c);
+    }
+}
+
+void draw_line(int x0, int y0, int x1, int y1, uint8_t c)
+{
+    draw_line(x0, y0, x1, y1, c, 0, dev.height - 1);
+}
+
+// The filled rectangle between two corners, on the rows from row_lo to
+// row_hi of the screen.
+void fill_rect(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi)
+{
+    const int xa = std::max(std::min(x0, x1), 0);
+    const int xb = std::min(std::max(x0, x1), dev.width - 1);
+    const int ya = std::max(std::min(y0, y1), std::max(row_lo, 0));
+    const int yb = std::min(std::max(y0, y1), std::min(row_hi, dev.height - 1));
+    if (xa > xb || ya > yb)
+        return;
+    const size_t n = static_cast<size_t>(xb - xa + 1);
+    uint8_t *row = &dev.pixels[static_cast<size_t>(ya) * dev.width + xa];
+    for (int y = ya; y <= yb; ++y, row += dev.width) {
+        if (n <= 8) // narrow columns, as of trace points: no call per row
+            for (size_t i = 0; i < n; ++i)
+                row[i] = c;
+        else
+            std::memset(row, c, n);
     }
 }
 
@@ -436,24 +482,20 @@ void dev_fill_polygon(int n, const dev_point *points)
 
 void dev_fill_rect(int x0, int y0, int x1, int y1)
 {
-    if (!dev.mode)
-        return;
-    const uint8_t c = static_cast<uint8_t>(dev.colour);
-    const int xa = std::max(std::min(x0, x1), 0);
-    const int xb = std::min(std::max(x0, x1), dev.width - 1);
-    const int ya = std::max(std::min(y0, y1), 0);
-    const int yb = std::min(std::max(y0, y1), dev.height - 1);
-    if (xa > xb || ya > yb)
-        return;
-    const size_t n = static_cast<size_t>(xb - xa + 1);
-    uint8_t *row = &dev.pixels[static_cast<size_t>(ya) * dev.width + xa];
-    for (int y = ya; y <= yb; ++y, row += dev.width) {
-        if (n <= 8) // narrow columns, as of trace points: no call per row
-            for (size_t i = 0; i < n; ++i)
-                row[i] = c;
-        else
-            std::memset(row, c, n);
-    }
+    if (dev.mode)
+        fill_rect(x0, y0, x1, y1, static_cast<uint8_t>(dev.colour), 0, dev.height - 1);
+}
+
+void dev_line_in_rows(int x0, int y0, int x1, int y1, int colour, int row_lo, int row_hi)
+{
+    if (dev.mode)
+        draw_line(x0, y0, x1, y1, static_cast<uint8_t>(colour), row_lo, row_hi);
+}
+
+void dev_fill_rect_in_rows(int x0, int y0, int x1, int y1, int colour, int row_lo, int row_hi)
+{
+    if (dev.mode)
+        fill_rect(x0, y0, x1, y1, static_cast<uint8_t>(colour), row_lo, row_hi);
 }
 
 void dev_outtext(const char *text)

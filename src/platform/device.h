@@ -88,6 +88,14 @@ void dev_fill_polygon(int n, const dev_point *points);
 // included) in the current colour, clipped to the screen: the pixels of lines
 // along each of those rows. The current position is unchanged.
 void dev_fill_rect(int x0, int y0, int x1, int y1);
+// A line from (x0, y0) to (x1, y1) and a filled rectangle in the given
+// colour (as the device holds it), drawn only on the rows from row_lo to
+// row_hi: there pixel for pixel as lineto from (x0, y0) and fill_rect draw
+// them. The position and colour stay. Calls on rows apart may be made at once
+// from several threads: a picture on the framebuffer sink is painted so, in
+// bands of rows.
+void dev_line_in_rows(int x0, int y0, int x1, int y1, int colour, int row_lo, int row_hi);
+void dev_fill_rect_in_rows(int x0, int y0, int x1, int y1, int colour, int row_lo, int row_hi);
 void dev_outtext(const char *text);
 int dev_text_extent(const char *text);
 int dev_font_height();
