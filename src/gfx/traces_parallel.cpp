@@ -8,9 +8,13 @@
 // thread stands idle while traces are left.
 #include "gfx/segments.h"
 #include "gfx/traces_internal.h"
+#include "platform/device.h"
+#include "platform/sink.h"
 #include "platform/workers.h"
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -22,30 +26,72 @@ struct dev_call {
     int32_t x0, y0, x1, y1;
 };
 
-std::vector<dev_call> &calls_of(void *self)
+// A trace's list of calls. Its room is a part of one block for the lists of
+// all traces (see CALLS_ROOM), so that the lists of a picture take one
+// allocation, not one each (each a call to the system that grows the heap,
+// 0.3 ms for a picture of 48 traces); only a list longer than that room
+// grows into a block of its own.
+struct call_list {
+    dev_call *data = nullptr;
+    size_t size = 0;
+    size_t room = 0;
+    std::vector<dev_call> own; // the room once the given one is full
+
+    void give_room(dev_call *block, size_t n)
+    {
+        own = {};
+        data = block;
+        room = n;
+        size = 0;
+    }
+    void push(const dev_call &c)
+    {
+        if (size == room)
+            grow();
+        data[size++] = c;
+    }
+    void grow()
+    {
+        std::vector<dev_call> more(room > 0 ? 2 * room : 64);
+        std::copy(data, data + size, more.begin());
+        own = std::move(more);
+        data = own.data();
+        room = own.size();
+    }
+    const dev_call *begin() const
+    {
+        return data;
+    }
+    const dev_call *end() const
+    {
+        return data + size;
+    }
+};
+
+call_list &calls_of(void *self)
 {
-    return *static_cast<std::vector<dev_call> *>(self);
+    return *static_cast<call_list *>(self);
 }
 
 // A sink that records the three calls the fast drawing makes (the others
 // are never made through it and stay null).
-dev_sink recording_sink(std::vector<dev_call> *calls)
+dev_sink recording_sink(call_list *calls)
 {
     dev_sink s{};
     s.self = calls;
     s.fill_rect = [](void *self, int x0, int y0, int x1, int y1) {
-        calls_of(self).push_back({dev_call::RECT, x0, y0, x1, y1});
+        calls_of(self).push({dev_call::RECT, x0, y0, x1, y1});
     };
     s.moveto = [](void *self, int16_t x, int16_t y) {
-        calls_of(self).push_back({dev_call::MOVE, x, y, 0, 0});
+        calls_of(self).push({dev_call::MOVE, x, y, 0, 0});
     };
     s.lineto = [](void *self, int16_t x, int16_t y) {
-        calls_of(self).push_back({dev_call::LINE, x, y, 0, 0});
+        calls_of(self).push({dev_call::LINE, x, y, 0, 0});
     };
     return s;
 }
 
-void make_calls(const dev_sink &out, const std::vector<dev_call> &calls)
+void make_calls(const dev_sink &out, const call_list &calls)
 {
     for (const dev_call &c : calls) {
         if (c.kind == dev_call::RECT)
@@ -60,7 +106,7 @@ void make_calls(const dev_sink &out, const std::vector<dev_call> &calls)
 // One trace: its device calls, and the pen it leaves when it drew anything.
 struct trace_job {
     const sv_trace *trace = nullptr;
-    std::vector<dev_call> calls;
+    call_list calls;
     gr_pen_state pen{};
     bool drew = false;
 };
@@ -72,13 +118,18 @@ enum : int { JOB_WAITING = 0, JOB_TAKEN = 1, JOB_DONE = 2 };
 // first allocation maps it a heap of its own, and a heap that grows changes
 // its protection, calls that stop every other thread's page faults; so a
 // trace of usual size allocates nothing where it is worked out, and only a
-// longer list grows there. Under the size that malloc maps on its own.
+// longer list grows there. The rooms of all the lists are one block.
 constexpr size_t CALLS_ROOM = 4096;
+// Bands of rows a picture is painted in, at most.
+constexpr int BANDS_MAX = 16;
 
 // Task 0 composes; task k from 1 to n works out trace k - 1 unless the
 // composer took it.
 struct traces_work {
     std::vector<trace_job> jobs;
+    size_t n_jobs = 0;                // the traces of this picture, the first of the jobs
+    std::unique_ptr<dev_call[]> room; // CALLS_ROOM calls for each of room_jobs lists
+    size_t room_jobs = 0;
     std::vector<std::atomic<int>> state; // per job: waiting, taken, worked out
     const dev_sink *out;
     plot_map m;
@@ -87,13 +138,19 @@ struct traces_work {
     colour_cycle *colours;
     gr_pen_state pen;
     bool drew;
+    // Painting in bands (on the framebuffer sink): the colour of each trace,
+    // the bands, and the traces worked out so far.
+    std::vector<int> colour;
+    int bands = 0;
+    int height = 0;
+    std::atomic<size_t> recorded{0};
 };
 
 // Every trace begins with a move, so the pen it starts with only stays when
 // it draws nothing; that pen is then not taken.
 void work_out(traces_work &w, trace_job &job, const dev_sink &sink)
 {
-    job.calls.clear();
+    job.calls.size = 0;
     job.drew = false;
     job.pen = gr_pen_state{0, 0, 0};
     each_segment(*job.trace, [&](const sv_trace &part) {
@@ -120,7 +177,7 @@ void work_out_recorded(traces_work &w, size_t j)
 // waits only when every trace is taken.
 void wait_for(traces_work &w, size_t k)
 {
-    size_t back = w.jobs.size();
+    size_t back = w.n_jobs;
     while (w.state[k].load(std::memory_order_acquire) != JOB_DONE) {
         while (back > k + 1 && w.state[back - 1].load(std::memory_order_relaxed) != JOB_WAITING)
             --back;
@@ -133,7 +190,7 @@ void wait_for(traces_work &w, size_t k)
 
 void compose(traces_work &w)
 {
-    for (size_t k = 0; k < w.jobs.size(); ++k) {
+    for (size_t k = 0; k < w.n_jobs; ++k) {
         trace_job &job = w.jobs[k];
         if (take(w, k)) {
             work_out(w, job, *w.out);
@@ -147,6 +204,78 @@ void compose(traces_work &w)
         }
         w.colours->next();
     }
+}
+
+// ---- painting in bands -----------------------------------------------------
+
+// Band b of the screen's rows: every trace's calls in the colour order, in
+// the trace's colour, drawn only on the band's rows. Bands share no pixel,
+// and within one the calls come in the order the composer makes them, so
+// the screen ends as it would. Waits until every trace is worked out.
+void paint_band(traces_work &w, int b)
+{
+    while (w.recorded.load(std::memory_order_acquire) < w.n_jobs)
+        std::this_thread::yield();
+    const int row_lo = static_cast<int>(static_cast<long long>(w.height) * b / w.bands);
+    const int row_hi = static_cast<int>(static_cast<long long>(w.height) * (b + 1) / w.bands) - 1;
+    int x = w.pen.x, y = w.pen.y;
+    for (size_t k = 0; k < w.n_jobs; ++k) {
+        const int colour = w.colour[k];
+        for (const dev_call &c : w.jobs[k].calls) {
+            if (c.kind == dev_call::RECT) {
+                if (std::max(c.y0, c.y1) >= row_lo && std::min(c.y0, c.y1) <= row_hi)
+                    dev_fill_rect_in_rows(c.x0, c.y0, c.x1, c.y1, colour, row_lo, row_hi);
+                continue;
+            }
+            if (c.kind == dev_call::LINE && std::max(y, c.y0) >= row_lo &&
+                std::min(y, c.y0) <= row_hi)
+                dev_line_in_rows(x, y, c.x0, c.y0, colour, row_lo, row_hi);
+            x = c.x0;
+            y = c.y0;
+        }
+    }
+}
+
+// Task k below the number of traces works out trace k; the others paint a
+// band each.
+void band_task(void *arg, int k)
+{
+    traces_work &w = *static_cast<traces_work *>(arg);
+    const size_t j = static_cast<size_t>(k);
+    if (j < w.n_jobs) {
+        work_out_recorded(w, j);
+        w.recorded.fetch_add(1, std::memory_order_release);
+    } else {
+        paint_band(w, static_cast<int>(j - w.n_jobs));
+    }
+}
+
+// The colours the composer would paint the traces in, as it sets them one
+// after another; the canvas ends in the colour it leaves. Then the pens
+// and the device's position as painting the calls in turn leaves them.
+void paint_in_bands(traces_work &w, const dev_sink &out)
+{
+    w.colour.resize(w.n_jobs);
+    for (size_t k = 0; k < w.n_jobs; ++k) {
+        w.colour[k] = out.get_color(out.self);
+        w.colours->next();
+    }
+    w.recorded.store(0);
+    workers_run(static_cast<int>(w.n_jobs) + w.bands, band_task, &w);
+    const dev_call *last_move = nullptr;
+    for (size_t k = 0; k < w.n_jobs; ++k) {
+        const trace_job &job = w.jobs[k];
+        if (job.drew) {
+            w.pen = job.pen;
+            w.drew = true;
+        }
+        for (const dev_call &c : job.calls)
+            if (c.kind != dev_call::RECT)
+                last_move = &c;
+    }
+    if (last_move != nullptr)
+        out.moveto(out.self, static_cast<int16_t>(last_move->x0),
+                   static_cast<int16_t>(last_move->y0));
 }
 
 void trace_task(void *arg, int k)
@@ -169,15 +298,24 @@ void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_
 {
     static traces_work w; // drawing has a single thread; the lists keep their room
     size_t n = 0;
-    for (int k = 0; k < file->sv_count; ++k) {
-        if (!file->traces[k].on)
-            continue;
-        if (w.jobs.size() <= n)
-            w.jobs.emplace_back();
-        w.jobs[n].calls.reserve(CALLS_ROOM);
-        w.jobs[n++].trace = &file->traces[k];
+    for (int k = 0; k < file->sv_count; ++k)
+        n += file->traces[k].on != 0;
+    if (w.jobs.size() < n)
+        w.jobs.resize(n);
+    if (w.room_jobs < w.jobs.size()) {
+        // Left uninitialised: a page of it is first touched by the thread
+        // that records into it.
+        w.room_jobs = w.jobs.size();
+        w.room.reset(new dev_call[w.room_jobs * CALLS_ROOM]);
+        for (size_t k = 0; k < w.room_jobs; ++k)
+            if (w.jobs[k].calls.own.empty())
+                w.jobs[k].calls.give_room(w.room.get() + k * CALLS_ROOM, CALLS_ROOM);
     }
-    w.jobs.resize(n);
+    n = 0;
+    for (int k = 0; k < file->sv_count; ++k)
+        if (file->traces[k].on)
+            w.jobs[n++].trace = &file->traces[k];
+    w.n_jobs = n;
     w.state = std::vector<std::atomic<int>>(n);
     w.out = &out;
     w.m = m;
@@ -186,7 +324,15 @@ void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_
     w.colours = &colours;
     w.pen = pen;
     w.drew = drew;
-    workers_run(static_cast<int>(n) + 1, trace_task, &w);
+    // On the framebuffer the calls are painted in bands of rows on the
+    // threads once every trace is worked out, rather than by one composer.
+    w.bands = &out == dev_framebuffer_sink() && n > 1 ? std::min(workers_count(), BANDS_MAX) : 0;
+    if (w.bands > 1) {
+        w.height = out.height(out.self);
+        paint_in_bands(w, out);
+    } else {
+        workers_run(static_cast<int>(n) + 1, trace_task, &w);
+    }
     pen = w.pen;
     drew = w.drew;
 }
