@@ -17,10 +17,7 @@ long long take_by_lines(io_stream *s, int stop)
     const int len = s->len;
     for (;;) {
         const int pos = s->pos;
-        if (pos >= stop || len - pos < 5)
-            break;
-        const char *p = block + pos;
-        if (p[0] != '-' || p[1] != '1' || p[2] != '\n')
+        if (!io_repeat_record_at(block, pos, len, stop))
             break;
         // The value line: its line feed within IO_LINE_MAX characters and
         // the block's bytes, and only blanks, digits, '-' and '.' before it.

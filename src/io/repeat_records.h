@@ -17,6 +17,14 @@
 // be readable 32 bytes past its length.
 long long io_take_repeat_records(io_stream *s, int stop);
 
+// Whether a record line "-1" begins at block position pos, before stop, with
+// room in the block's len bytes for a value line after it.
+inline bool io_repeat_record_at(const char *block, int pos, int len, int stop)
+{
+    return pos < stop && len - pos >= 5 && block[pos] == '-' && block[pos + 1] == '1' &&
+           block[pos + 2] == '\n';
+}
+
 // The same on processors with AVX2 (repeat_records_avx2.cpp, compiled for
 // them): the bytes are sorted 64 at a time, and the lines found from the
 // line feeds' bits.

@@ -57,10 +57,7 @@ long long io_take_repeat_records_avx2(io_stream *s, int stop)
     window w{};
     load(&w, block, len, pos);
     for (;;) {
-        if (pos >= stop || len - pos < 5)
-            break;
-        const char *p = block + pos;
-        if (p[0] != '-' || p[1] != '1' || p[2] != '\n')
+        if (!io_repeat_record_at(block, pos, len, stop))
             break;
         // The value line: its line feed within IO_LINE_MAX characters and
         // the block's bytes, and only blanks, digits, '-' and '.' before it.
