@@ -17,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/frame_trace.h"
 #include "platform/keys.h"
+#include "platform/memory.h"
 #include "platform/sink.h"
 
 #include <cerrno>
@@ -94,6 +95,7 @@ void app_guard_process()
         if (::fcntl(fd, F_GETFD) < 0 && errno == EBADF)
             ::open("/dev/null", O_RDONLY); // takes the lowest free number: fd
     std::set_new_handler(memory_exhausted);
+    memory_keep_freed();
 }
 
 bool app_close_stdout()

@@ -30,13 +30,18 @@ struct piece_job {
     value_range *ranges; // per SV, of the x and then the y values the piece stored
 };
 
-void piece_job_set(piece_job *job, const read_state *r, int k, int fd)
+// The pieces' read blocks are one block, BLOCK_STRIDE bytes apart: given
+// back whole when the pieces end (a block of its own each was too small to
+// be given back, and stayed in the memory of the traces' arrays).
+constexpr int BLOCK_STRIDE = (BLOCK_SPACE + 63) / 64 * 64;
+
+void piece_job_set(piece_job *job, const read_state *r, int k, int fd, char *block_space)
 {
     const int sv_count = r->file->sv_count;
     const piece_start &from = r->pieces[k];
     const bool last = k + 1 == r->piece_count;
     const char *tag = "io_rdfl temp";
-    job->block_space = static_cast<char *>(safe_calloc(BLOCK_SPACE, 1, tag));
+    job->block_space = block_space;
     job->buf_space = static_cast<char *>(safe_calloc(BUF_SPACE, 1, tag));
     job->view = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), tag));
     job->ranges = static_cast<value_range *>(safe_calloc(2 * sv_count, sizeof(value_range), tag));
@@ -79,7 +84,6 @@ void piece_job_free(piece_job *job)
     safe_free(job->view);
     safe_free(job->ranges);
     safe_free(job->buf_space);
-    safe_free(job->block_space);
 }
 
 struct piece_batch {
@@ -142,8 +146,9 @@ int store_in_pieces(read_state *r, int fd)
     const int n = r->piece_count;
     const int sv_count = r->file->sv_count;
     piece_job *jobs = static_cast<piece_job *>(safe_calloc(n, sizeof(piece_job), "io_rdfl temp"));
+    char *blocks = static_cast<char *>(safe_calloc(n, BLOCK_STRIDE, "io_rdfl temp"));
     for (int k = 0; k < n; ++k)
-        piece_job_set(&jobs[k], r, k, fd);
+        piece_job_set(&jobs[k], r, k, fd, blocks + static_cast<size_t>(k) * BLOCK_STRIDE);
     piece_batch batch{jobs, r->pieces};
     workers_run(n, piece_job_run, &batch);
 
@@ -187,6 +192,7 @@ int store_in_pieces(read_state *r, int fd)
     }
     for (int k = 0; k < n; ++k)
         piece_job_free(&jobs[k]);
+    safe_free(blocks);
     safe_free(jobs);
     return result;
 }

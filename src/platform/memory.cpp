@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -176,4 +179,12 @@ void memory_release(void *block)
     }
 #endif
     std::free(block);
+}
+
+void memory_keep_freed()
+{
+#if defined(__GLIBC__)
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_MMAP_THRESHOLD, 8 << 20);
+#endif
 }
