@@ -159,9 +159,7 @@ void count_job_run(void *arg, int k)
             if (!digits)
                 count_value_line(values, rec_count, w);
             // The records after it that only repeat the list, many at once.
-            const long long stop = job->end - r->in.offset;
-            const long long k =
-                io_take_repeat_records(&r->in, stop < INT_MAX ? static_cast<int>(stop) : INT_MAX);
+            const long long k = io_take_repeat_records(&r->in, job->end);
             run += static_cast<int>(k);
             records += k;
         }

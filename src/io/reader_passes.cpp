@@ -460,9 +460,7 @@ template <bool Fast>
         if (used && by_runs && r->every == 1) {
             // The records after it that only repeat the list, many at once,
             // up to where the next piece of the storing pass is to begin.
-            const long long stop = r->next_cut - r->in.offset;
-            const long long k =
-                io_take_repeat_records(&r->in, stop < INT_MAX ? static_cast<int>(stop) : INT_MAX);
+            const long long k = io_take_repeat_records(&r->in, r->next_cut);
             if (k > 0) {
                 run += static_cast<int>(k);
                 epoch = step_epochs(epoch, records, records + k, &last_epoch, &stall);

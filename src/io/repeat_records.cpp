@@ -1,5 +1,7 @@
 #include "io/repeat_records.h"
 
+#include <climits>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -51,10 +53,12 @@ long long take_by_lines(io_stream *s, int stop)
 
 } // namespace
 
-long long io_take_repeat_records(io_stream *s, int stop)
+long long io_take_repeat_records(io_stream *s, long long stop_at)
 {
     if (s->ctrl_z)
         return 0; // the file has ended
+    const long long in_block = stop_at - s->offset;
+    const int stop = in_block < INT_MAX ? static_cast<int>(in_block) : INT_MAX;
 #if SVPLOT_IO_AVX2
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)

@@ -21,7 +21,7 @@
 // same few huge pages being cleared (and on virtual machines that hand free
 // memory back to their host, a fresh huge page can take milliseconds), while
 // small pages are faulted in parallel. A chunk is returned to the system when
-// its last block is released; a block of a megabyte or more released before
+// its last block is released; a block of 256 KiB or more released before
 // that gives its pages back at once. The chunk keeps where each of its blocks
 // begins, so that handing out a block writes nothing into it: its first page
 // is faulted in by the pass that fills it, not by the thread that sizes the
@@ -48,7 +48,7 @@ constexpr size_t CHUNK_SIZE = size_t{64} << 20; // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{32} << 10;
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
 constexpr size_t BLOCK_ALIGN = 64;
-constexpr size_t GIVE_BACK_MIN = size_t{1} << 20; // pages released early
+constexpr size_t GIVE_BACK_MIN = size_t{256} << 10; // pages released early
 constexpr int MAX_CHUNKS = 64;
 constexpr int MAX_BLOCKS = int(CHUNK_SIZE / CHUNK_MIN_BLOCK); // a chunk full of the smallest
 

@@ -34,7 +34,7 @@ TEST(Memory, BlocksAreZeroFilledAndGivenAgainZeroFilled)
 }
 
 // A block released while its neighbours in the chunk live gives back only
-// its own pages (a block of a megabyte or more gives them back at once): the
+// its own pages (a block of 256 KiB or more gives them back at once): the
 // blocks before and after it keep every byte, also where they share a page
 // with it.
 TEST(Memory, ReleasedBlockLeavesItsNeighboursAlone)
