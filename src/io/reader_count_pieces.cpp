@@ -245,12 +245,17 @@ void join_counts(read_state *r, const count_job *job)
 
 } // namespace
 
+bool count_in_pieces_wanted(const read_state *r)
+{
+    // In two pieces (two processors) the parallel count measured no faster
+    // than the pass in one piece.
+    return r->pieces_wanted >= 3 && r->smooth == 1 && r->every == 1 && r->w.missing == nullptr;
+}
+
 bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_epoch)
 {
     const int wanted = r->pieces_wanted;
-    // In two pieces (two processors) the parallel count measured no faster
-    // than the pass in one piece.
-    if (wanted < 3 || fd < 0 || r->smooth != 1 || r->every != 1 || r->w.missing != nullptr)
+    if (fd < 0 || !count_in_pieces_wanted(r))
         return false;
     const count_cuts cuts{fd, first_offset, r->cut_bytes, wanted};
     const int n = wanted;

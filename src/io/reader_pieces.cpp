@@ -3,6 +3,7 @@
 // on the file's descriptor, and the pieces are checked to fit together.
 #include "io/reader_state.h"
 
+#include "platform/memory.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -150,6 +151,7 @@ int store_in_pieces(read_state *r, int fd)
     for (int k = 0; k < n; ++k)
         piece_job_set(&jobs[k], r, k, fd, blocks + static_cast<size_t>(k) * BLOCK_STRIDE);
     piece_batch batch{jobs, r->pieces};
+    memory_prefault_stop(); // the pieces take every processor
     workers_run(n, piece_job_run, &batch);
 
     // The data stand as the storing pass in one piece leaves them: whole

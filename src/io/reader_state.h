@@ -219,5 +219,7 @@ int piece_fd(FILE *stream, long long offset, long long *data_bytes);
 // pass in one piece would. False, with nothing changed, when the counting
 // pass in one piece is to be run instead.
 bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_epoch);
+// Whether the counting pass of the reading planned is to run in pieces.
+bool count_in_pieces_wanted(const read_state *r);
 
 } // namespace compact

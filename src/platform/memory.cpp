@@ -8,7 +8,11 @@
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
+#include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -68,6 +72,57 @@ std::mutex chunk_lock;
 size_t round_up(size_t n, size_t to)
 {
     return (n + to - 1) / to * to;
+}
+
+// The faulting in ahead of need (memory_prefault_ahead): one at a time, on a
+// thread of its own, over a part of a chunk.
+struct prefault_run {
+    std::mutex lock;
+    std::condition_variable ended;
+    bool running = false;
+    char *from = nullptr;
+    size_t bytes = 0;
+    std::atomic<bool> stop{false};
+};
+
+prefault_run &the_prefault()
+{
+    static prefault_run *p = new prefault_run; // never destroyed: its thread may still run at exit
+    return *p;
+}
+
+// A quarter of a MiB a step: a stop is seen within a fraction of a
+// millisecond.
+constexpr size_t PREFAULT_STEP = size_t{256} << 10;
+
+void *prefault_main(void *)
+{
+    prefault_run &p = the_prefault();
+    for (size_t at = 0; at < p.bytes && !p.stop.load(std::memory_order_relaxed);
+         at += PREFAULT_STEP) {
+        const size_t n = std::min(PREFAULT_STEP, p.bytes - at);
+        // Faults the pages in as a write would, leaving what they hold; a
+        // system without the advice says so at once, and the stores fault
+        // the pages in themselves.
+        if (madvise(p.from + at, n, MADV_POPULATE_WRITE) != 0)
+            break;
+    }
+    std::lock_guard<std::mutex> hold(p.lock);
+    p.running = false;
+    p.ended.notify_all();
+    return nullptr;
+}
+
+// Waits until no faulting in runs over the chunk's address space, so that
+// it can be unmapped.
+void prefault_leave(const char *base, size_t size)
+{
+    prefault_run &p = the_prefault();
+    std::unique_lock<std::mutex> hold(p.lock);
+    if (!p.running || p.from + p.bytes <= base || p.from >= base + size)
+        return;
+    p.stop.store(true);
+    p.ended.wait(hold, [&] { return !p.running; });
 }
 
 // A new chunk of at least bytes, aligned to CHUNK_ALIGN; null when the
@@ -131,6 +186,7 @@ bool chunk_free(void *block)
         if (p < c->base || p >= c->base + c->size)
             continue;
         if (--c->live == 0) {
+            prefault_leave(c->base, c->size);
             munmap(c->base, c->size);
             chunks[i] = chunks[--n_chunks];
             return true;
@@ -180,6 +236,51 @@ void memory_release(void *block)
 #endif
     std::free(block);
 }
+
+#if SVPLOT_BLOCK_CHUNKS && defined(MADV_POPULATE_WRITE)
+void memory_prefault_ahead(size_t bytes)
+{
+    if (bytes == 0)
+        return;
+    std::lock_guard<std::mutex> hold_chunks(chunk_lock);
+    prefault_run &p = the_prefault();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.running)
+        return;
+    const size_t need = round_up(bytes, BLOCK_ALIGN);
+    chunk *c = n_chunks > 0 ? &chunks[n_chunks - 1] : nullptr;
+    if (c == nullptr || c->size - c->used < need || c->n_blocks == MAX_BLOCKS)
+        c = new_chunk(need);
+    if (c == nullptr)
+        return;
+    p.from = c->base + c->used;
+    p.bytes = need;
+    p.stop.store(false);
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0)
+        return;
+    pthread_attr_setstacksize(&attr, size_t{64} << 10);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    // The thread takes no signals, as the workers.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    pthread_t id;
+    p.running = pthread_create(&id, &attr, prefault_main, nullptr) == 0;
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+void memory_prefault_stop()
+{
+    the_prefault().stop.store(true);
+}
+#else
+// Without chunks (address sanitizer builds) or the advice, the stores fault
+// their pages in themselves.
+void memory_prefault_ahead(size_t) {}
+void memory_prefault_stop() {}
+#endif
 
 void memory_keep_freed()
 {

@@ -61,6 +61,36 @@ TEST(Memory, ReleasedBlockLeavesItsNeighboursAlone)
     }
 }
 
+// Blocks handed out and filled while their pages are faulted in ahead keep
+// what was written to them, before and after the faulting in reached them;
+// the last block's release, which unmaps the chunk, waits for it. Run twice:
+// once stopped at once, once left to run to its end.
+TEST(Memory, FaultingInAheadKeepsWhatTheBlocksHold)
+{
+    for (int round = 0; round < 2; ++round) {
+        memory_prefault_ahead(size_t{24} << 20);
+        memory_prefault_ahead(size_t{8} << 20); // one run at a time: ignored
+        std::vector<unsigned char *> held;
+        for (int i = 0; i < 12; ++i) {
+            auto *b = static_cast<unsigned char *>(memory_block((1u << 20) + 4000u * i, 1));
+            ASSERT_NE(b, nullptr);
+            for (size_t k = 0; k < (1u << 20); k += 4096)
+                ASSERT_EQ(b[k], 0) << "block " << i << " byte " << k;
+            std::memset(b, 0x41 + i, (1u << 20) + 4000u * i);
+            held.push_back(b);
+        }
+        if (round == 0)
+            memory_prefault_stop();
+        for (int i = 0; i < 12; ++i)
+            for (size_t k = 0; k < (1u << 20) + 4000u * i; k += 997)
+                ASSERT_EQ(held[i][k], 0x41 + i) << "block " << i << " byte " << k;
+        for (unsigned char *b : held)
+            memory_release(b);
+    }
+    memory_prefault_ahead(0);
+    memory_prefault_stop();
+}
+
 TEST(Memory, SizeBeyondTheAddressRangeGivesNoBlock)
 {
     EXPECT_EQ(memory_block(SIZE_MAX / 2, 4), nullptr);
