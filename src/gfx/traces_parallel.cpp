@@ -21,9 +21,14 @@
 namespace
 {
 
+// A recorded call: a rectangle, a move, a line, or a move and the line from
+// it (the fast drawing draws every line so: one record, not two). Ten bytes:
+// the fast drawing runs only on panels within 16-bit coordinates (see
+// trace_fast_fits), and the pages of a picture's lists are fresh memory, each
+// a fault on its first write.
 struct dev_call {
-    enum kind_t : int32_t { RECT, MOVE, LINE } kind;
-    int32_t x0, y0, x1, y1;
+    enum kind_t : int16_t { RECT, MOVE, LINE, SEGMENT } kind;
+    int16_t x0, y0, x1, y1; // a segment: the move to x0, y0, the line to x1, y1
 };
 
 // A trace's list of calls. Its room is a part of one block for the lists of
@@ -49,6 +54,18 @@ struct call_list {
         if (size == room)
             grow();
         data[size++] = c;
+    }
+    // A line right after a move joins it.
+    void push_line(int16_t x, int16_t y)
+    {
+        if (size > 0 && data[size - 1].kind == dev_call::MOVE) {
+            dev_call &c = data[size - 1];
+            c.kind = dev_call::SEGMENT;
+            c.x1 = x;
+            c.y1 = y;
+            return;
+        }
+        push({dev_call::LINE, x, y, 0, 0});
     }
     void grow()
     {
@@ -80,26 +97,28 @@ dev_sink recording_sink(call_list *calls)
     dev_sink s{};
     s.self = calls;
     s.fill_rect = [](void *self, int x0, int y0, int x1, int y1) {
-        calls_of(self).push({dev_call::RECT, x0, y0, x1, y1});
+        calls_of(self).push({dev_call::RECT, static_cast<int16_t>(x0), static_cast<int16_t>(y0),
+                             static_cast<int16_t>(x1), static_cast<int16_t>(y1)});
     };
     s.moveto = [](void *self, int16_t x, int16_t y) {
         calls_of(self).push({dev_call::MOVE, x, y, 0, 0});
     };
-    s.lineto = [](void *self, int16_t x, int16_t y) {
-        calls_of(self).push({dev_call::LINE, x, y, 0, 0});
-    };
+    s.lineto = [](void *self, int16_t x, int16_t y) { calls_of(self).push_line(x, y); };
     return s;
 }
 
 void make_calls(const dev_sink &out, const call_list &calls)
 {
     for (const dev_call &c : calls) {
-        if (c.kind == dev_call::RECT)
+        if (c.kind == dev_call::RECT) {
             out.fill_rect(out.self, c.x0, c.y0, c.x1, c.y1);
-        else if (c.kind == dev_call::MOVE)
-            out.moveto(out.self, static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
-        else
-            out.lineto(out.self, static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0));
+        } else if (c.kind == dev_call::LINE) {
+            out.lineto(out.self, c.x0, c.y0);
+        } else {
+            out.moveto(out.self, c.x0, c.y0);
+            if (c.kind == dev_call::SEGMENT)
+                out.lineto(out.self, c.x1, c.y1);
+        }
     }
 }
 
@@ -227,11 +246,18 @@ void paint_band(traces_work &w, int b)
                     dev_fill_rect_in_rows(c.x0, c.y0, c.x1, c.y1, colour, row_lo, row_hi);
                 continue;
             }
-            if (c.kind == dev_call::LINE && std::max(y, c.y0) >= row_lo &&
-                std::min(y, c.y0) <= row_hi)
-                dev_line_in_rows(x, y, c.x0, c.y0, colour, row_lo, row_hi);
-            x = c.x0;
-            y = c.y0;
+            if (c.kind != dev_call::LINE) { // a move first
+                x = c.x0;
+                y = c.y0;
+                if (c.kind == dev_call::MOVE)
+                    continue;
+            }
+            const int tx = c.kind == dev_call::LINE ? c.x0 : c.x1;
+            const int ty = c.kind == dev_call::LINE ? c.y0 : c.y1;
+            if (std::max(y, ty) >= row_lo && std::min(y, ty) <= row_hi)
+                dev_line_in_rows(x, y, tx, ty, colour, row_lo, row_hi);
+            x = tx;
+            y = ty;
         }
     }
 }
@@ -273,9 +299,11 @@ void paint_in_bands(traces_work &w, const dev_sink &out)
             if (c.kind != dev_call::RECT)
                 last_move = &c;
     }
-    if (last_move != nullptr)
-        out.moveto(out.self, static_cast<int16_t>(last_move->x0),
-                   static_cast<int16_t>(last_move->y0));
+    if (last_move != nullptr) {
+        const bool segment = last_move->kind == dev_call::SEGMENT;
+        out.moveto(out.self, segment ? last_move->x1 : last_move->x0,
+                   segment ? last_move->y1 : last_move->y0);
+    }
 }
 
 void trace_task(void *arg, int k)

@@ -309,6 +309,11 @@ void fill_rect(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi
         return;
     const size_t n = static_cast<size_t>(xb - xa + 1);
     uint8_t *row = &dev.pixels[static_cast<size_t>(ya) * dev.width + xa];
+    if (n == 1) { // a column's span, the commonest call of the trace drawing
+        for (int y = ya; y <= yb; ++y, row += dev.width)
+            *row = c;
+        return;
+    }
     for (int y = ya; y <= yb; ++y, row += dev.width) {
         if (n <= 8) // narrow columns, as of trace points: no call per row
             for (size_t i = 0; i < n; ++i)
