@@ -233,6 +233,17 @@ int run_in_column_spans(trace_state &st, const fast_chunk &c, int j, int count)
     return j;
 }
 
+// The centre bits of a group of points whose rows lie in more than one word.
+// Out of line: inlined, its work is merged with that of the group in one
+// word, the commonest, which then keeps its eight rows on the stack.
+[[gnu::noinline]] void mark_group(uint64_t *centres, int32_t row0, const int32_t *py)
+{
+    for (int k = 0; k < FAST_GROUP; ++k) {
+        const unsigned r = static_cast<unsigned>(py[k] - row0);
+        centres[r >> 6] |= uint64_t(1) << (r & 63);
+    }
+}
+
 // With squares, when the pen's point and the new one have full blocks, the
 // new block is one more centre bit of the column window, open at the pen's
 // column (the pen's point has its block), and the line between them widens
@@ -271,12 +282,12 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
                 // All eight in one word: their bits are gathered in a
                 // register and stored once, not read and written eight times.
                 uint64_t bits = 0;
+                const int32_t *py = c.py + j;
                 for (int k = 0; k < FAST_GROUP; ++k)
-                    bits |= uint64_t(1) << (static_cast<unsigned>(c.py[j + k] - row0) & 63);
+                    bits |= uint64_t(1) << (static_cast<unsigned>(py[k] - row0) & 63);
                 centres[lo >> 6] |= bits;
             } else {
-                for (int k = 0; k < FAST_GROUP; ++k)
-                    mark(c.py[j + k]);
+                mark_group(centres, row0, c.py + j);
             }
             y = c.py[j + FAST_GROUP - 1];
             j += FAST_GROUP;
