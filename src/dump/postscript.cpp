@@ -152,7 +152,17 @@ std::string ps_encode_row(const uint8_t *pixels, int width, int levels)
     return out;
 }
 
-std::string ps_screen_page(bool with_prolog, bool mono)
+namespace
+{
+
+// A page's text is handed on in parts of about this size: written to
+// morlen.ps through one buffer, so that a page of a large screen takes no
+// block of its own size (fresh memory, each page of it a fault).
+constexpr size_t PART_BYTES = size_t{64} << 10;
+
+// The current screen's page, as ps_screen_page gives it, handed in order to
+// put(text), a part at a time; false as soon as put is.
+template <class Put> bool screen_page_parts(bool with_prolog, bool mono, Put put)
 {
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
@@ -168,8 +178,8 @@ std::string ps_screen_page(bool with_prolog, bool mono)
     std::string out;
     // Every row takes "<", its digits and ">\r\n"; the rest is under 1 KB.
     const size_t row_digits = mono_dump ? (size_t(w) + 7) / 8 * 2 : (size_t(w) + 1) / 2 * 2;
-    out.reserve(sizeof PROLOG + sizeof TRANSFER + sizeof WHITE_PAGE + 512 +
-                size_t(h) * (row_digits + 4));
+    out.reserve(sizeof PROLOG + sizeof TRANSFER + sizeof WHITE_PAGE + 512 + PART_BYTES +
+                row_digits + 4);
 
     if (with_prolog)
         out += PROLOG;
@@ -180,6 +190,11 @@ std::string ps_screen_page(bool with_prolog, bool mono)
         out += '<';
         encode_row(out, pixels + size_t(y) * size_t(w), w, levels);
         out += ">\r\n";
+        if (out.size() >= PART_BYTES) {
+            if (!put(out))
+                return false;
+            out.clear();
+        }
     }
     out += "] def\r\n\r\n";
     if (with_prolog)
@@ -191,7 +206,19 @@ std::string ps_screen_page(bool with_prolog, bool mono)
                       w, h, bits, w, -h, h);
     out.append(image, static_cast<size_t>(n));
     out += "\r\ngsave\r\nshowpage\r\ngrestore\r\n\r\n";
-    return out;
+    return put(out);
+}
+
+} // namespace
+
+std::string ps_screen_page(bool with_prolog, bool mono)
+{
+    std::string page;
+    screen_page_parts(with_prolog, mono, [&](const std::string &part) {
+        page += part;
+        return true;
+    });
+    return page;
 }
 
 // ---------------------------------------------------------------- morlen.ps
@@ -368,11 +395,11 @@ int plt_dump_screen(bool mono)
         ::close(fd);
         return -1;
     }
-    const std::string page = ps_screen_page(state == file_state::is_new, mono);
     bool written;
     {
         const signals_held held;
-        written = write_all(fd, page);
+        written = screen_page_parts(state == file_state::is_new, mono,
+                                    [fd](const std::string &part) { return write_all(fd, part); });
         if (!written) {
             // A page cut short (a full disk) would spoil the pages after it:
             // the file goes back to what it held, and a new one is not left.
