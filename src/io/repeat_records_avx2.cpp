@@ -37,8 +37,10 @@ inline void sort32(const char *at, uint32_t *good, uint32_t *lf)
     const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(at));
     const __m256i off = _mm256_sub_epi8(c, _mm256_set1_epi8('-'));
     // '-' to '9' but '/', a blank, a line feed.
-    const __m256i in_span = _mm256_cmpeq_epi8(_mm256_min_epu8(off, _mm256_set1_epi8('9' - '-')), off);
-    const __m256i number = _mm256_andnot_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')), in_span);
+    const __m256i in_span =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(off, _mm256_set1_epi8('9' - '-')), off);
+    const __m256i number =
+        _mm256_andnot_si256(_mm256_cmpeq_epi8(c, _mm256_set1_epi8('/')), in_span);
     const __m256i ends = _mm256_cmpeq_epi8(c, _mm256_set1_epi8('\n'));
     const __m256i ok =
         _mm256_or_si256(_mm256_or_si256(number, _mm256_cmpeq_epi8(c, _mm256_set1_epi8(' '))), ends);
