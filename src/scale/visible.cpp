@@ -1,5 +1,6 @@
 #include "scale/visible.h"
 
+#include "io/value_range.h"
 #include "scale/stored.h"
 
 #include <algorithm>
@@ -33,31 +34,20 @@ point_range plt_points_in(const sv_trace &trace, float low, float high)
 
 bool plt_visible_y(const plot_file &file, float low, float high, float *y_low, float *y_high)
 {
-    bool seen = false;
-    float lo = 0.0f, hi = 0.0f;
+    value_range range;
     for (int32_t t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
         if (trace.on == 0)
             continue;
         const point_range r = plt_points_in(trace, low, high);
-        for (int32_t i = r.first; i < r.end; ++i) {
-            const float v = trace.y[i];
-            if (!std::isfinite(v))
-                continue;
-            if (!seen) {
-                lo = hi = v;
-                seen = true;
-            } else {
-                lo = std::min(lo, v);
-                hi = std::max(hi, v);
-            }
-        }
+        if (r.end > r.first)
+            io_range_take_all(&range, trace.y + r.first, r.end - r.first);
     }
-    if (seen) {
-        *y_low = lo;
-        *y_high = hi;
+    if (range.seen) {
+        *y_low = range.low;
+        *y_high = range.high;
     }
-    return seen;
+    return range.seen;
 }
 
 plot_box plt_window_box(const plot_file &file, const plot_box &whole, float low, float high,
