@@ -4,7 +4,6 @@
 #include "scale/stored.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace
 {
