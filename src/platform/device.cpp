@@ -8,6 +8,7 @@
 #include "platform/device.h"
 
 #include "platform/font.h"
+#include "platform/memory.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <strings.h>
 #include <vector>
@@ -54,9 +56,24 @@ constexpr uint32_t pack6(int r, int g, int b)
            static_cast<uint32_t>(b) << 16;
 }
 
+// The screen's pixels, a byte each, in a block of memory_screen_block.
+struct pixel_block {
+    uint8_t *bytes = nullptr;
+    size_t size = 0;
+    uint8_t &operator[](size_t i)
+    {
+        return bytes[i];
+    }
+    uint8_t *data()
+    {
+        return bytes;
+    }
+};
+
 struct device_state {
     const mode_info *mode = nullptr; // null in text mode
-    std::vector<uint8_t> pixels;
+    pixel_block pixels;
+    int screens_had = 0; // blocks of pixels set up so far
     int width = 0;
     int height = 0;
     int colour = 0;
@@ -342,14 +359,44 @@ void dev_reread_adapter()
     dev.adapter_read = false;
 }
 
+namespace
+{
+
+// A black screen of size pixels. The block of the mode before is kept when it
+// has that size: giving its pages back and faulting in new ones would cost
+// more than clearing it. With no memory left the run ends as when operator
+// new finds none.
+void set_pixels(size_t size)
+{
+    if (dev.pixels.bytes != nullptr && dev.pixels.size == size) {
+        std::memset(dev.pixels.bytes, 0, size);
+        return;
+    }
+    memory_release(dev.pixels.bytes);
+    dev.pixels = pixel_block{};
+    // The run's first screen may lie among the loaded data's pages; later
+    // ones (a window of another size) come from the heap, which keeps what
+    // it is given back.
+    const size_t bytes = size > 0 ? size : 1;
+    void *block = dev.screens_had > 0 ? std::calloc(bytes, 1) : memory_screen_block(bytes);
+    ++dev.screens_had;
+    if (block == nullptr) {
+        if (std::new_handler handler = std::get_new_handler())
+            handler(); // ends the run
+        throw std::bad_alloc();
+    }
+    dev.pixels.bytes = static_cast<uint8_t *>(block);
+    dev.pixels.size = size;
+}
+
+} // namespace
+
 int dev_set_video_mode(int mode)
 {
     if (mode == DEV_DEFAULT_MODE) {
         if (win_is_open())
             win_close();
-        dev.mode = nullptr;
-        dev.pixels.clear();
-        dev.pixels.shrink_to_fit();
+        dev.mode = nullptr; // the pixels' block is kept for the next mode
         dev.width = dev.height = 0;
         dev.pos_x = dev.pos_y = 0;
         dev.font_scale = 1;
@@ -374,7 +421,7 @@ int dev_set_video_mode(int mode)
     dev.width = width;
     dev.height = height;
     dev.font_scale = m == &NATIVE ? dev_native_font_scale(height) : 1;
-    dev.pixels.assign(static_cast<size_t>(width) * height, 0);
+    set_pixels(static_cast<size_t>(width) * height);
     dev.colour = m->colours - 1; // a new mode draws in its highest colour
     dev.pos_x = dev.pos_y = 0;
     dev.background = 0;

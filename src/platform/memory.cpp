@@ -125,6 +125,18 @@ void prefault_leave(const char *base, size_t size)
     p.ended.wait(hold, [&] { return !p.running; });
 }
 
+// Whether chunks ask for huge pages: only where one or two processors share
+// the work (see above).
+bool chunks_huge()
+{
+#if SVPLOT_HUGE_PAGES
+    static const bool huge = workers_count() <= 2;
+    return huge;
+#else
+    return false;
+#endif
+}
+
 // A new chunk of at least bytes, aligned to CHUNK_ALIGN; null when the
 // system gives no such space.
 chunk *new_chunk(size_t bytes)
@@ -145,8 +157,7 @@ chunk *new_chunk(size_t bytes)
     if (tail > 0)
         munmap(base + size, tail);
 #if SVPLOT_HUGE_PAGES
-    static const bool huge = workers_count() <= 2;
-    if (huge)
+    if (chunks_huge())
         madvise(base, size, MADV_HUGEPAGE); // only a hint; small pages do as well
 #endif
     chunk *c = &chunks[n_chunks++];
@@ -223,6 +234,15 @@ void *memory_block(size_t count, size_t size)
     }
 #endif
     return block != nullptr ? block : std::calloc(count, size);
+}
+
+void *memory_screen_block(size_t bytes)
+{
+#if SVPLOT_BLOCK_CHUNKS
+    if (chunks_huge())
+        return memory_block(bytes, 1);
+#endif
+    return std::calloc(bytes, 1);
 }
 
 void memory_release(void *block)

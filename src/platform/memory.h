@@ -11,6 +11,14 @@ void *memory_block(size_t count, size_t size);
 // Releases a block of memory_block (null is allowed).
 void memory_release(void *block);
 
+// A zero-filled block of bytes for the first screen of a run, set up once the
+// files are loaded. Where the chunks use huge pages it comes from them, after
+// the traces' arrays, in pages most likely faulted in already (the arrays'
+// last huge page, or the faulting in ahead); elsewhere from calloc, where it
+// takes pages that the heap keeps (memory_keep_freed). Null when none can be
+// had. Released with memory_release.
+void *memory_screen_block(size_t bytes);
+
 // Faults in, on a thread of its own, the pages of the next bytes of the
 // address space that the next large blocks come from, while the caller goes
 // on: the counting pass of a long file on one or two processors leaves a

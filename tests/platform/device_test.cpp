@@ -132,6 +132,25 @@ TEST_F(DeviceTest, TextModeHasNoPixels)
     EXPECT_EQ(dev_get_pixel(0, 0), -1);
 }
 
+TEST_F(DeviceTest, EveryNewModeStartsBlack)
+{
+    // The screen's block is kept when the next mode has its size: what was
+    // drawn before must not show through, whether text mode came between or
+    // not; a mode of another size gets a block of its own.
+    const int sequence[] = {18, DEV_DEFAULT_MODE, 18, 18, 16, 18, 19};
+    for (int mode : sequence) {
+        if (mode == DEV_DEFAULT_MODE) {
+            dev_set_video_mode(mode);
+            continue;
+        }
+        set_mode(mode);
+        EXPECT_TRUE(lit_pixels().empty()) << "mode " << mode;
+        dev_set_color(1);
+        dev_fill_rect(0, 0, 319, 199);
+        ASSERT_FALSE(lit_pixels().empty());
+    }
+}
+
 TEST_F(DeviceTest, ColourIsMaskedByTheModesColourCount)
 {
     for (const mode_case &m : MODE_CASES) {
