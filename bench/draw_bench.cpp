@@ -203,7 +203,7 @@ void open_screen(plot_list list)
     dev_use_window(0);
     if (dev_set_video_mode(18) == 0)
         std::abort();
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(app_settings{}.palette);
     plt_draw_all(cv, style, list);
     plt_marks(cv, style, list);
 }

@@ -72,7 +72,7 @@ bool open_screen(int w, int h)
     }
     if (dev_set_video_mode(mode) == 0)
         return false;
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(app_settings{}.palette);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/select.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "app/zoom_view.h"
 #include "gfx/layout.h"
@@ -84,8 +85,7 @@ plot_file *loaded_day(const std::string &path)
 
 struct three_days {
     plot_list list = nullptr;
-    zoom_view view;
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+    app_session session;
     long points = 0;
 
     three_days()
@@ -101,12 +101,10 @@ struct three_days {
         dev_use_window(0);
         if (dev_set_video_mode(18) == 0)
             std::abort();
-        dev_remap_all_palette(palette);
-        const draw_style style = app_draw_style();
-        plt_draw_all(cv, style, list);
-        plt_marks(cv, style, list);
-        plt_select(cv, style, list, SEL_ALL);
-        zoom_view_init(&view, list, "svplot");
+        dev_remap_all_palette(app_settings{}.palette);
+        app_session_of(&session, list);
+        app_phase_first_picture(&session);
+        plt_select(session.screen, session.style, session.list, SEL_ALL);
         for (plot_list it = list; *it != nullptr; ++it)
             for (int k = 0; k < (*it)->sv_count; ++k)
                 points += (*it)->traces[k].n_points;
@@ -115,7 +113,7 @@ struct three_days {
     {
         key_script_source script;
         key_script_init(&script, app_parse_keys(text));
-        app_command_loop(cv, list, &script.source, nullptr, &view, app_draw_style());
+        app_phase_keys(&session, &script.source, nullptr);
     }
 };
 

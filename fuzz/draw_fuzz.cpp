@@ -15,6 +15,7 @@
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/select.h"
+#include "app/session.h"
 #include "app/settings.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
@@ -70,14 +71,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const int mode = modes[data[1] % 6];
     const uint8_t flags = data[2];
     const fuzz_in_temp_dir in_temp_dir;
-    fuzz_reset_settings();
-    plot_settings[mono] = flags & 1;
-    plot_settings[squares] = (flags & 2) ? 0 : 1;
-    plot_settings[show_marks] = (flags & 4) ? 0 : 1;
-    plot_settings[y_together] = (flags & 8) ? 1 : 0;
+    app_settings settings;
+    settings[mono] = flags & 1;
+    settings[squares] = (flags & 2) ? 0 : 1;
+    settings[show_marks] = (flags & 4) ? 0 : 1;
+    settings[y_together] = (flags & 8) ? 1 : 0;
     const fuzz_read_settings rs = fuzz_pick_read_settings(data[3]);
-    plot_settings[smooth_n] = rs.smooth;
-    plot_settings[decimate_n] = rs.decimate;
+    settings[smooth_n] = rs.smooth;
+    settings[decimate_n] = rs.decimate;
     const std::string path = (flags & 32) ? std::string(300, 'p') + ".cmp" : "fuzz.cmp";
 
     plot_list list = nullptr;
@@ -88,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         streams.push_back(stream);
         auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
         fuzz_capture_stdout();
-        const int result = io_load_plot(path.c_str(), stream, file);
+        const int result = io_load_plot(path.c_str(), stream, file, view_options{}, settings);
         const std::string out = fuzz_captured_stdout();
         if (result == 1) {
             fuzz_check_file(file);
@@ -100,22 +101,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     if (list[0] != nullptr) {
-        if (plot_settings[y_together] == 1)
+        if (settings[y_together] == 1)
             plt_common_y(list);
         if (dev_set_video_mode(mode) == 0)
             std::abort();
-        dev_remap_all_palette(palette);
-        gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-        const draw_style style = app_draw_style();
-        plt_draw_all(cv, style, list);
-        plt_marks(cv, style, list);
+        dev_remap_all_palette(settings.palette);
+        app_session session;
+        app_session_of(&session, list);
+        session.settings = settings;
+        app_phase_first_picture(&session);
         if (flags & 16)
-            plt_select(cv, style, list, SEL_ALL);
+            plt_select(session.screen, session.style, session.list, SEL_ALL);
         scripted_keys keys{data + 4, 4, 0};
         const key_source source{&keys, keys_wait, keys_read};
-        app_keyboard_loop(cv, list, &source);
+        app_phase_keys(&session, &source, nullptr);
+        app_session_free(&session);
         if ((data[3] >> 5) == 7) {
-            const std::string page = ps_screen_page(true, style.mono);
+            const std::string page = ps_screen_page(true, settings[mono] != 0);
             if (page.compare(0, 2, "%!") != 0)
                 std::abort();
         }

@@ -12,7 +12,6 @@
 namespace
 {
 
-int32_t initial_settings[PLOT_SETTINGS_COUNT];
 int start_dir = -1;
 std::string temp_dir;
 
@@ -24,7 +23,6 @@ const fuzz_read_settings read_settings[] = {
 
 void fuzz_init()
 {
-    std::memcpy(initial_settings, plot_settings, sizeof initial_settings);
     if (std::freopen("/dev/null", "w", stdout) == nullptr)
         std::abort();
     // The sanitizers and libFuzzer write their reports to descriptor 2 or to
@@ -52,11 +50,6 @@ fuzz_in_temp_dir::~fuzz_in_temp_dir()
 {
     if (fchdir(start_dir) != 0)
         std::abort();
-}
-
-void fuzz_reset_settings()
-{
-    std::memcpy(plot_settings, initial_settings, sizeof initial_settings);
 }
 
 FILE *fuzz_stream(const uint8_t *data, size_t size)

@@ -23,9 +23,6 @@ struct fuzz_in_temp_dir {
     ~fuzz_in_temp_dir();
 };
 
-// plot_settings as they were when the process started.
-void fuzz_reset_settings();
-
 // A read-only stream over the bytes that allows rewinding; the caller closes it.
 FILE *fuzz_stream(const uint8_t *data, size_t size);
 

@@ -52,14 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     argv.push_back(nullptr);
 
     const fuzz_in_temp_dir in_temp_dir;
-    fuzz_reset_settings();
+    app_settings settings;
     run_flags flags{};
-    app_option_pass(static_cast<int>(words.size()), argv.data(), &flags);
+    app_option_pass(static_cast<int>(words.size()), argv.data(), &flags, &settings);
 
-    if (plot_settings[smooth_n] < 1 || plot_settings[decimate_n] < 1)
+    if (settings[smooth_n] < 1 || settings[decimate_n] < 1)
         std::abort();
-    for (int flag : {flags.all, flags.quit, flags.print, flags.dump, plot_settings[mono],
-                     plot_settings[squares], plot_settings[show_marks], plot_settings[y_together]})
+    for (int flag : {flags.all, flags.quit, flags.print, flags.dump, settings[mono],
+                     settings[squares], settings[show_marks], settings[y_together]})
         if (flag != 0 && flag != 1)
             std::abort();
 

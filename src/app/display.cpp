@@ -20,7 +20,7 @@ namespace
 
 } // namespace
 
-void app_display_open(int interactive)
+void app_display_open(int interactive, const app_settings &settings)
 {
     dev_use_window(interactive);
     dev_videoconfig config;
@@ -72,10 +72,10 @@ void app_display_open(int interactive)
         std::printf("Error opening graphics driver.\n");
         quit_with(1);
     }
-    dev_remap_all_palette(palette); // outcome ignored: fixed palettes stay as they are
+    dev_remap_all_palette(settings.palette); // outcome ignored: fixed palettes stay as they are
 }
 
-bool app_display_follow_window()
+bool app_display_follow_window(const app_settings &settings)
 {
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
@@ -88,13 +88,13 @@ bool app_display_follow_window()
     // longer show it is closed, which ends the keyboard loop.
     if (dev_set_video_mode(DEV_NATIVE_MODE) == 0)
         return false;
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(settings.palette);
     return true;
 }
 
-void app_print_screen()
+void app_print_screen(const app_settings &settings)
 {
-    const std::string page = ps_screen_page(true, plot_settings[mono] != 0);
+    const std::string page = ps_screen_page(true, settings[mono] != 0);
     print_spool(page.data(), page.size());
 }
 

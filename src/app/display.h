@@ -1,15 +1,17 @@
 // Opening the display, the print-screen and the shutdown.
 #pragma once
 
+#include "app/settings.h"
+
 // Reports the adapter, sets the matching graphics mode (opening the window
 // when interactive) and loads the palette. Exits with status 1 when no mode
 // can be used.
-void app_display_open(int interactive);
+void app_display_open(int interactive, const app_settings &settings);
 // A native screen in a window takes the window's size again after a resize,
 // with the palette loaded. True when the screen changed size and is to be
 // drawn again.
-bool app_display_follow_window();
+bool app_display_follow_window(const app_settings &settings);
 // Sends the current screen to the print spooler as one PostScript page.
-void app_print_screen();
+void app_print_screen(const app_settings &settings);
 // Restores the start-up mode (closing the window).
 void app_display_close();

@@ -4,7 +4,6 @@
 #include "app/export.h"
 #include "app/readout.h"
 #include "app/select.h"
-#include "app/settings.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
@@ -41,25 +40,20 @@ int extended_key(int scan_code)
     }
 }
 
-// What the loop draws on and with, and the view it changes.
-struct loop_state {
-    gr_canvas &cv;
-    draw_style style;
-    plot_list list;
-    zoom_view *view;
-};
-
 // The readout for the cursor's last position, and the window title with it.
-void show_readout(loop_state &st)
+// Worked out again after every key and pointer event, since a redraw, a new
+// selection or a moved window can change the point under the cursor.
+void show_readout(app_session *s)
 {
-    zoom_view *view = st.view;
-    plot_list list = st.list;
+    zoom_view *view = &s->view;
+    plot_list list = s->list;
     std::string text;
     if (view->has_cursor) {
         const int k = app_panel_at(list, view->cursor_x, view->cursor_y);
         if (k >= 0) {
             const plot_file &file = *list[k];
-            text = app_readout_text(file, app_nearest_point(file, view->cursor_x, view->cursor_y));
+            const readout_point p = app_nearest_point(file, view->cursor_x, view->cursor_y);
+            text = app_readout_text(file, p, plot_list_len(list) > 1);
         }
     }
     if (text == view->readout)
@@ -68,31 +62,39 @@ void show_readout(loop_state &st)
     dev_set_window_title(zoom_view_title(*view).c_str());
 }
 
-// Shows window when it differs from what the screen shows.
-void show_window(loop_state &st, const time_window &window)
+void redraw(app_session *s)
 {
-    if (!zoom_view_set(st.view, window))
-        return;
-    zoom_view_redraw(st.cv, st.style, *st.view, st.list);
-    show_readout(st);
+    zoom_view_redraw(s->screen, s->style, s->view, s->list);
+}
+
+// Shows window when it differs from what the screen shows.
+void show_window(app_session *s, const time_window &window)
+{
+    if (zoom_view_set(&s->view, window))
+        redraw(s);
 }
 
 // The epoch under the cursor, in the window's epochs (those of the first panel).
-double window_epoch_at(const loop_state &st, int x, int y)
+double window_epoch_at(const app_session *s, int x, int y)
 {
-    const int k = app_panel_for_row(st.list, static_cast<float>(y));
-    return zoom_view_from_file(*st.view, static_cast<size_t>(k),
-                               app_epoch_at(st.list, static_cast<float>(x), static_cast<float>(y)));
+    const int k = app_panel_for_row(s->list, static_cast<float>(y));
+    return zoom_view_from_file(s->view, static_cast<size_t>(k),
+                               app_epoch_at(s->list, static_cast<float>(x), static_cast<float>(y)));
 }
 
-void pointer_command(loop_state &st, const pointer_event &e)
+void pointer_command(app_session *s, const pointer_event &e)
 {
-    zoom_view *view = st.view;
-    plot_list list = st.list;
+    zoom_view *view = &s->view;
+    plot_list list = s->list;
     const time_window &w = view->window;
+    // Every event but leave says where the cursor is now: the readout after
+    // a drag or a wheel turn is of the point under it.
+    view->has_cursor = e.kind != pointer_kind::leave;
+    view->cursor_x = static_cast<float>(e.x);
+    view->cursor_y = static_cast<float>(e.y);
     switch (e.kind) {
     case pointer_kind::wheel:
-        show_window(st, zoom_wheel(w, e.notches, window_epoch_at(st, e.x, e.y), view->limits));
+        show_window(s, zoom_wheel(w, e.notches, window_epoch_at(s, e.x, e.y), view->limits));
         break;
     case pointer_kind::pan_drag:
         // The data follows the cursor: a drag to the right shows earlier
@@ -106,63 +108,54 @@ void pointer_command(loop_state &st, const pointer_event &e)
         if (const double width = app_plot_width(list, e.from_y); width > 0.0) {
             const double span = double(view->drag_from.high) - view->drag_from.low;
             show_window(
-                st, zoom_shift(view->drag_from, -(e.x - e.from_x) * span / width, view->limits));
+                s, zoom_shift(view->drag_from, -(e.x - e.from_x) * span / width, view->limits));
         }
         break;
     case pointer_kind::range_drag:
         if (app_panel_at(list, e.from_x, e.from_y) >= 0)
-            show_window(st, zoom_range(window_epoch_at(st, e.from_x, e.from_y),
-                                       window_epoch_at(st, e.x, e.from_y), view->limits));
+            show_window(s, zoom_range(window_epoch_at(s, e.from_x, e.from_y),
+                                      window_epoch_at(s, e.x, e.from_y), view->limits));
         break;
     case pointer_kind::double_click:
-        show_window(st, zoom_whole(view->limits));
+        show_window(s, zoom_whole(view->limits));
         break;
     case pointer_kind::motion:
-        view->has_cursor = true;
-        view->cursor_x = static_cast<float>(e.x);
-        view->cursor_y = static_cast<float>(e.y);
-        show_readout(st);
-        break;
     case pointer_kind::leave:
-        view->has_cursor = false;
-        show_readout(st);
         break;
     }
 }
 
 // The zoom keys; false for a key that is not one of them.
-bool zoom_command(loop_state &st, int key)
+bool zoom_command(app_session *s, int key)
 {
-    zoom_view *view = st.view;
+    zoom_view *view = &s->view;
     const time_window &w = view->window;
     switch (key) {
     case '+':
     case '=':
-        show_window(st, zoom_in(w, view->limits));
+        show_window(s, zoom_in(w, view->limits));
         return true;
     case '-':
-        show_window(st, zoom_out(w, view->limits));
+        show_window(s, zoom_out(w, view->limits));
         return true;
     case '<':
     case ',':
-        show_window(st, zoom_pan(w, -1, view->limits));
+        show_window(s, zoom_pan(w, -1, view->limits));
         return true;
     case '>':
     case '.':
-        show_window(st, zoom_pan(w, 1, view->limits));
+        show_window(s, zoom_pan(w, 1, view->limits));
         return true;
     case '0':
     case KEY_HOME:
-        show_window(st, zoom_whole(view->limits));
+        show_window(s, zoom_whole(view->limits));
         return true;
     case 'Y':
     case 'y':
         // Only a zoomed window has a distance range of its own.
         view->visible_y = !view->visible_y;
-        if (view->zoomed) {
-            zoom_view_redraw(st.cv, st.style, *view, st.list);
-            show_readout(st);
-        }
+        if (view->zoomed)
+            redraw(s);
         return true;
     default:
         return false;
@@ -171,23 +164,10 @@ bool zoom_command(loop_state &st, int key)
 
 } // namespace
 
-void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                       const draw_style *start)
-{
-    zoom_view view;
-    zoom_view_init(&view, list, "svplot");
-    app_command_loop(cv, list, keys, nullptr, &view, start != nullptr ? *start : app_draw_style());
-}
-
-bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                      const pointer_source *pointer, zoom_view *view, const draw_style &start)
+bool app_command_loop(app_session *s, const key_source *keys, const pointer_source *pointer)
 {
     ftrace_drawn(); // the first picture and the one-shot actions (or the scripted keys)
-    // The marks as the settings have them now: an earlier run of the loop (the
-    // scripted keys) may have switched them.
-    loop_state st{cv, start, list, view};
-    st.style.show_marks = plot_settings[show_marks] != 0;
-    const draw_style &style = st.style;
+    const draw_style &style = s->style;
     bool done = false;
     while (!done) {
         keys->wait(keys->context);
@@ -197,14 +177,17 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             return false;
         if (key == KEY_POINTER) {
             pointer_event e;
-            if (pointer != nullptr && pointer->take(pointer->context, &e))
-                pointer_command(st, e);
+            if (pointer != nullptr && pointer->take(pointer->context, &e)) {
+                pointer_command(s, e);
+                show_readout(s);
+            }
             ftrace_drawn();
             continue;
         }
         if (key == 0)
             key = extended_key(keys->read(keys->context));
-        if (zoom_command(st, key)) {
+        if (zoom_command(s, key)) {
+            show_readout(s);
             ftrace_drawn();
             continue;
         }
@@ -232,9 +215,9 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         case 'M':
         case 'm':
-            plot_settings[show_marks] = plot_settings[show_marks] == 0 ? 1 : 0;
-            st.style.show_marks = plot_settings[show_marks] != 0;
-            zoom_view_redraw(cv, style, *view, list);
+            s->settings[show_marks] = s->settings[show_marks] == 0 ? 1 : 0;
+            s->style.show_marks = s->settings[show_marks] != 0;
+            redraw(s);
             break;
         case 'D':
         case 'd':
@@ -242,13 +225,11 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         case 'E':
         case 'e':
-            app_export_numbered(style, list);
+            app_export_numbered(style, s->list);
             break;
         case WINDOW_RESIZED:
-            if (app_display_follow_window()) { // laid out again at the new size
-                zoom_view_redraw(cv, style, *view, list);
-                show_readout(st);
-            }
+            if (app_display_follow_window(s->settings)) // laid out again at the new size
+                redraw(s);
             break;
         case 'Q':
         case 'q':
@@ -259,13 +240,13 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         }
         if (action != SEL_NONE && action != SEL_QUIT) {
-            plt_select(cv, style, list, action);
+            plt_select(s->screen, style, s->list, action);
             // A zoomed window's distance range follows the SVs that are on.
-            if (view->zoomed && view->visible_y) {
-                zoom_view_redraw(cv, style, *view, list);
-                show_readout(st);
-            }
+            if (s->view.zoomed && s->view.visible_y)
+                redraw(s);
         }
+        if (!done)
+            show_readout(s);
         ftrace_drawn();
     }
     return true;

@@ -1,21 +1,13 @@
 // The keyboard command loop.
 #pragma once
 
-#include "app/zoom_view.h"
-#include "gfx/primitives.h"
-#include "gfx/style.h"
-#include "io/plot_data.h"
+#include "app/session.h"
 #include "platform/keys.h"
 
 // Reads key bytes from keys until Q or q, acting on each completely before the
-// next is read.
-// Draws on the run's screen canvas with the style start (the style of the
-// settings when null); M turns the marks of that style on or off.
-void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                       const draw_style *start = nullptr);
-
-// The same loop with zooming: the zoom keys and, when pointer is not null, the
-// mouse act on view. Returns true when Q or q ended it, false when the key
-// source ran out (KEY_END).
-bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                      const pointer_source *pointer, zoom_view *view, const draw_style &start);
+// next is read, with the zoom keys and, when pointer is not null, the mouse.
+// Draws on the session's screen with its style; M turns the marks of the
+// settings and the style on or off. The readout is worked out again after
+// every key and pointer event. Returns true when Q or q ended the loop,
+// false when the key source ran out (KEY_END).
+bool app_command_loop(app_session *s, const key_source *keys, const pointer_source *pointer);

@@ -36,9 +36,10 @@ void release_file(plot_file *file)
 
 } // namespace
 
-int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view)
+int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view,
+                 const app_settings &settings)
 {
-    read_options opts{plot_settings[smooth_n], plot_settings[decimate_n]};
+    read_options opts{settings[smooth_n], settings[decimate_n]};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
     const int result = io_rdfl(path, stream, file, opts);
@@ -48,7 +49,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
     file->time_interval_s = view.interval_s;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
+    plt_autoscale(file, 3, settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
     plt_axis_ticks(file, 1);
@@ -82,7 +83,7 @@ FILE *open_input(const char *arg)
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg, const view_options &view)
+plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings)
 {
     FILE *stream = open_input(arg);
     if (stream == nullptr)
@@ -91,7 +92,7 @@ plot_file *load_one(const char *arg, const view_options &view)
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
-    const int result = io_load_plot(arg, stream, file, view);
+    const int result = io_load_plot(arg, stream, file, view, settings);
     // Nothing reads the stream again; closing it now lets a run take any
     // number of files.
     std::fclose(stream);
@@ -111,6 +112,7 @@ constexpr int LOADERS_MAX = 4;
 struct parallel_load {
     std::vector<const char *> args;
     view_options view;
+    app_settings settings;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
     std::vector<char> done;
@@ -120,28 +122,33 @@ struct parallel_load {
     int written = 0; // files whose messages are out
 };
 
-parallel_load *loading = nullptr;
-thread_local int loading_index = -1;
+// The file a loader thread is loading: what its exit hook is called with.
+struct loader_place {
+    parallel_load *load;
+    int index = -1;
+};
 
 // A loader that runs out of memory lets the messages of the files before its
 // own out, then its own, before the program ends.
-void write_before_exit()
+void write_before_exit(void *context)
 {
-    parallel_load &l = *loading;
+    const loader_place &at = *static_cast<const loader_place *>(context);
+    parallel_load &l = *at.load;
     std::unique_lock<std::mutex> hold(l.lock);
-    l.changed.wait(hold, [&] { return l.written == loading_index; });
+    l.changed.wait(hold, [&] { return l.written == at.index; });
     io_log_set(nullptr);
-    io_log_write(&l.logs[static_cast<size_t>(loading_index)]);
+    io_log_write(&l.logs[static_cast<size_t>(at.index)]);
 }
 
 void loader_main(parallel_load *l)
 {
-    io_log_set_exit_hook(write_before_exit);
+    loader_place at{l};
+    io_log_set_exit_hook(write_before_exit, &at);
     for (int k = l->next.fetch_add(1); k < static_cast<int>(l->args.size());
          k = l->next.fetch_add(1)) {
-        loading_index = k;
+        at.index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
-        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view);
+        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view, l->settings);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
@@ -160,7 +167,7 @@ bool long_file(const char *path)
 // Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
 bool load_in_parallel(const std::vector<const char *> &args, const view_options &view,
-                      plot_list *list, int *loaded)
+                      const app_settings &settings, plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -170,10 +177,10 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
     parallel_load l;
     l.args = args;
     l.view = view;
+    l.settings = settings;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
     l.done.assign(args.size(), 0);
-    loading = &l;
     const int n = std::min<int>({LOADERS_MAX, static_cast<int>(args.size()), workers_count()});
     std::vector<std::thread> loaders;
     for (int i = 0; i < n; ++i) {
@@ -187,7 +194,6 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
         // No thread to be had: the files are loaded in turn. (This thread
         // cannot load them here, as a loader, for it alone writes out the
         // logs that a loader out of memory would wait for.)
-        loading = nullptr;
         return false;
     }
     for (size_t k = 0; k < args.size(); ++k) {
@@ -208,13 +214,13 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
     }
     for (std::thread &t : loaders)
         t.join();
-    loading = nullptr;
     return true;
 }
 
 } // namespace
 
-void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
+void app_load_files(int argc, char **argv, plot_list *list, const view_options &view,
+                    const app_settings &settings)
 {
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
@@ -227,9 +233,9 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
         args.push_back(arg);
     }
     int loaded = 0;
-    if (!load_in_parallel(args, view, list, &loaded)) {
+    if (!load_in_parallel(args, view, settings, list, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg, view)) {
+            if (plot_file *file = load_one(arg, view, settings)) {
                 loaded = 1;
                 plot_list_add(list, file);
             }
@@ -240,7 +246,7 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
         std::printf("Version date: %s\n", VERSION_DATE);
         std::exit(-1);
     }
-    if (plot_settings[y_together] == 1)
+    if (settings[y_together] == 1)
         plt_common_y(*list);
     if (view.interval_s > 0.0)
         plt_common_time_x(*list);

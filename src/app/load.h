@@ -2,19 +2,23 @@
 #pragma once
 
 #include "app/options.h"
+#include "app/settings.h"
 #include "io/plot_data.h"
 
 #include <cstdio>
 
 // Reads one open file into the zero-filled record and prepares it for display,
-// with the gaps, labels and time base of the view options. Returns 1 on
-// success, -1 when the reader rejected the file.
+// with the gaps, labels and time base of the view options and the smoothing,
+// decimation and autoscale of the settings. Returns 1 on success, -1 when
+// the reader rejected the file.
 int io_load_plot(const char *path, FILE *stream, plot_file *file,
-                 const view_options &view = view_options{});
+                 const view_options &view = view_options{},
+                 const app_settings &settings = app_settings{});
 
 // The file pass: every argument that is neither an option nor an option's
 // value is loaded and appended to list. With no file loaded, prints "No files
 // to plot" and the version line and exits with status -1. Applies -YTOGETHER
 // and, with a time axis, gives panels of one start and interval one time range.
 void app_load_files(int argc, char **argv, plot_list *list,
-                    const view_options &view = view_options{});
+                    const view_options &view = view_options{},
+                    const app_settings &settings = app_settings{});

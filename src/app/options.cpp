@@ -1,6 +1,6 @@
 #include "app/options.h"
-#include "app/run.h"
 
+#include "app/process.h"
 #include "app/settings.h"
 #include "app/time_options.h"
 #include "app/usage.h"
@@ -30,7 +30,7 @@ bool is_space(char c)
 }
 
 // -S and -D share their handling; only the setting and the texts differ.
-void apply_count(const char *name, const char *value, int setting, const char *accepted)
+void apply_count(const char *name, const char *value, int32_t *setting, const char *accepted)
 {
     if (value == nullptr) {
         std::printf("%s needs a value, value unchanged\n", name);
@@ -38,7 +38,7 @@ void apply_count(const char *name, const char *value, int setting, const char *a
     }
     const int n = app_option_value(value);
     if (n > 0) {
-        plot_settings[setting] = n;
+        *setting = n;
         std::printf(accepted, n);
     } else {
         std::printf("%s value of %d is bad, value unchanged\n", name, n);
@@ -192,7 +192,7 @@ bool app_option_takes_value(const char *arg)
     return false;
 }
 
-void app_option_pass(int argc, char **argv, run_flags *flags)
+void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings)
 {
     for (int i = 1; i < argc; ++i) {
         char *arg = argv[i];
@@ -209,9 +209,11 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
                 else
                     flags->keys = value;
             } else if (std::strcmp(arg, "-S") == 0)
-                apply_count("-S", value, smooth_n, "Smoothing: Averaging every %d points\n");
+                apply_count("-S", value, &(*settings)[smooth_n],
+                            "Smoothing: Averaging every %d points\n");
             else if (std::strcmp(arg, "-D") == 0)
-                apply_count("-D", value, decimate_n, "Decimating: Taking every %d points\n");
+                apply_count("-D", value, &(*settings)[decimate_n],
+                            "Decimating: Taking every %d points\n");
             else if (std::strcmp(arg, "--SIZE") == 0)
                 apply_size(value, flags);
             else if (std::strcmp(arg, "--PNG") == 0)
@@ -221,7 +223,7 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
             else
                 apply_picture("--PDF", value, &flags->pdf);
         } else if (std::strcmp(arg, "-MONO") == 0) {
-            plot_settings[mono] = 1;
+            (*settings)[mono] = 1;
         } else if (std::strcmp(arg, "-ALL") == 0) {
             flags->all = 1;
         } else if (std::strcmp(arg, "-QUIT") == 0) {
@@ -229,11 +231,11 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         } else if (std::strcmp(arg, "-PRINT") == 0) {
             flags->print = 1;
         } else if (std::strcmp(arg, "-NOSQUARE") == 0) {
-            plot_settings[squares] = 0;
+            (*settings)[squares] = 0;
         } else if (std::strcmp(arg, "-NOMARK") == 0) {
-            plot_settings[show_marks] = 0;
+            (*settings)[show_marks] = 0;
         } else if (std::strcmp(arg, "-YTOGETHER") == 0) {
-            plot_settings[y_together] = 1;
+            (*settings)[y_together] = 1;
         } else if (std::strcmp(arg, "-DUMP") == 0) {
             flags->dump = 1;
         } else if (std::strcmp(arg, "-RMPS") == 0) {

@@ -1,6 +1,8 @@
 // The option pass over the command line.
 #pragma once
 
+#include "app/settings.h"
+
 #include <cstddef>
 
 // How the data is read and shown beyond the defaults: a time-of-day x axis,
@@ -35,9 +37,9 @@ struct run_flags {
     const char *keys;
 };
 
-// Applies every option of argv[1..argc-1] to plot_settings and flags, printing
-// its messages on standard output. Option arguments are upper-cased in place.
-void app_option_pass(int argc, char **argv, run_flags *flags);
+// Applies every option of argv[1..argc-1] to settings and flags, printing its
+// messages on standard output. Option arguments are upper-cased in place.
+void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings);
 
 // True when the (already upper-cased) option takes the next argument as its
 // value. Both passes over the arguments use it to skip that value.

@@ -1,12 +1,16 @@
 #include "app/readout.h"
 
+#include "gfx/title_wrap.h"
 #include "scale/map.h"
 #include "scale/time_ticks.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -87,7 +91,73 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     return best;
 }
 
-std::string app_readout_text(const plot_file &file, const readout_point &p)
+namespace
+{
+
+// A mark or a file name may hold any byte; control bytes go to the window
+// title as \xNN.
+void append_escaped(std::string *out, const char *text, size_t n)
+{
+    for (size_t k = 0; k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(text[k]);
+        if (b < 0x20 || b == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\x%02X", b);
+            *out += esc;
+        } else {
+            *out += static_cast<char>(b);
+        }
+    }
+}
+
+// The ten-based exponent of a ratio of unit factors that is a power of ten
+// (all of the distance units are); false for any other ratio.
+bool power_of_ten(double q, int *exponent)
+{
+    if (!(q > 0.0) || !std::isfinite(q))
+        return false;
+    const double e = std::round(std::log10(q));
+    if (std::fabs(q / std::pow(10.0, e) - 1.0) > 1e-6)
+        return false;
+    *exponent = static_cast<int>(e);
+    return true;
+}
+
+} // namespace
+
+std::string app_value_text(float value, double q)
+{
+    // The shortest digits that read back as the stored value: the digits the
+    // file gave (to a float's precision), not a count chosen for the ticks.
+    char sci[64];
+    const std::to_chars_result r =
+        std::to_chars(sci, sci + sizeof sci, value, std::chars_format::scientific);
+    int shift = 0;
+    if (r.ec != std::errc{} || !std::isfinite(value) || !power_of_ten(q, &shift)) {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.7g", value * q);
+        return text;
+    }
+    *r.ptr = '\0';
+    // "-1.2345e+01": the sign, the digits without the point, the exponent.
+    const char *p = sci;
+    std::string out = *p == '-' ? (++p, "-") : "";
+    std::string digits;
+    for (; *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    const int point = std::atoi(p + 1) + shift + 1; // digits before the decimal point
+    if (digits == "0")
+        return "0";
+    if (point <= 0)
+        return out + "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    if (static_cast<size_t>(point) >= digits.size())
+        return out + digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    return out + digits.substr(0, static_cast<size_t>(point)) + "." +
+           digits.substr(static_cast<size_t>(point));
+}
+
+std::string app_readout_text(const plot_file &file, const readout_point &p, bool name_file)
 {
     if (p.trace < 0 || p.trace >= file.sv_count)
         return "";
@@ -98,37 +168,28 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     const double q = axis.units[base].factor != 0.0f
                          ? double(axis.units[base].factor) / axis.units[unit].factor
                          : 1.0;
-    // Two digits more than the tick labels show.
-    int decimals = 0;
-    std::string value_format = "%.6g";
-    if (std::sscanf(axis.label_format, "%%.%df", &decimals) == 1)
-        value_format = "%." + std::to_string(decimals + 2) + "f";
-    char value[64];
-    std::snprintf(value, sizeof value, value_format.c_str(), trace.y[p.point] * q);
     const time_base times = plt_time_base(&file);
     char when[40] = "";
     if (time_base_on(times))
         std::snprintf(when, sizeof when, " %s",
                       time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
-    char text[200];
-    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s %s %s", trace.sv_number,
-                  static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
-    std::string out = text;
-    // A mark may be any byte of the data; control bytes go to the window
-    // title as \xNN, as they do in file names.
-    std::string marks;
-    for (int32_t j = 0; j < trace.n_marks; ++j) {
-        if (trace.marks[j].point_index != p.point)
-            continue;
-        const unsigned char b = static_cast<unsigned char>(trace.marks[j].mark_char);
-        if (b < 0x20 || b == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\x%02X", b);
-            marks += esc;
-        } else {
-            marks += static_cast<char>(b);
-        }
+    char name[16];
+    plt_sv_name(trace, name);
+    std::string out;
+    if (name_file) {
+        const char *path = plot_file_path(&file);
+        append_escaped(&out, path, std::strlen(path));
+        out += ": ";
     }
+    char text[200];
+    std::snprintf(text, sizeof text, " epoch %.7g%s %s %s", static_cast<double>(trace.x[p.point]),
+                  when, app_value_text(trace.y[p.point], q).c_str(), axis.units[unit].name);
+    append_escaped(&out, name, std::strlen(name));
+    out += text;
+    std::string marks;
+    for (int32_t j = 0; j < trace.n_marks; ++j)
+        if (trace.marks[j].point_index == p.point)
+            append_escaped(&marks, &trace.marks[j].mark_char, 1);
     if (!marks.empty())
         out += " " + marks;
     return out;

@@ -1,6 +1,7 @@
-// The main routine of svplot.
+// The main routine of svplot: the phases of app/session.h in their order.
 #pragma once
 
+#include "app/process.h"
 #include "io/plot_data.h"
 
 #include <string>
@@ -10,18 +11,3 @@ int svplot_main(int argc, char **argv);
 // The window's title: the program's name and the files it shows, cut short
 // when there are many; control bytes of the names written as \xNN.
 std::string app_window_title(plot_list list);
-
-// What svplot and svplot-inspect set up first. A standard stream that is
-// closed gets /dev/null, opened for reading only, in its place: no file
-// opened later (morlen.ps) takes its number, and writes to it still fail. An
-// allocation that fails on any thread ends the run as memory exhaustion does
-// ("calloc failed!", status 255), the messages of earlier files written
-// first.
-void app_guard_process();
-
-// Writes out and closes the standard output. On an error, reports it on
-// standard error and returns false.
-bool app_close_stdout();
-
-// The exit status of a run whose standard output could not be written.
-constexpr int STDOUT_FAILED = 2;

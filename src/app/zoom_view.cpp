@@ -1,6 +1,5 @@
 #include "app/zoom_view.h"
 
-#include "app/settings.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
@@ -10,10 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 
-void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title)
+void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title, bool common_y)
 {
     *view = zoom_view{};
     view->base_title = base_title;
+    view->common_y = common_y;
     for (int k = 0; list[k] != nullptr; ++k) {
         const plot_file *file = list[k];
         view->whole_box.push_back(file->data_box);
@@ -51,7 +51,7 @@ void zoom_view_apply(const zoom_view &view, plot_list list)
             plt_axis_ticks(file, 2);
     }
     // One distance range for all panels stays one while zoomed.
-    if (view.zoomed && view.visible_y && plot_settings[y_together] == 1)
+    if (view.zoomed && view.visible_y && view.common_y)
         plt_common_y(list);
 }
 

@@ -19,6 +19,7 @@
 struct zoom_view {
     bool zoomed = false;
     bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
+    bool common_y = false; // -YTOGETHER: one distance range for all panels
     time_window window{};
     time_window drag_from{}; // the window where the current pan drag began
     zoom_limits limits{};
@@ -34,8 +35,10 @@ struct zoom_view {
     float cursor_y = 0.0f;
 };
 
-// Takes the loaded state of every file of list as the whole-file view.
-void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title);
+// Takes the loaded state of every file of list as the whole-file view; with
+// common_y the panels keep one distance range while zoomed.
+void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title,
+                    bool common_y = false);
 // Writes the data box and the ticks of every file for the view.
 void zoom_view_apply(const zoom_view &view, plot_list list);
 // Takes window as the view's window (the whole data ends the zoom). True when

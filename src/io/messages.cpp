@@ -11,7 +11,8 @@ namespace
 {
 
 thread_local io_message_log *current = nullptr;
-thread_local void (*exit_hook)() = nullptr;
+thread_local void (*exit_hook)(void *) = nullptr;
+thread_local void *exit_context = nullptr;
 
 void add(io_message_log *log, int stream, const char *format, va_list args)
 {
@@ -81,15 +82,16 @@ void io_log_write(const io_message_log *log)
     }
 }
 
-void io_log_set_exit_hook(void (*hook)())
+void io_log_set_exit_hook(void (*hook)(void *), void *context)
 {
     exit_hook = hook;
+    exit_context = context;
 }
 
 void io_log_before_exit()
 {
     if (current != nullptr && exit_hook != nullptr)
-        exit_hook();
+        exit_hook(exit_context);
 }
 
 void io_out_of_memory(const char *tag)

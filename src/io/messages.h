@@ -28,8 +28,9 @@ void io_log_write(const io_message_log *log);
 
 // The program is about to end for want of memory on this thread: a thread
 // with a log calls the hook set for it, which writes out the messages that
-// come before (those of the files before, then its own) first.
-void io_log_set_exit_hook(void (*hook)());
+// come before (those of the files before, then its own) first. The hook is
+// called with the context given with it.
+void io_log_set_exit_hook(void (*hook)(void *), void *context);
 void io_log_before_exit();
 
 // Ends the program for want of memory, on any thread: the messages that come

@@ -425,8 +425,9 @@ int main(int argc, char **argv)
     plot_list list = nullptr;
     plot_list_new(&list);
     run_flags flags{};
-    app_option_pass(argc, argv, &flags);
-    app_load_files(argc, argv, &list, flags.view);
+    app_settings settings;
+    app_option_pass(argc, argv, &flags, &settings);
+    app_load_files(argc, argv, &list, flags.view, settings);
 
     json_out j;
     size_t points = 0;

@@ -19,10 +19,6 @@
 namespace
 {
 
-// Everything here draws on the screen through one canvas.
-gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-draw_style style = app_draw_style();
-
 struct scripted_keys {
     std::vector<int> bytes;
     size_t next = 0;
@@ -50,6 +46,7 @@ struct loop_fixture : testing::Test {
     std::vector<sv_trace> &traces = plot.traces;
     plot_file &file = plot.file;
     plot_list list = nullptr;
+    app_session session;
     std::string old_cwd, dir;
 
     void SetUp() override
@@ -61,7 +58,8 @@ struct loop_fixture : testing::Test {
         plot_list_new(&list);
         plot_list_add(&list, &file);
         ASSERT_NE(dev_set_video_mode(18), 0);
-        plt_draw_all(cv, style, list);
+        app_session_of(&session, list);
+        app_phase_first_picture(&session);
 
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf);
@@ -71,6 +69,7 @@ struct loop_fixture : testing::Test {
     void TearDown() override
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
+        app_session_free(&session);
         std::free(list);
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }
@@ -79,7 +78,7 @@ struct loop_fixture : testing::Test {
     {
         scripted_keys k{bytes};
         const key_source source{&k, scripted_wait, scripted_read};
-        app_keyboard_loop(cv, list, &source);
+        EXPECT_TRUE(app_phase_keys(&session, &source, nullptr));
         return k;
     }
 
@@ -139,12 +138,12 @@ TEST_F(loop_fixture, QuitStopsReadingAtOnce)
 
 TEST_F(loop_fixture, MarksToggleKeepsTheSelection)
 {
-    ASSERT_EQ(plot_settings[show_marks], 1);
+    ASSERT_EQ(session.settings[show_marks], 1);
     run({'n', 'm', 'q'});
-    EXPECT_EQ(plot_settings[show_marks], 0);
+    EXPECT_EQ(session.settings[show_marks], 0);
     EXPECT_EQ(on_flags(), "010");
     run({'M', 'q'});
-    EXPECT_EQ(plot_settings[show_marks], 1);
+    EXPECT_EQ(session.settings[show_marks], 1);
     EXPECT_EQ(on_flags(), "010");
 }
 

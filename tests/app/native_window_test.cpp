@@ -61,7 +61,7 @@ std::vector<uint8_t> replay(const std::string &dir, int w, int h)
     plot_list list = load_in_process(dir, {"a.cmp"});
     dev_set_native_size(w, h);
     EXPECT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(app_settings{}.palette);
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     const draw_style style = app_draw_style();
     plt_draw_all(cv, style, list);
@@ -126,7 +126,7 @@ TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
     ASSERT_EQ(exported.height, 600);
     const std::vector<uint8_t> want = replay(dir, 800, 600);
     for (int i = 0; i < 800 * 600; ++i)
-        ASSERT_EQ(exported.rgb[i], shown_colour(palette[want[i]]))
+        ASSERT_EQ(exported.rgb[i], shown_colour(app_settings{}.palette[want[i]]))
             << "pixel " << i % 800 << "," << i / 800;
     // ... and the window shows it, one pixel per pixel.
     for (int y = 0; y < 600; ++y)

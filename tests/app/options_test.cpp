@@ -20,11 +20,10 @@ struct option_run {
     int decimate = 0;
 };
 
-// Runs the pass on a fresh copy of the settings and restores them afterwards.
+// Runs the pass on settings as a run starts them.
 option_run run_options(const std::vector<std::string> &args)
 {
-    int32_t saved[PLOT_SETTINGS_COUNT];
-    std::memcpy(saved, plot_settings, sizeof saved);
+    app_settings settings;
     std::vector<std::string> storage = args;
     std::vector<char *> argv{const_cast<char *>("svplot")};
     for (auto &a : storage)
@@ -33,13 +32,12 @@ option_run run_options(const std::vector<std::string> &args)
 
     option_run r;
     testing::internal::CaptureStdout();
-    app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags);
+    app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags, &settings);
     r.out = testing::internal::GetCapturedStdout();
     for (size_t i = 1; i + 1 < argv.size(); ++i)
         r.args.emplace_back(argv[i]);
-    r.smooth = plot_settings[smooth_n];
-    r.decimate = plot_settings[decimate_n];
-    std::memcpy(plot_settings, saved, sizeof saved);
+    r.smooth = settings[smooth_n];
+    r.decimate = settings[decimate_n];
     return r;
 }
 
@@ -117,21 +115,19 @@ TEST(OptionPass, UnknownFlagsAreReportedUpperCased)
 
 TEST(OptionPass, FlagsAndSettings)
 {
-    int32_t saved[PLOT_SETTINGS_COUNT];
-    std::memcpy(saved, plot_settings, sizeof saved);
+    app_settings settings;
     std::vector<std::string> storage = {"-Mono", "-nosquare", "-NOMARK", "-ytogether"};
     std::vector<char *> argv{const_cast<char *>("svplot")};
     for (auto &a : storage)
         argv.push_back(a.data());
     run_flags flags{};
     testing::internal::CaptureStdout();
-    app_option_pass(static_cast<int>(argv.size()), argv.data(), &flags);
+    app_option_pass(static_cast<int>(argv.size()), argv.data(), &flags, &settings);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(plot_settings[mono], 1);
-    EXPECT_EQ(plot_settings[squares], 0);
-    EXPECT_EQ(plot_settings[show_marks], 0);
-    EXPECT_EQ(plot_settings[y_together], 1);
-    std::memcpy(plot_settings, saved, sizeof saved);
+    EXPECT_EQ(settings[mono], 1);
+    EXPECT_EQ(settings[squares], 0);
+    EXPECT_EQ(settings[show_marks], 0);
+    EXPECT_EQ(settings[y_together], 1);
 
     const option_run r = run_options({"-dump", "-ALL", "-print", "-Quit"});
     EXPECT_EQ(r.out, "");
@@ -146,15 +142,16 @@ TEST(Settings, InitialValues)
     const int32_t expected[PLOT_SETTINGS_COUNT] = {15,         1,  2,  3,  4,  5, 6, 7,  8, 9,
                                                    10,         11, 12, 13, 14, 0, 0, 15, 0, 1,
                                                    0x3727C5AC, 1,  1,  1,  0,  1, 1, 0,  1};
+    const app_settings settings;
     for (int i = 0; i < PLOT_SETTINGS_COUNT; ++i)
-        EXPECT_EQ(plot_settings[i], expected[i]) << "entry " << i;
+        EXPECT_EQ(settings.table[i], expected[i]) << "entry " << i;
     float f = 0;
-    std::memcpy(&f, &plot_settings[20], sizeof f);
+    std::memcpy(&f, &settings.table[20], sizeof f);
     EXPECT_EQ(f, 1e-5f);
-    EXPECT_EQ(n_trace_colours, 15);
-    EXPECT_EQ(palette[1], 0x002A0000u);
-    EXPECT_EQ(palette[6], 0x0000152Au);
-    EXPECT_EQ(palette[15], 0x003F3F3Fu);
+    EXPECT_EQ(settings.n_trace_colours, 15);
+    EXPECT_EQ(settings.palette[1], 0x002A0000u);
+    EXPECT_EQ(settings.palette[6], 0x0000152Au);
+    EXPECT_EQ(settings.palette[15], 0x003F3F3Fu);
     EXPECT_STREQ(VERSION_DATE, "12/11/97");
 }
 

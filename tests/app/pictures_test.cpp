@@ -69,7 +69,8 @@ option_outcome pass(const char *adapter, const std::vector<std::string> &args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     testing::internal::CaptureStdout();
-    app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags);
+    app_settings settings;
+    app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags, &settings);
     r.out = testing::internal::GetCapturedStdout();
     unsetenv("SVPLOT_ADAPTER");
     dev_reread_adapter();
@@ -227,7 +228,7 @@ TEST_F(run_fixture, PngIsTheScreenOfEveryAdapter)
         EXPECT_EQ(shown.at(15 & (c.colours - 1)), 0xFFFFFFu);
         if (c.colours >= 16) { // the palette's colours as the window shows them
             for (const auto &[index, colour] : shown)
-                EXPECT_EQ(colour, shown_colour(palette[index])) << "index " << index;
+                EXPECT_EQ(colour, shown_colour(app_settings{}.palette[index])) << "index " << index;
         }
     }
 }
@@ -393,7 +394,7 @@ TEST(PictureRedraw, ARedrawIsTheScreenAfterTheKeys)
     plot_list_add(&list, &b.file);
     dev_set_native_size(800, 600);
     ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(app_settings{}.palette);
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     const draw_style style = app_draw_style();
     plt_draw_all(cv, style, list);
@@ -435,8 +436,9 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     plot_list_new(&list);
     plot_list_add(&list, &p.file);
     ASSERT_NE(dev_set_video_mode(18), 0);
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-    plt_draw_all(cv, app_draw_style(), list);
+    app_session session;
+    app_session_of(&session, list);
+    app_phase_first_picture(&session);
 
     char buf[4096];
     const std::string old_cwd = getcwd(buf, sizeof buf);
@@ -446,7 +448,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     std::string keys = "EeE";
     const key_source source{&keys, [](void *) {}, scripted_read};
     testing::internal::CaptureStdout();
-    app_keyboard_loop(cv, list, &source);
+    app_phase_keys(&session, &source, nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Exported svplot-000.png, svplot-000.pdf\n"
                    "Exported svplot-002.png, svplot-002.pdf\n"
@@ -468,7 +470,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
         keys = "e";
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        app_keyboard_loop(cv, list, &source);
+        app_phase_keys(&session, &source, nullptr);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Could not write svplot-005.png: Permission denied\n"
@@ -476,6 +478,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     }
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    app_session_free(&session);
     std::free(list);
     dev_set_video_mode(DEV_DEFAULT_MODE);
 }

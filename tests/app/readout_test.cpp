@@ -73,13 +73,13 @@ TEST(Readout, NearestShownPointAndItsText)
         float column, row;
         const char *text;
     } cases[] = {
-        {30, 60, "SV05 epoch 20 5.000 m"},    // on the point
-        {31, 56, "SV05 epoch 21 5.500 m Sx"}, // both marks of the point
-        {33, 71, "SV05 epoch 22 4.000 m L"},  //
-        {29, 33, "SV09 epoch 20 8.000 m"},    // the other trace is nearer
-        {70, 12, "SV09 epoch 61 9.900 m"},    // not the point outside the area
-        {50, 100, "SV05 epoch 22 4.000 m L"}, // the off trace's point at (50, 100) is not shown
-        {110, 10, "SV09 epoch 61 9.900 m"},   // a corner of the area
+        {30, 60, "SV05 epoch 20 5 m"},      // on the point
+        {31, 56, "SV05 epoch 21 5.5 m Sx"}, // both marks of the point
+        {33, 71, "SV05 epoch 22 4 m L"},    //
+        {29, 33, "SV09 epoch 20 8 m"},      // the other trace is nearer
+        {70, 12, "SV09 epoch 61 9.9 m"},    // not the point outside the area
+        {50, 100, "SV05 epoch 22 4 m L"},   // the off trace's point at (50, 100) is not shown
+        {110, 10, "SV09 epoch 61 9.9 m"},   // a corner of the area
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
@@ -129,17 +129,49 @@ TEST(Readout, TimeOfDayWithATimeAxis)
     p.file.time_start_s = 10 * 3600 + 17 * 60; // epoch 10 at 10:17:00
     p.file.time_interval_s = 30;
     EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
-              "SV05 epoch 21 10:22:30 5.500 m Sx");
+              "SV05 epoch 21 10:22:30 5.5 m Sx");
 }
 
-TEST(Readout, ValueInTheAxisUnit)
+// The value as the data gives it, in the axis's display unit, whatever
+// number of decimals the tick labels have.
+TEST(Readout, ValueInTheAxisUnitWithTheDataPrecision)
 {
     readout_panel p;
     p.file.y_axis.display_unit = 1; // cm, labels with one decimal
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)),
-              "SV05 epoch 20 500.000 cm");
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+              "SV05 epoch 21 550 cm Sx");
     std::strcpy(p.file.y_axis.label_format, "%11.5g");
     EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "SV05 epoch 20 500 cm");
+    struct {
+        float value;
+        double q;
+        const char *text;
+    } cases[] = {
+        {12.3456f, 1.0, "12.3456"},       // more decimals than ticks would give
+        {5.0f, 1.0, "5"},                 //
+        {-0.0125f, 1.0, "-0.0125"},       //
+        {0.0f, 1.0, "0"},                 //
+        {1234.5f, 0.001, "1.2345"},       // m in km
+        {0.0042f, 1000.0, "4.2"},         // m in mm
+        {7.25f, 100.0, "725"},            // m in cm
+        {123456789.0f, 1.0, "123456790"}, // a float's digits, then zeros
+        {1e-7f, 1.0, "0.0000001"},
+        {2.5f, 3.0, "7.5"}, // not a power of ten: seven digits
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(app_value_text(c.value, c.q), c.text) << c.value << " times " << c.q;
+}
+
+// The SV by the name the titles give it (its label when read with labels),
+// and with more than one panel the file it was read from.
+TEST(Readout, NamesTheSvByItsLabelAndThePanelByItsFile)
+{
+    readout_panel p;
+    std::strcpy(p.file.file_name, "day\x1b.cmp");
+    std::strcpy(p.traces[0].label, "G05");
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "G05 epoch 20 5 m");
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 29, 33), true),
+              "day\\x1B.cmp: SV09 epoch 20 8 m");
 }
 
 TEST(Readout, ControlBytesOfMarksAreEscaped)
@@ -147,7 +179,7 @@ TEST(Readout, ControlBytesOfMarksAreEscaped)
     readout_panel p;
     p.add(20, true, {{90, 2}}, {{0, '\x1b'}, {0, '\n'}, {0, 'k'}});
     EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 100, 90)),
-              "SV20 epoch 90 2.000 m \\x1B\\x0Ak");
+              "SV20 epoch 90 2 m \\x1B\\x0Ak");
 }
 
 TEST(Readout, NothingShownGivesNoText)

@@ -23,7 +23,8 @@ view_run run_view(std::vector<std::string> args)
         argv.push_back(a.data());
     view_run r;
     testing::internal::CaptureStdout();
-    app_option_pass(static_cast<int>(argv.size()), argv.data(), &r.flags);
+    app_settings settings;
+    app_option_pass(static_cast<int>(argv.size()), argv.data(), &r.flags, &settings);
     r.out = testing::internal::GetCapturedStdout();
     return r;
 }

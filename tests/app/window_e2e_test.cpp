@@ -53,7 +53,7 @@ std::vector<std::vector<uint8_t>> replay(const std::string &dir)
 {
     plot_list list = load_in_process(dir, {"a.cmp", "b.cmp"});
     EXPECT_NE(dev_set_video_mode(18), 0);
-    dev_remap_all_palette(palette);
+    dev_remap_all_palette(app_settings{}.palette);
     plt_draw_all(cv, style, list);
     plt_marks(cv, style, list);
     for (int action : {SEL_NEXT, SEL_NEXT, SEL_NEXT, SEL_PREV, SEL_PREV, SEL_ALL})
@@ -158,7 +158,8 @@ TEST_F(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
     // The window shows the last screen through the palette, twice as large.
     for (int y = 0; y < 960; ++y)
         for (int x = 0; x < 1280; ++x) {
-            const uint32_t want = shown_colour(palette[expected[1][(y / 2) * 640 + x / 2]]);
+            const uint32_t want =
+                shown_colour(app_settings{}.palette[expected[1][(y / 2) * 640 + x / 2]]);
             const uint32_t got = shot.rgb[static_cast<size_t>(wy + y) * shot.width + wx + x];
             ASSERT_EQ(got, want) << "first differing window pixel " << x << "," << y;
         }

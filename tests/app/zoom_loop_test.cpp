@@ -1,17 +1,11 @@
 // Zoom and pan keys in the command loop: what the screen shows after a key
 // sequence, against other sequences that must show the same, and where a
 // trace lands in a zoomed window.
-#include "app/key_script.h"
-#include "app/keyboard.h"
-#include "app/load.h"
-#include "app/settings.h"
 #include "app/zoom_view.h"
 #include "dump_pages.h"
-#include "gfx/layout.h"
-#include "gfx/traces.h"
 #include "platform/device.h"
-#include "platform/sink.h"
 #include "scale/time_ticks.h"
+#include "session_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -19,35 +13,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-
-// Pointer events, each behind a KEY_POINTER byte, as the window gives them.
-struct pointer_script {
-    std::vector<pointer_event> events;
-    size_t next_byte = 0, next_event = 0;
-};
-
-void no_wait(void *) {}
-
-int pointer_byte(void *context)
-{
-    auto *p = static_cast<pointer_script *>(context);
-    return p->next_byte < p->events.size() ? (++p->next_byte, KEY_POINTER) : KEY_END;
-}
-
-bool pointer_take(void *context, pointer_event *e)
-{
-    auto *p = static_cast<pointer_script *>(context);
-    if (p->next_event >= p->events.size())
-        return false;
-    *e = p->events[p->next_event++];
-    return true;
-}
 
 // SV 3 is 0 for the first 250 records and 10 after; SV 7, off at the start,
 // swings from -10 to 20 and so widens the whole-file range.
@@ -61,15 +33,12 @@ double step_value(int sv, int record)
 struct zoom_loop : testing::Test {
     std::string dir = make_temp_dir();
     std::string old_cwd;
+    std::unique_ptr<session_run> run;
     plot_list list = nullptr;
-    zoom_view view;
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-    int32_t saved[PLOT_SETTINGS_COUNT];
+    zoom_view *view = nullptr;
 
     void SetUp() override
     {
-        std::memcpy(saved, plot_settings, sizeof saved);
-        plot_settings[squares] = 0;
         write_file(dir + "/step.cmp", compact_file({3, 7}, 500, step_value));
         char buf[4096];
         old_cwd = getcwd(buf, sizeof buf);
@@ -77,38 +46,30 @@ struct zoom_loop : testing::Test {
     }
     void TearDown() override
     {
-        dev_set_video_mode(DEV_DEFAULT_MODE);
-        std::memcpy(plot_settings, saved, sizeof saved);
+        run.reset();
         EXPECT_EQ(chdir(old_cwd.c_str()), 0);
     }
 
-    // Loads the file afresh, draws the first picture and takes the keys.
+    // A run of the files (without point squares) and the options, up to the
+    // first picture, then the keys.
     std::vector<uint8_t> screen_after(const std::string &keys,
                                       const std::vector<std::string> &files = {"step.cmp"},
-                                      const view_options &options = view_options{})
+                                      const std::vector<std::string> &options = {})
     {
-        plot_settings[show_marks] = saved[show_marks];
-        plot_list_new(&list);
-        testing::internal::CaptureStdout();
-        for (const std::string &name : files) {
-            FILE *f = std::fopen(name.c_str(), "r");
-            auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-            EXPECT_EQ(io_load_plot(name.c_str(), f, file, options), 1);
-            std::fclose(f);
-            plot_list_add(&list, file);
-        }
-        if (options.interval_s > 0.0)
-            plt_common_time_x(list);
-        EXPECT_NE(dev_set_video_mode(18), 0);
-        dev_remap_all_palette(palette);
-        plt_draw_all(cv, app_draw_style(), list);
-        plt_marks(cv, app_draw_style(), list);
-        zoom_view_init(&view, list, "svplot - " + files[0]);
-        key_script_source script;
-        key_script_init(&script, app_parse_keys(keys.c_str()));
-        EXPECT_FALSE(app_command_loop(cv, list, &script.source, nullptr, &view, app_draw_style()));
-        testing::internal::GetCapturedStdout();
-        return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
+        std::vector<std::string> args = {"-NOSQUARE"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), files.begin(), files.end());
+        run.reset();
+        run = std::make_unique<session_run>(args);
+        list = run->s.list;
+        view = &run->s.view;
+        EXPECT_FALSE(run->keys(keys));
+        return run->pixels();
+    }
+
+    void pointer(const std::vector<pointer_event> &events)
+    {
+        run->pointer(events);
     }
 
     // The row of the plot area where a long horizontal run of trace pixels
@@ -172,17 +133,17 @@ TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
     const plot_box whole = list[0]->data_box;
     EXPECT_EQ(whole.x_low, 2.0f); // the first record's epoch is its count
     EXPECT_EQ(whole.x_high, 501.0f);
-    EXPECT_FALSE(view.zoomed);
+    EXPECT_FALSE(view->zoomed);
 
     screen_after("+");
-    EXPECT_TRUE(view.zoomed);
+    EXPECT_TRUE(view->zoomed);
     EXPECT_EQ(list[0]->data_box.x_low, 126.75f);
     EXPECT_EQ(list[0]->data_box.x_high, 376.25f);
     // The time ticks follow the tick rules over the shown epochs.
     EXPECT_EQ(list[0]->x_axis.major_step, 50.0f);
     EXPECT_EQ(list[0]->x_axis.major_start, 150.0f);
     EXPECT_EQ(list[0]->x_axis.major_end, 350.0f);
-    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 127-376");
+    EXPECT_EQ(zoom_view_title(*view), "svplot - step.cmp - 127-376");
 
     // Later half: only SV 3's tens are shown, so the range closes round them
     // and the trace runs along the middle of the plot area.
@@ -209,29 +170,26 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
 {
     auto drag = [&](const char *keys, std::vector<int> moves) {
         screen_after(keys);
-        pointer_script script;
+        std::vector<pointer_event> events;
         const int x0 = 400, y = 200;
         for (size_t k = 0; k < moves.size(); ++k)
-            script.events.push_back(
-                pointer_event{pointer_kind::pan_drag, moves[k], y, x0, y, 0, k == 0});
-        const key_source bytes{&script, no_wait, pointer_byte};
-        const pointer_source pointer{&script, pointer_take};
-        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view, app_draw_style()));
-        return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
+            events.push_back(pointer_event{pointer_kind::pan_drag, moves[k], y, x0, y, 0, k == 0});
+        pointer(events);
+        return run->pixels();
     };
     const std::vector<uint8_t> one = drag("++", {333});
-    const time_window after_one = view.window;
+    const time_window after_one = view->window;
     const std::vector<uint8_t> three = drag("++", {391, 350, 333});
-    EXPECT_EQ(view.window.low, after_one.low);
-    EXPECT_EQ(view.window.high, after_one.high);
+    EXPECT_EQ(view->window.low, after_one.low);
+    EXPECT_EQ(view->window.high, after_one.high);
     EXPECT_EQ(screen_difference(one, three, 640), "");
     // Dragged to the left, later epochs come into view, by the columns moved.
     screen_after("++");
-    const double span = static_cast<double>(view.window.high) - view.window.low;
+    const double span = static_cast<double>(view->window.high) - view->window.low;
     const double columns = list[0]->screen_box.x_high - list[0]->screen_box.x_low;
-    const float expected = static_cast<float>(view.window.low + 67 * span / columns);
+    const float expected = static_cast<float>(view->window.low + 67 * span / columns);
     drag("++", {333});
-    EXPECT_FLOAT_EQ(view.window.low, expected);
+    EXPECT_FLOAT_EQ(view->window.low, expected);
     // Not zoomed: a drag changes nothing.
     EXPECT_EQ(screen_difference(drag("", {100}), screen_after(""), 640), "");
 }
@@ -245,17 +203,14 @@ TEST_F(zoom_loop, ReadoutFollowsTheCursor)
     const int mid_x = static_cast<int>((s.x_low + s.x_high) / 2);
     const int mid_y = static_cast<int>((s.y_low + s.y_high) / 2);
     auto feed = [&](std::vector<pointer_event> events) {
-        pointer_script script{events};
-        const key_source bytes{&script, no_wait, pointer_byte};
-        const pointer_source pointer{&script, pointer_take};
-        EXPECT_FALSE(app_command_loop(cv, list, &bytes, &pointer, &view, app_draw_style()));
-        return zoom_view_title(view);
+        pointer(events);
+        return zoom_view_title(*view);
     };
     const std::string zoomed = "svplot - step.cmp - 252-501";
     // SV 3 runs along the middle at 10 m from epoch 252 on.
     const std::string on_trace = feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
     EXPECT_EQ(on_trace.substr(0, zoomed.size() + 18), zoomed + " - SV03 epoch 376 ") << on_trace;
-    EXPECT_EQ(on_trace.substr(on_trace.size() - 8), "10.000 m");
+    EXPECT_EQ(on_trace.substr(on_trace.size() - 5), " 10 m");
     EXPECT_EQ(feed({{pointer_kind::leave, mid_x, mid_y, 0, 0, 0, false}}), zoomed);
     feed({{pointer_kind::motion, mid_x, mid_y, 0, 0, 0, false}});
     EXPECT_EQ(feed({{pointer_kind::motion, 2, 2, 0, 0, 0, false}}), zoomed) << "off the panel";
@@ -270,12 +225,10 @@ TEST_F(zoom_loop, ReadoutFollowsTheCursor)
 TEST_F(zoom_loop, TimeAxisPanelsShowTheSameTimes)
 {
     write_file(dir + "/later.cmp", compact_file({3, 7, 9, 11}, 400, step_value));
-    view_options times;
-    times.interval_s = 30.0;
-    times.start_s = 10 * 3600.0; // the first epoch of each file at 10:00:00
-    times.any = true;
+    // The first epoch of each file at 10:00:00.
+    const std::vector<std::string> times = {"--interval", "30", "--start", "10:00"};
     screen_after("+", {"step.cmp", "later.cmp"}, times);
-    ASSERT_TRUE(view.zoomed);
+    ASSERT_TRUE(view->zoomed);
     const plot_box &a = list[0]->data_box, &b = list[1]->data_box;
     const time_base ta = plt_time_base(list[0]), tb = plt_time_base(list[1]);
     EXPECT_EQ(list[0]->first_epoch, 2.0f);
@@ -285,18 +238,18 @@ TEST_F(zoom_loop, TimeAxisPanelsShowTheSameTimes)
     EXPECT_NE(a.x_low, b.x_low);
     // Epochs 126.75 to 376.25 of the first panel: 124.75 and 374.25 epochs of
     // 30 s after 10:00:00, 11:02:22.5 and 13:07:07.5, to the nearest second.
-    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 11:02:23-13:07:08");
+    EXPECT_EQ(zoom_view_title(*view), "svplot - step.cmp later.cmp - 11:02:23-13:07:08");
     // Whole again: each panel as loaded.
     screen_after("+0", {"step.cmp", "later.cmp"}, times);
-    EXPECT_FALSE(view.zoomed);
-    EXPECT_EQ(list[1]->data_box.x_low, view.whole_box[1].x_low);
+    EXPECT_FALSE(view->zoomed);
+    EXPECT_EQ(list[1]->data_box.x_low, view->whole_box[1].x_low);
 }
 
 TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
 {
     screen_after("++++++++++++++++++++");
     EXPECT_FLOAT_EQ(list[0]->data_box.x_high - list[0]->data_box.x_low, 4.0f);
-    EXPECT_EQ(zoom_view_title(view), "svplot - step.cmp - 249.5-253.5");
+    EXPECT_EQ(zoom_view_title(*view), "svplot - step.cmp - 249.5-253.5");
     // The step at epoch 252 shows as a rise across the window.
     EXPECT_EQ(list[0]->data_box.y_low, 0.0f);
     EXPECT_EQ(list[0]->data_box.y_high, 10.0f);

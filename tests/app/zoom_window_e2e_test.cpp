@@ -8,16 +8,9 @@
 // Sections: the replay in this process (replay_input, replay); the program in
 // the window and xdotool (x_session, with the harness of window_support.h);
 // the tests.
-#include "app/key_script.h"
-#include "app/keyboard.h"
-#include "app/load.h"
-#include "app/settings.h"
 #include "app/zoom_view.h"
 #include "dump_pages.h"
-#include "gfx/layout.h"
-#include "gfx/traces.h"
-#include "platform/device.h"
-#include "platform/sink.h"
+#include "session_support.h"
 #include "test_support.h"
 #include "window_support.h"
 #include "x11_support.h"
@@ -27,8 +20,10 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <memory>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -74,32 +69,32 @@ bool next_event(void *context, pointer_event *e)
     return true;
 }
 
-// The program's side of the run, in this process: the file loaded and drawn,
-// then each step's input given to the command loop.
+// The program's side of the run, in this process, through its phases: the
+// file loaded and drawn, then each step's input given to the command loop.
 struct replay {
+    std::unique_ptr<session_run> run;
     plot_list list = nullptr;
-    zoom_view view;
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-
-    // a.cmp of the folder dir.
-    explicit replay(const std::string &dir) : list(load_in_process(dir, {"a.cmp"}))
+    const zoom_view &view() const
     {
-        EXPECT_NE(dev_set_video_mode(18), 0);
-        dev_remap_all_palette(palette);
-        plt_draw_all(cv, app_draw_style(), list);
-        plt_marks(cv, app_draw_style(), list);
-        zoom_view_init(&view, list, "svplot - a.cmp");
+        return run->s.view;
     }
-    ~replay()
+
+    // a.cmp of the folder dir, named as the program in that folder names it.
+    explicit replay(const std::string &dir)
     {
-        dev_set_video_mode(DEV_DEFAULT_MODE);
+        char buf[4096];
+        const std::string old_cwd = getcwd(buf, sizeof buf);
+        EXPECT_EQ(chdir(dir.c_str()), 0);
+        run = std::make_unique<session_run>(std::vector<std::string>{"a.cmp"});
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+        list = run->s.list;
     }
     std::vector<uint8_t> step(replay_input in)
     {
         const key_source keys{&in, no_wait, next_byte};
         const pointer_source pointer{&in, next_event};
-        EXPECT_FALSE(app_command_loop(cv, list, &keys, &pointer, &view, app_draw_style()));
-        return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
+        EXPECT_FALSE(app_phase_keys(&run->s, &keys, &pointer));
+        return run->pixels();
     }
 };
 
@@ -184,7 +179,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     in.pointer(at(pointer_kind::motion, centre, row));
     in.key('+');
     const auto zoomed = r.step(in);
-    EXPECT_EQ(xs.title_when(zoom_view_title(r.view)), zoom_view_title(r.view));
+    EXPECT_EQ(xs.title_when(zoom_view_title(r.view())), zoom_view_title(r.view()));
 
     // 2: a left drag to the left over half the area: later epochs by half a window.
     ASSERT_EQ(xs.run({"mousedown", "1", "mousemove", xs.x(centre - half), xs.y(row), "mouseup", "1",
@@ -213,8 +208,8 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     in.pointer(at(pointer_kind::motion, wheel_at, row));
     in.pointer(pointer_event{pointer_kind::wheel, wheel_at, row, 0, 0, 1, false});
     const auto wheeled = r.step(in);
-    EXPECT_TRUE(r.view.zoomed);
-    EXPECT_EQ(xs.title_when(zoom_view_title(r.view)), zoom_view_title(r.view));
+    EXPECT_TRUE(r.view().zoomed);
+    EXPECT_EQ(xs.title_when(zoom_view_title(r.view())), zoom_view_title(r.view()));
 
     // 5: a right drag over the middle quarter picks its epochs.
     ASSERT_EQ(xs.run({"mousemove", xs.x(from), xs.y(row), "sleep", "0.3", "mousedown", "3",
@@ -226,7 +221,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     in.pointer(at(pointer_kind::motion, from, row));
     in.pointer(pointer_event{pointer_kind::range_drag, to, row, from, row, 0, false});
     const auto picked = r.step(in);
-    const std::string picked_title = zoom_view_title(r.view);
+    const std::string picked_title = zoom_view_title(r.view());
     EXPECT_EQ(xs.title_when(picked_title), picked_title);
 
     // 6: the readout of a point of the first SV: the cursor on it.
@@ -243,7 +238,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     in = {};
     in.pointer(at(pointer_kind::motion, px, py));
     r.step(in);
-    const std::string readout_title = zoom_view_title(r.view);
+    const std::string readout_title = zoom_view_title(r.view());
     EXPECT_NE(readout_title.find(" - SV03 epoch "), std::string::npos) << readout_title;
     EXPECT_EQ(xs.title_when(readout_title), readout_title);
 

@@ -93,19 +93,18 @@ void expect_counted(const plot_file &file, const std::string &out)
 }
 
 struct regress_fixture : testing::Test {
-    int32_t saved[PLOT_SETTINGS_COUNT];
+    app_settings settings;
     std::vector<plot_file *> files;
 
     void SetUp() override
     {
-        std::memcpy(saved, plot_settings, sizeof saved);
         dev_use_window(0);
     }
     void TearDown() override
     {
         reset();
     }
-    // Text mode, no files, the settings as they were.
+    // Text mode, no files, the settings as a run starts.
     void reset()
     {
         dev_set_video_mode(DEV_DEFAULT_MODE);
@@ -114,7 +113,7 @@ struct regress_fixture : testing::Test {
             std::free(f);
         }
         files.clear();
-        std::memcpy(plot_settings, saved, sizeof saved);
+        settings = app_settings{};
     }
 
     // Loads the file n times; the result of each load.
@@ -128,7 +127,7 @@ struct regress_fixture : testing::Test {
             auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            results.push_back(io_load_plot(path.c_str(), stream, file));
+            results.push_back(io_load_plot(path.c_str(), stream, file, view_options{}, settings));
             const std::string out = testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             std::fclose(stream);
@@ -161,8 +160,8 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
                              std::to_string(r.decimate) + ", " + std::to_string(panels) +
                              " panels");
                 reset();
-                plot_settings[smooth_n] = r.smooth;
-                plot_settings[decimate_n] = r.decimate;
+                settings[smooth_n] = r.smooth;
+                settings[decimate_n] = r.decimate;
                 const std::vector<int> results = load(path, panels);
                 ASSERT_EQ(results, std::vector<int>(panels, rejected ? -1 : 1));
                 if (rejected)
@@ -176,19 +175,20 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
                     plt_common_y(list.data());
                 for (int mode : modes) {
                     SCOPED_TRACE("mode " + std::to_string(mode));
-                    plot_settings[mono] = mode == 11 || mode == 15;
-                    const draw_style style = app_draw_style();
-                    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
+                    app_session s;
+                    app_session_of(&s, list.data());
+                    s.settings = settings;
+                    s.settings[mono] = mode == 11 || mode == 15;
                     ASSERT_NE(dev_set_video_mode(mode), 0);
-                    dev_remap_all_palette(palette);
-                    plt_draw_all(cv, style, list.data());
-                    plt_marks(cv, style, list.data());
+                    dev_remap_all_palette(s.settings.palette);
+                    app_phase_first_picture(&s);
                     key_script keys{std::string("aNNPLFm\0M", 9)};
                     const key_source source{&keys, no_wait, next_key};
-                    app_keyboard_loop(cv, list.data(), &source);
+                    app_phase_keys(&s, &source, nullptr);
+                    app_session_free(&s);
                     dev_videoconfig vc{};
                     dev_get_videoconfig(&vc);
-                    const std::string page = ps_screen_page(true, style.mono);
+                    const std::string page = ps_screen_page(true, s.settings[mono] != 0);
                     // One line of hex digits per screen row.
                     EXPECT_EQ(static_cast<int>(std::count(page.begin(), page.end(), '<')),
                               vc.numypixels);

@@ -1,0 +1,125 @@
+#include "app/session.h"
+
+#include "app/display.h"
+#include "app/export.h"
+#include "app/key_script.h"
+#include "app/keyboard.h"
+#include "app/load.h"
+#include "app/run.h"
+#include "app/select.h"
+#include "dump/postscript.h"
+#include "gfx/layout.h"
+#include "gfx/traces.h"
+#include "io/compact_reader.h"
+#include "platform/device.h"
+#include "platform/sink.h"
+
+#include <cstdlib>
+
+void app_session_init(app_session *s)
+{
+    *s = app_session{};
+    s->screen = gr_make_canvas(dev_framebuffer_sink());
+    plot_list_new(&s->list);
+}
+
+void app_session_of(app_session *s, plot_list list, const std::string &title)
+{
+    app_session_init(s);
+    for (int k = 0; list[k] != nullptr; ++k)
+        plot_list_add(&s->list, list[k]);
+    s->title = title;
+}
+
+void app_session_free(app_session *s)
+{
+    if (s->list == nullptr)
+        return;
+    if (s->owns_files)
+        for (int k = 0; s->list[k] != nullptr; ++k) {
+            io_free_traces(s->list[k]);
+            std::free(s->list[k]);
+        }
+    std::free(s->list);
+    s->list = nullptr;
+}
+
+void app_phase_options(app_session *s, int argc, char **argv)
+{
+    app_option_pass(argc, argv, &s->flags, &s->settings);
+}
+
+void app_phase_load(app_session *s, int argc, char **argv)
+{
+    app_load_files(argc, argv, &s->list, s->flags.view, s->settings);
+    s->owns_files = true;
+    s->title = app_window_title(s->list);
+}
+
+void app_phase_display(app_session *s)
+{
+    if (!s->flags.quit)
+        dev_set_window_title(s->title.c_str());
+    if (s->flags.size_w > 0)
+        dev_set_native_size(s->flags.size_w, s->flags.size_h);
+    app_display_open(!s->flags.quit, s->settings);
+}
+
+namespace
+{
+
+// The drawing style of the settings with the view options' legend. Names of
+// SVs that are off are dimmed in dark grey, or in colour 1 where the mode
+// has fewer than 16 colours (on two colours that is the foreground).
+draw_style view_style(const app_settings &settings, const view_options &view)
+{
+    draw_style style = app_draw_style(settings);
+    style.legend = view.legend;
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    return style;
+}
+
+} // namespace
+
+void app_phase_first_picture(app_session *s)
+{
+    s->style = view_style(s->settings, s->flags.view);
+    zoom_view_init(&s->view, s->list, s->title, s->settings[y_together] == 1);
+    plt_draw_all(s->screen, s->style, s->list);
+    plt_marks(s->screen, s->style, s->list);
+}
+
+void app_phase_actions(app_session *s)
+{
+    const run_flags &flags = s->flags;
+    if (flags.all)
+        plt_select(s->screen, s->style, s->list, SEL_ALL);
+    if (flags.print)
+        app_print_screen(s->settings);
+    if (flags.dump)
+        plt_dump_screen(s->style.mono);
+    app_export_files({flags.png, flags.svg, flags.pdf}, s->style, s->list);
+}
+
+bool app_phase_scripted_keys(app_session *s)
+{
+    bool quit = s->flags.quit != 0;
+    if (s->flags.keys != nullptr) {
+        key_script_source script;
+        key_script_init(&script, app_parse_keys(s->flags.keys));
+        quit = app_command_loop(s, &script.source, nullptr) || quit;
+    }
+    return quit;
+}
+
+bool app_phase_keys(app_session *s, const key_source *keys, const pointer_source *pointer)
+{
+    return app_command_loop(s, keys, pointer);
+}
+
+void app_phase_close(app_session *)
+{
+    app_display_close();
+}

@@ -1,0 +1,60 @@
+// One run of svplot as a value: what the options set, the loaded files, the
+// screen canvas, the drawing style and the zoomed view with its readout. The
+// phases of a run each take the session; svplot_main runs them in order, a
+// test runs the ones it needs on a session of its own.
+#pragma once
+
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/zoom_view.h"
+#include "gfx/primitives.h"
+#include "gfx/style.h"
+#include "io/plot_data.h"
+#include "platform/keys.h"
+
+#include <string>
+
+struct app_session {
+    app_settings settings; // as the options and key M leave them
+    run_flags flags{};
+    plot_list list = nullptr;     // the panels, one a file
+    bool owns_files = false;      // the load phase read the files, so the session frees them
+    std::string title = "svplot"; // the window title without range and readout
+    draw_style style;             // what every picture of the run is drawn with
+    gr_canvas screen;             // the run's one screen canvas, on the framebuffer
+    zoom_view view;               // the zoom window, the cursor and its readout
+};
+
+// A session of nothing loaded yet, the settings as a run starts, its canvas on
+// the framebuffer.
+void app_session_init(app_session *s);
+// A session that shows the files of list (not freed with the session), as
+// if the load phase had read them.
+void app_session_of(app_session *s, plot_list list, const std::string &title = "svplot");
+// Frees the list, and the files when the load phase read them.
+void app_session_free(app_session *s);
+
+// The phases, in the order svplot_main runs them.
+//
+// The option pass over argv (exits for --help and --version).
+void app_phase_options(app_session *s, int argc, char **argv);
+// The file pass: every file of argv loaded (exits when none is), and the
+// window title of the files.
+void app_phase_load(app_session *s, int argc, char **argv);
+// The display opened in the mode of the adapter (a window unless -QUIT),
+// at the size of --size on a native screen.
+void app_phase_display(app_session *s);
+// The drawing style for the mode now set, the whole-file view, and the first
+// picture.
+void app_phase_first_picture(app_session *s);
+// The one-shot actions, in this order whatever the order of their options:
+// -ALL, -PRINT, -DUMP, then the pictures of --png, --svg and --pdf.
+void app_phase_actions(app_session *s);
+// The keys of --keys, as a key source that runs out. True when a Q among
+// them, or -QUIT, ends the run here.
+bool app_phase_scripted_keys(app_session *s);
+// The command loop on keys and, when pointer is not null, the mouse. True
+// when Q or q ended it, false when the key source ran out.
+bool app_phase_keys(app_session *s, const key_source *keys, const pointer_source *pointer);
+// The start-up mode restored (the window closed).
+void app_phase_close(app_session *s);

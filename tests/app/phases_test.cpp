@@ -1,0 +1,218 @@
+// A run through the product's phases (options, load, display, first picture,
+// one-shot actions, keys) where opt-in features meet: the zoom with one
+// distance range, the shared time range of time-axis files, the legend's
+// wrap boundary, the zoom's limit at the end of the data, and the readout
+// after keys and drags.
+#include "app/zoom_view.h"
+#include "dump_pages.h"
+#include "platform/device.h"
+#include "scale/time_ticks.h"
+#include "session_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// SV 3 rises slowly; SV 7 swings widely; in the second file they swing
+// with other sizes, so every file has a distance range of its own.
+double small(int sv, int record)
+{
+    return sv == 0 ? record * 0.01 : 2.0 * std::sin(record * 0.05);
+}
+
+double large(int sv, int record)
+{
+    return sv == 0 ? 40.0 - record * 0.02 : 25.0 * std::cos(record * 0.04);
+}
+
+// A file whose first records have no value for any SV ('*', read with
+// --gaps): its data begins later than its first epoch.
+std::string late_file(int records, int missing)
+{
+    std::string f = "COMPACT\nLATE\nSVS 3: 7:\n2 1 2\n";
+    for (int r = 0; r < records; ++r) {
+        if (r > 0)
+            f += "-1\n";
+        if (r < missing)
+            f += "* *\n";
+        else
+            f += std::to_string(r % 5) + ".5 " + std::to_string(r % 3) + ".25\n";
+    }
+    return f + "END\n";
+}
+
+struct phases : testing::Test {
+    std::string dir = make_temp_dir();
+    std::string old_cwd;
+
+    void SetUp() override
+    {
+        write_file(dir + "/small.cmp", compact_file({3, 7}, 300, small));
+        write_file(dir + "/large.cmp", compact_file({3, 7}, 500, large));
+        char buf[4096];
+        old_cwd = getcwd(buf, sizeof buf);
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    }
+};
+
+// -YTOGETHER gives the panels one distance range as loaded, and keeps one
+// while zoomed (over the points each window shows), until Y asks for the
+// whole files' range again.
+TEST_F(phases, OneDistanceRangeStaysOneWhileZoomed)
+{
+    for (const char *keys : {"", "+", "++>", "+Y", "+N", "+A"}) {
+        SCOPED_TRACE(keys);
+        session_run together({"-YTOGETHER", "small.cmp", "large.cmp"});
+        EXPECT_FALSE(together.keys(keys));
+        const plot_box &a = together.s.list[0]->data_box, &b = together.s.list[1]->data_box;
+        EXPECT_EQ(a.y_low, b.y_low);
+        EXPECT_EQ(a.y_high, b.y_high);
+        // Without the option each panel has its own range.
+        session_run apart({"small.cmp", "large.cmp"});
+        EXPECT_FALSE(apart.keys(keys));
+        EXPECT_NE(apart.s.list[0]->data_box.y_high, apart.s.list[1]->data_box.y_high);
+        // The common range holds both panels' ranges.
+        EXPECT_LE(a.y_low, apart.s.list[1]->data_box.y_low);
+        EXPECT_GE(a.y_high, apart.s.list[1]->data_box.y_high);
+        EXPECT_LE(a.y_low, apart.s.list[0]->data_box.y_low);
+        EXPECT_GE(a.y_high, apart.s.list[0]->data_box.y_high);
+    }
+}
+
+// With --interval every panel spans the same times of day: from the earliest
+// start to the latest end among the files, whichever file holds each.
+TEST_F(phases, TimeAxisFilesShareOneTimeRange)
+{
+    write_file("late.cmp", late_file(200, 40));
+    for (const std::vector<std::string> &files :
+         {std::vector<std::string>{"late.cmp", "large.cmp"}, {"large.cmp", "late.cmp"}}) {
+        session_run run({"--gaps", "--interval", "30", "--start", "06:00", files[0], files[1]});
+        plot_list list = run.s.list;
+        const time_base ta = plt_time_base(list[0]), tb = plt_time_base(list[1]);
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_low),
+                         time_of_epoch(tb, list[1]->data_box.x_low));
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_high),
+                         time_of_epoch(tb, list[1]->data_box.x_high));
+        // large.cmp starts first (06:00, its first epoch) and ends last.
+        const int big = files[0] == "large.cmp" ? 0 : 1;
+        const time_base tbig = plt_time_base(list[big]);
+        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, list[big]->data_box.x_low), 6 * 3600.0);
+        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, list[big]->data_box.x_high),
+                         6 * 3600.0 + 30.0 * (list[big]->data_box.x_high - list[big]->first_epoch));
+        EXPECT_EQ(list[big]->data_box.x_high - list[big]->first_epoch, 499.0f);
+        // Zoomed and back, the panels still agree.
+        EXPECT_FALSE(run.keys("+>0"));
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_high),
+                         time_of_epoch(tb, list[1]->data_box.x_high));
+    }
+}
+
+// A legend title whose last name ends on the screen's last column stays on
+// one line; one column less and that name starts a second line.
+TEST_F(phases, LegendWrapsAtTheScreenEdge)
+{
+    std::vector<int> svs;
+    for (int k = 1; k <= 13; ++k)
+        svs.push_back(k);
+    write_file("a.cmp", compact_file(svs, 50, small));
+    setenv("SVPLOT_ADAPTER", "native", 1);
+    dev_reread_adapter();
+    int end = 0;
+    {
+        session_run probe({"--legend", "-ALL", "--size", "640x480", "a.cmp"});
+        ASSERT_EQ(probe.s.list[0]->title_lines, 1);
+        // The file name, 10 pixels, then each "SVnn" and a space but the last.
+        const int left = static_cast<int>(probe.s.list[0]->screen_box.x_low);
+        end = left + 5 * 8 + 10 + 13 * 5 * 8 - 8;
+    }
+    struct {
+        int width, lines;
+    } cases[] = {{end, 1}, {end - 1, 2}, {end + 1, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        const std::string size = std::to_string(c.width) + "x480";
+        session_run run({"--legend", "-ALL", "--size", size, "a.cmp"});
+        EXPECT_EQ(run.s.list[0]->title_lines, c.lines);
+        // The plot area gives the second line its room.
+        session_run plain({"-ALL", "--size", size, "a.cmp"});
+        EXPECT_EQ(run.s.list[0]->screen_box.y_low - plain.s.list[0]->screen_box.y_low,
+                  c.lines == 1 ? 0.0f : 10.0f);
+    }
+    unsetenv("SVPLOT_ADAPTER");
+    dev_reread_adapter();
+}
+
+// Panning a zoomed window right stops with the window's end on the last
+// epoch of the data, the window as wide as before; with two panels that is
+// the end of the longer file, whichever panel shows it.
+TEST_F(phases, ZoomStopsAtTheEndOfTheData)
+{
+    const std::string pans(12, '>');
+    for (const std::vector<std::string> &files : {std::vector<std::string>{"large.cmp"},
+                                                  {"small.cmp", "large.cmp"},
+                                                  {"large.cmp", "small.cmp"}}) {
+        SCOPED_TRACE(files[0] + " " + files.back());
+        session_run run(files);
+        EXPECT_FALSE(run.keys("++"));
+        const time_window zoomed = run.s.view.window;
+        EXPECT_FALSE(run.keys(pans));
+        const time_window &w = run.s.view.window;
+        EXPECT_TRUE(run.s.view.zoomed);
+        EXPECT_EQ(w.high, 501.0f); // large.cmp's 500 records, the first at epoch 2
+        EXPECT_FLOAT_EQ(w.high - w.low, zoomed.high - zoomed.low);
+        for (int k = 0; run.s.list[k] != nullptr; ++k)
+            EXPECT_EQ(run.s.list[k]->data_box.x_high, 501.0f) << "panel " << k;
+        // Back to the start the same way.
+        EXPECT_FALSE(run.keys(std::string(12, '<')));
+        EXPECT_EQ(w.low, 2.0f);
+    }
+}
+
+// After every key and drag the readout is of the point under the cursor on
+// the screen now: the same text a fresh move of the cursor to where it is
+// gives.
+TEST_F(phases, ReadoutFollowsKeysAndDrags)
+{
+    session_run run({"small.cmp", "large.cmp"});
+    const plot_box s = run.s.list[0]->screen_box;
+    const int x = static_cast<int>((s.x_low + s.x_high) / 2);
+    const int y = static_cast<int>((s.y_low + s.y_high) / 2);
+    auto fresh = [&](int px, int py) {
+        run.pointer({{pointer_kind::motion, px, py, 0, 0, 0, false}});
+        return run.s.view.readout;
+    };
+    const std::string first = fresh(x, y);
+    EXPECT_EQ(first.substr(0, 15), "small.cmp: SV03") << first;
+    // N: SV 7 alone is on.
+    EXPECT_FALSE(run.keys("N"));
+    const std::string after_n = run.s.view.readout;
+    EXPECT_EQ(after_n.substr(0, 15), "small.cmp: SV07") << after_n;
+    EXPECT_EQ(fresh(x, y), after_n);
+    EXPECT_FALSE(run.keys("P+"));
+    const std::string zoomed = run.s.view.readout;
+    EXPECT_EQ(fresh(x, y), zoomed);
+    // A left drag moves the window under the cursor, which ends the drag
+    // elsewhere.
+    run.pointer({{pointer_kind::pan_drag, x - 120, y, x, y, 0, true}});
+    const std::string dragged = run.s.view.readout;
+    EXPECT_NE(dragged, zoomed);
+    EXPECT_EQ(fresh(x - 120, y), dragged);
+    EXPECT_NE(run.title().find(dragged), std::string::npos) << run.title();
+    // The second panel names its own file.
+    const plot_box t = run.s.list[1]->screen_box;
+    EXPECT_EQ(fresh(x, static_cast<int>((t.y_low + t.y_high) / 2)).substr(0, 11), "large.cmp: ");
+}
+
+} // namespace
