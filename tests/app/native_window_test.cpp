@@ -10,6 +10,7 @@
 #include "picture_support.h"
 #include "platform/device.h"
 #include "platform/sink.h"
+#include "session_support.h"
 #include "test_support.h"
 #include "window_support.h"
 #include "x11_support.h"
@@ -55,19 +56,19 @@ bool wait_for_png(const std::string &path, rgb_image *img, int seconds)
     return false;
 }
 
-// The screen the file gives on a native w x h screen, drawn in-process.
+// The screen the file gives on a native w x h screen, through the program's
+// phases in this process.
 std::vector<uint8_t> replay(const std::string &dir, int w, int h)
 {
-    plot_list list = load_in_process(dir, {"a.cmp"});
-    dev_set_native_size(w, h);
-    EXPECT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
-    dev_remap_all_palette(app_settings{}.palette);
-    gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-    const draw_style style = app_draw_style();
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
-    std::vector<uint8_t> screen(dev_pixels(), dev_pixels() + static_cast<size_t>(w) * h);
-    dev_set_video_mode(DEV_DEFAULT_MODE);
+    setenv("SVPLOT_ADAPTER", "native", 1);
+    dev_reread_adapter();
+    std::vector<uint8_t> screen;
+    {
+        session_run run({"--size", std::to_string(w) + "x" + std::to_string(h), "a.cmp"}, dir);
+        screen = run.pixels();
+    }
+    unsetenv("SVPLOT_ADAPTER");
+    dev_reread_adapter();
     dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
     return screen;
 }

@@ -10,6 +10,7 @@
 #include "gfx/traces.h"
 #include "platform/device.h"
 #include "platform/sink.h"
+#include "session_support.h"
 #include "test_support.h"
 #include "window_support.h"
 #include "x11_support.h"
@@ -27,10 +28,6 @@
 namespace
 {
 
-// Everything here draws on the screen through one canvas.
-gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-draw_style style = app_draw_style();
-
 // A small file whose SVs rise and fall along the day, with a few marks.
 std::string day_file(const std::vector<int> &svs, int seed)
 {
@@ -42,30 +39,16 @@ std::string day_file(const std::vector<int> &svs, int seed)
         "TEST DATA", [](int i, int epoch) { return epoch % 13 == 5 && i == 1 ? 'e' : '\0'; });
 }
 
-std::vector<uint8_t> framebuffer()
-{
-    return std::vector<uint8_t>(dev_pixels(), dev_pixels() + 640 * 480);
-}
-
 // The screens that the key sequence N N Right P Down A M F1 D L D leaves at
-// each D, replayed through the drawing code without a window.
+// each D, replayed through the program's phases without a window (F1 has no
+// command, and no name in the scripted keys).
 std::vector<std::vector<uint8_t>> replay(const std::string &dir)
 {
-    plot_list list = load_in_process(dir, {"a.cmp", "b.cmp"});
-    EXPECT_NE(dev_set_video_mode(18), 0);
-    dev_remap_all_palette(app_settings{}.palette);
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
-    for (int action : {SEL_NEXT, SEL_NEXT, SEL_NEXT, SEL_PREV, SEL_PREV, SEL_ALL})
-        plt_select(cv, style, list, action);
-    style.show_marks = false;
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
-    std::vector<std::vector<uint8_t>> screens{framebuffer()};
-    plt_select(cv, style, list, SEL_LAST);
-    screens.push_back(framebuffer());
-    style.show_marks = true;
-    dev_set_video_mode(DEV_DEFAULT_MODE);
+    session_run run({"a.cmp", "b.cmp"}, dir);
+    EXPECT_FALSE(run.keys("NN{Right}P{Down}AM"));
+    std::vector<std::vector<uint8_t>> screens{run.pixels()};
+    EXPECT_FALSE(run.keys("L"));
+    screens.push_back(run.pixels());
     return screens;
 }
 

@@ -23,7 +23,6 @@
 #include <memory>
 #include <string>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -81,13 +80,9 @@ struct replay {
 
     // a.cmp of the folder dir, named as the program in that folder names it.
     explicit replay(const std::string &dir)
+        : run(std::make_unique<session_run>(std::vector<std::string>{"a.cmp"}, dir)),
+          list(run->s.list)
     {
-        char buf[4096];
-        const std::string old_cwd = getcwd(buf, sizeof buf);
-        EXPECT_EQ(chdir(dir.c_str()), 0);
-        run = std::make_unique<session_run>(std::vector<std::string>{"a.cmp"});
-        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
-        list = run->s.list;
     }
     std::vector<uint8_t> step(replay_input in)
     {

@@ -6,8 +6,15 @@
 
 #include <gtest/gtest.h>
 
-session_run::session_run(const std::vector<std::string> &arguments)
+#include <unistd.h>
+
+session_run::session_run(const std::vector<std::string> &arguments, const std::string &folder)
 {
+    char buf[4096];
+    const std::string old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
+    if (!folder.empty()) {
+        EXPECT_EQ(chdir(folder.c_str()), 0) << folder;
+    }
     args = {"svplot", "-QUIT"};
     args.insert(args.end(), arguments.begin(), arguments.end());
     for (std::string &a : args)
@@ -22,6 +29,9 @@ session_run::session_run(const std::vector<std::string> &arguments)
     app_phase_first_picture(&s);
     app_phase_actions(&s);
     out = testing::internal::GetCapturedStdout();
+    if (!folder.empty()) {
+        EXPECT_EQ(chdir(old_cwd.c_str()), 0);
+    }
 }
 
 session_run::~session_run()

@@ -17,8 +17,9 @@ struct session_run {
     std::string out; // the standard output of the start
 
     // Runs the phases up to the one-shot actions on "svplot -QUIT" and args,
-    // in the current folder; the messages of the start are kept in out.
-    explicit session_run(const std::vector<std::string> &arguments);
+    // in folder (the current one when empty), the files named as given; the
+    // messages of the start are kept in out.
+    explicit session_run(const std::vector<std::string> &arguments, const std::string &folder = "");
     ~session_run();
     session_run(const session_run &) = delete;
     session_run &operator=(const session_run &) = delete;

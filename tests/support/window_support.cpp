@@ -1,7 +1,5 @@
 #include "window_support.h"
 
-#include "app/load.h"
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -124,23 +122,4 @@ bool wait_for_pages(const std::string &path, size_t pages, int seconds)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return false;
-}
-
-plot_list load_in_process(const std::string &dir, const std::vector<std::string> &names)
-{
-    plot_list list = nullptr;
-    plot_list_new(&list);
-    testing::internal::CaptureStdout();
-    for (const std::string &name : names) {
-        FILE *f = std::fopen((dir + "/" + name).c_str(), "r");
-        EXPECT_NE(f, nullptr) << dir << "/" << name;
-        if (f == nullptr)
-            continue;
-        auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
-        EXPECT_EQ(io_load_plot(name.c_str(), f, file), 1) << name;
-        std::fclose(f);
-        plot_list_add(&list, file);
-    }
-    testing::internal::GetCapturedStdout();
-    return list;
 }

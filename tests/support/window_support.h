@@ -45,7 +45,3 @@ window_geometry get_window_geometry(const std::string &xdotool, const std::strin
 // Waits until the PostScript file holds at least the given number of pages,
 // the last one complete (its closing lines written).
 bool wait_for_pages(const std::string &path, size_t pages, int seconds);
-
-// The files of dir loaded into a new list as svplot loads them, each named as
-// given, with what loading prints kept out of the test's output.
-plot_list load_in_process(const std::string &dir, const std::vector<std::string> &names);
