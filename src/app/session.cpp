@@ -97,7 +97,7 @@ void app_phase_actions(app_session *s)
     if (flags.all)
         plt_select(s->screen, s->style, s->list, SEL_ALL);
     if (flags.print)
-        app_print_screen(s->settings);
+        app_print_screen(s->settings, s->spooler_wait_ms);
     if (flags.dump)
         plt_dump_screen(s->style.mono);
     app_export_files({flags.png, flags.svg, flags.pdf}, s->style, s->list);

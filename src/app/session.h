@@ -11,6 +11,7 @@
 #include "gfx/style.h"
 #include "io/plot_data.h"
 #include "platform/keys.h"
+#include "platform/print.h"
 
 #include <string>
 
@@ -23,6 +24,8 @@ struct app_session {
     draw_style style;             // what every picture of the run is drawn with
     gr_canvas screen;             // the run's one screen canvas, on the framebuffer
     zoom_view view;               // the zoom window, the cursor and its readout
+    int spooler_wait_ms =
+        PRINT_SPOOLER_WAIT_MS; // -PRINT: how long the spooler may take at each step
 };
 
 // A session of nothing loaded yet, the settings as a run starts, its canvas on

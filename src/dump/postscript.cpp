@@ -11,6 +11,7 @@
 #include "dump/postscript.h"
 
 #include "platform/device.h"
+#include "platform/write_all.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -249,22 +250,6 @@ bool read_at(int fd, char *to, size_t n, off_t at)
     return true;
 }
 
-bool write_all(int fd, const std::string &text)
-{
-    const char *p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 // Where the last complete page of a file of size bytes ends: size itself
 // when the file ends with a page, 0 when it holds none. -1 on a read error.
 off_t last_page_end(int fd, off_t size)
@@ -398,8 +383,10 @@ int plt_dump_screen(bool mono)
     bool written;
     {
         const signals_held held;
-        written = screen_page_parts(state == file_state::is_new, mono,
-                                    [fd](const std::string &part) { return write_all(fd, part); });
+        written =
+            screen_page_parts(state == file_state::is_new, mono, [fd](const std::string &part) {
+                return write_all(fd, part.data(), part.size());
+            });
         if (!written) {
             // A page cut short (a full disk) would spoil the pages after it:
             // the file goes back to what it held, and a new one is not left.

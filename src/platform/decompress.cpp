@@ -1,5 +1,7 @@
 #include "platform/decompress.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <unistd.h>
 #include <vector>
@@ -132,19 +134,4 @@ const char *packing_name(packing kind)
 unpack_status unpack_file(packing kind, int in, int out)
 {
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
-}
-
-bool write_all(int fd, const void *data, size_t n)
-{
-    const auto *p = static_cast<const unsigned char *>(data);
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
 }

@@ -23,6 +23,3 @@ const char *packing_name(packing kind);
 // decompressed, to out. Several gzip members or zstd frames one after the
 // other make one text, as the command-line tools read them.
 unpack_status unpack_file(packing kind, int in, int out);
-
-// Writes all n bytes to fd; false when it cannot (as when memory runs out).
-bool write_all(int fd, const void *data, size_t n);

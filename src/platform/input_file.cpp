@@ -1,5 +1,7 @@
 #include "platform/input_file.h"
 
+#include "platform/write_all.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>

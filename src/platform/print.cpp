@@ -49,12 +49,11 @@ void fail(const char *why)
     std::fprintf(stderr, "Could not print: %s\n", why);
 }
 
-// How long the spooler may take: to accept the next bytes of the page while
-// it is being handed over, and to end once it has the whole page. A spooler
-// that keeps to neither is reported; one that stalls before it has the page
-// is ended (it could print no more than part of it), one that has it is left
-// to finish on its own.
-constexpr int SPOOLER_WAIT_MS = 5000;
+// The wait given to print_spool is how long the spooler may take: to accept
+// the next bytes of the page while it is being handed over, and to end once
+// it has the whole page. A spooler that keeps to neither is reported; one
+// that stalls before it has the page is ended (it could print no more than
+// part of it), one that has it is left to finish on its own.
 
 long long now_ms()
 {
@@ -65,12 +64,13 @@ long long now_ms()
 
 enum class sent { whole, refused, stalled };
 
-// Writes all bytes to the pipe, set not to block.
-sent write_all(int fd, const char *data, size_t size)
+// Sends all bytes down the pipe, set not to block, waiting for room at most
+// wait_ms at a time.
+sent send_all(int fd, const char *data, size_t size, int wait_ms)
 {
     while (size > 0) {
         pollfd p{fd, POLLOUT, 0};
-        const int ready = poll(&p, 1, SPOOLER_WAIT_MS);
+        const int ready = poll(&p, 1, wait_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
@@ -87,11 +87,11 @@ sent write_all(int fd, const char *data, size_t size)
     return sent::whole;
 }
 
-// Waits for the spooler to end, at most SPOOLER_WAIT_MS; false when it has
-// not ended by then.
-bool wait_for(pid_t pid, int *status)
+// Waits for the spooler to end, at most wait_ms; false when it has not ended
+// by then.
+bool wait_for(pid_t pid, int *status, int wait_ms)
 {
-    const long long deadline = now_ms() + SPOOLER_WAIT_MS;
+    const long long deadline = now_ms() + wait_ms;
     for (;;) {
         const pid_t waited = waitpid(pid, status, WNOHANG);
         if (waited == pid)
@@ -107,7 +107,7 @@ bool wait_for(pid_t pid, int *status)
 
 } // namespace
 
-int print_spool(const char *data, size_t size)
+int print_spool(const char *data, size_t size, int wait_ms)
 {
     const std::string lpr = find_lpr();
     if (lpr.empty()) {
@@ -141,7 +141,7 @@ int print_spool(const char *data, size_t size)
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGPIPE, &ignore, &previous);
     fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
-    const sent handed = write_all(fds[1], data, size);
+    const sent handed = send_all(fds[1], data, size, wait_ms);
     close(fds[1]);
     sigaction(SIGPIPE, &previous, nullptr);
 
@@ -153,7 +153,7 @@ int print_spool(const char *data, size_t size)
         fail("lpr did not finish");
         return -1;
     }
-    if (!wait_for(pid, &status)) {
+    if (!wait_for(pid, &status, wait_ms)) {
         fail("lpr did not finish");
         return -1;
     }

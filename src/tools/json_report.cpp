@@ -10,6 +10,7 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "io/plot_data.h"
+#include "platform/write_all.h"
 #include "scale/time_ticks.h"
 
 #include <algorithm>
@@ -391,26 +392,6 @@ void write_file(json_out *j, const plot_file &f, bool view)
     j->raw("]}");
 }
 
-// Writes the document; false, with errno set, when not all of it was written.
-bool write_all(int fd, const json_out &j)
-{
-    const char *p = j.text.data();
-    size_t left = j.used;
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = EIO;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -447,7 +428,7 @@ int main(int argc, char **argv)
     j.raw("]}\n");
     std::fflush(stdout);
     // A document cut short must not pass for a whole one.
-    if (!write_all(json_fd, j) || ::close(json_fd) != 0) {
+    if (!write_all(json_fd, j.text.data(), j.used) || ::close(json_fd) != 0) {
         std::fprintf(stderr, "svplot-inspect: could not write the JSON document: %s\n",
                      std::strerror(errno));
         return STDOUT_FAILED;

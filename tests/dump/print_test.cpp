@@ -14,6 +14,10 @@
 namespace
 {
 
+// Long enough for a stand-in lpr that reads to take a page; short enough
+// that one that never ends keeps the tests quick.
+constexpr int SHORT_WAIT_MS = 500;
+
 class Spool : public ::testing::Test
 {
   protected:
@@ -40,10 +44,10 @@ class Spool : public ::testing::Test
         write_file(folder + "/lpr", script);
         ASSERT_EQ(chmod((folder + "/lpr").c_str(), mode), 0);
     }
-    int spool(const std::string &data, std::string *err)
+    int spool(const std::string &data, std::string *err, int wait_ms = PRINT_SPOOLER_WAIT_MS)
     {
         ::testing::internal::CaptureStderr();
-        const int r = print_spool(data.data(), data.size());
+        const int r = print_spool(data.data(), data.size(), wait_ms);
         *err = ::testing::internal::GetCapturedStderr();
         return r;
     }
@@ -94,7 +98,7 @@ TEST_F(Spool, FailuresAreOneLine)
         {"lpr stops reading early", "#!/bin/sh\nexit 0\n", 4000000,
          "Could not print: lpr failed\n"},
         {"lpr killed", "#!/bin/sh\nkill -9 $$\n", 100, "Could not print: lpr failed\n"},
-        // Ended after it has stopped taking the page for 5 seconds.
+        // Ended after it has stopped taking the page for the wait (short here).
         {"lpr never reads", "#!/bin/sh\nexec >/dev/null 2>&1\nexec /bin/sleep 60\n", 4000000,
          "Could not print: lpr did not finish\n"},
     };
@@ -107,13 +111,13 @@ TEST_F(Spool, FailuresAreOneLine)
             fake_lpr(folder, c.script);
         setenv("PATH", folder.c_str(), 1);
         std::string err;
-        EXPECT_EQ(spool(std::string(c.bytes, 'x'), &err), -1);
+        EXPECT_EQ(spool(std::string(c.bytes, 'x'), &err, SHORT_WAIT_MS), -1);
         EXPECT_EQ(err, c.message);
     }
 }
 
-// A spooler that has the whole page but does not end is waited for 5
-// seconds, reported and left running: it may still print the page.
+// A spooler that has the whole page but does not end is waited for (a short
+// wait here), reported and left running: it may still print the page.
 TEST_F(Spool, LprThatDoesNotEndIsLeftWithThePage)
 {
     const std::string out = dir + "/printed", pid_file = dir + "/pid";
@@ -122,7 +126,7 @@ TEST_F(Spool, LprThatDoesNotEndIsLeftWithThePage)
     setenv("PATH", (dir + "/bin").c_str(), 1);
     const std::string data = page_bytes();
     std::string err;
-    EXPECT_EQ(spool(data, &err), -1);
+    EXPECT_EQ(spool(data, &err, SHORT_WAIT_MS), -1);
     EXPECT_EQ(err, "Could not print: lpr did not finish\n");
     EXPECT_TRUE(read_file(out) == data) << "printed bytes differ";
     const pid_t pid = std::atoi(read_file(pid_file).c_str());

@@ -4,6 +4,7 @@
 // spooler that never ends, bad thread settings and names that no terminal or
 // script should take raw. Every run is a child with a time limit; each row
 // checks the status, the messages, and that no other file changed.
+#include "session_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -396,7 +397,9 @@ TEST_F(fault_fixture, UnwritableStandardOutputIsReported)
     }
 }
 
-// A spooler that has the page and never ends does not hold the run up.
+// A spooler that has the page and never ends does not hold the run up: it is
+// reported after the wait (a short one here) and the phases after the print
+// go on. The run is the program's phases in this process.
 TEST_F(fault_fixture, SpoolerThatNeverEnds)
 {
     write_file(path("a.cmp"), "COMPACT\nSVS 5: 12:\n2 1 2\n1.25 a-0.50\n-1\n1.30 2\n");
@@ -406,12 +409,21 @@ TEST_F(fault_fixture, SpoolerThatNeverEnds)
                                     "'\nexec /bin/sleep 60\n");
     ASSERT_EQ(chmod(path("bin/lpr").c_str(), 0755), 0);
     const auto before = others({"lpr.pid", "printed"});
-    const program_result r = run(svplot_bin(), {"-QUIT", "-PRINT", "a.cmp"}, "",
-                                 {{"PATH", path("bin") + ":/usr/bin:/bin"}});
-    expect_in_time(r);
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Could not print: lpr did not finish\n");
-    EXPECT_TRUE(ends_with(r.out, VERSION_LINE));
+    const char *old_path = std::getenv("PATH");
+    const std::string kept = old_path != nullptr ? old_path : "";
+    setenv("PATH", (path("bin") + ":/usr/bin:/bin").c_str(), 1);
+    testing::internal::CaptureStderr();
+    {
+        session_run run({"-PRINT", "a.cmp"}, dir, 500);
+        EXPECT_FALSE(run.keys("N"));
+        EXPECT_EQ(run.s.list[0]->traces[1].on, 1) << "the keys after the print are taken";
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (old_path != nullptr)
+        setenv("PATH", kept.c_str(), 1);
+    else
+        unsetenv("PATH");
+    EXPECT_EQ(err, "Could not print: lpr did not finish\n");
     EXPECT_TRUE(starts_with(read_file(path("printed")), "%!\r\n"));
     EXPECT_TRUE(ends_with(read_file(path("printed")), PAGE_END));
     EXPECT_EQ(others({"lpr.pid", "printed"}), before);

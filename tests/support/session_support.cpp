@@ -8,7 +8,8 @@
 
 #include <unistd.h>
 
-session_run::session_run(const std::vector<std::string> &arguments, const std::string &folder)
+session_run::session_run(const std::vector<std::string> &arguments, const std::string &folder,
+                         int spooler_wait_ms)
 {
     char buf[4096];
     const std::string old_cwd = getcwd(buf, sizeof buf) ? buf : ".";
@@ -23,6 +24,7 @@ session_run::session_run(const std::vector<std::string> &arguments, const std::s
     const int argc = static_cast<int>(argv.size()) - 1;
     testing::internal::CaptureStdout();
     app_session_init(&s);
+    s.spooler_wait_ms = spooler_wait_ms;
     app_phase_options(&s, argc, argv.data());
     app_phase_load(&s, argc, argv.data());
     app_phase_display(&s);

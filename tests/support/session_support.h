@@ -5,6 +5,7 @@
 
 #include "app/session.h"
 #include "platform/keys.h"
+#include "platform/print.h"
 
 #include <cstdint>
 #include <string>
@@ -17,9 +18,11 @@ struct session_run {
     std::string out; // the standard output of the start
 
     // Runs the phases up to the one-shot actions on "svplot -QUIT" and args,
-    // in folder (the current one when empty), the files named as given; the
-    // messages of the start are kept in out.
-    explicit session_run(const std::vector<std::string> &arguments, const std::string &folder = "");
+    // in folder (the current one when empty), the files named as given, the
+    // spooler of -PRINT waited for spooler_wait_ms at each step; the messages
+    // of the start are kept in out.
+    explicit session_run(const std::vector<std::string> &arguments, const std::string &folder = "",
+                         int spooler_wait_ms = PRINT_SPOOLER_WAIT_MS);
     ~session_run();
     session_run(const session_run &) = delete;
     session_run &operator=(const session_run &) = delete;
