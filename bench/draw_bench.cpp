@@ -119,11 +119,11 @@ void make_trace(sv_trace *trace, int sv, const day_shape &shape, std::mt19937 &r
 void prepare(plot_file *file)
 {
     file->cur_sv = 0;
-    plt_autoscale(file, 3, true);
+    plt_autoscale(file, AUTOSCALE_XY, true);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
-    plt_axis_ticks(file, 1);
-    plt_axis_ticks(file, 2);
+    plt_axis_ticks(file, TICKS_X);
+    plt_axis_ticks(file, TICKS_Y);
 }
 
 plot_file *make_day(const day_shape &shape)

@@ -57,11 +57,11 @@ plot_file *made_day(int seed)
             t.y[i] = static_cast<float>(std::sin(i / 9000.0 + s) * (1 + s * 0.2) + noise(rng));
         }
     }
-    plt_autoscale(file, 3, true);
+    plt_autoscale(file, AUTOSCALE_XY, true);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
-    plt_axis_ticks(file, 1);
-    plt_axis_ticks(file, 2);
+    plt_axis_ticks(file, TICKS_X);
+    plt_axis_ticks(file, TICKS_Y);
     return file;
 }
 

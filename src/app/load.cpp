@@ -49,11 +49,11 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
     file->time_interval_s = view.interval_s;
     file->cur_sv = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, 3, settings[autoscale_all] == 1);
+    plt_autoscale(file, AUTOSCALE_XY, settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);
-    plt_axis_ticks(file, 1);
-    plt_axis_ticks(file, 2);
+    plt_axis_ticks(file, TICKS_X);
+    plt_axis_ticks(file, TICKS_Y);
     return result;
 }
 

@@ -46,9 +46,9 @@ void zoom_view_apply(const zoom_view &view, plot_list list)
         const float low = static_cast<float>(zoom_view_to_file(view, k, view.window.low));
         const float high = static_cast<float>(zoom_view_to_file(view, k, view.window.high));
         file->data_box = plt_window_box(*file, view.whole_box[k], low, high, view.visible_y);
-        plt_axis_ticks(file, 1);
+        plt_axis_ticks(file, TICKS_X);
         if (view.visible_y)
-            plt_axis_ticks(file, 2);
+            plt_axis_ticks(file, TICKS_Y);
     }
     // One distance range for all panels stays one while zoomed.
     if (view.zoomed && view.visible_y && view.common_y)

@@ -50,13 +50,13 @@ void store_box(plot_file *file, value_range *x, value_range *y)
 
 // The points visited one at a time, as the ranges are defined; plt_autoscale
 // gives the same boxes faster. Kept for comparison in the tests.
-void plt_autoscale_reference(plot_file *file, int type, bool all)
+void plt_autoscale_reference(plot_file *file, autoscale_range ranges, bool all)
 {
     value_range x;
     value_range y;
     const int n_traces = file->traces != nullptr ? file->sv_count : 0;
 
-    if (type == 1 || type == 3) {
+    if ((ranges & AUTOSCALE_X) != 0) {
         for (int t = 0; t < n_traces; ++t) {
             const sv_trace &trace = file->traces[t];
             for (int i = 0; i < trace.n_points; ++i)
@@ -67,7 +67,7 @@ void plt_autoscale_reference(plot_file *file, int type, bool all)
         x.low = file->data_box.x_low;
     }
 
-    if (type == 2 || type == 3) {
+    if ((ranges & AUTOSCALE_Y) != 0) {
         for (int t = 0; t < n_traces; ++t) {
             const sv_trace &trace = file->traces[t];
             for (int i = 0; i < trace.n_points; ++i) {
@@ -138,22 +138,22 @@ void take_traces(value_range *e, const plot_file *file, int n_traces, bool y)
 
 } // namespace
 
-void plt_autoscale(plot_file *file, int type, bool all)
+void plt_autoscale(plot_file *file, autoscale_range ranges, bool all)
 {
     if (!all) {
-        plt_autoscale_reference(file, type, all);
+        plt_autoscale_reference(file, ranges, all);
         return;
     }
     value_range x;
     value_range y;
     const int n_traces = file->traces != nullptr ? file->sv_count : 0;
-    if (type == 1 || type == 3) {
+    if ((ranges & AUTOSCALE_X) != 0) {
         take_traces(&x, file, n_traces, false);
     } else {
         x.high = file->data_box.x_high;
         x.low = file->data_box.x_low;
     }
-    if (type == 2 || type == 3) {
+    if ((ranges & AUTOSCALE_Y) != 0) {
         take_traces(&y, file, n_traces, true);
     } else {
         y.high = file->data_box.y_high;

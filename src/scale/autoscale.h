@@ -3,10 +3,17 @@
 
 #include "io/plot_data.h"
 
-// type 1: x range only; 2: y range only; 3: both. With all, every point of
-// every trace counts; without, only the traces that are on, and for the y
-// range only their points inside the x range.
-void plt_autoscale(plot_file *file, int type, bool all);
+// Which ranges of the data box the autoscale takes from the traces; the
+// others stay as they are.
+enum autoscale_range : int {
+    AUTOSCALE_X = 1,
+    AUTOSCALE_Y = 2,
+    AUTOSCALE_XY = AUTOSCALE_X | AUTOSCALE_Y,
+};
+
+// With all, every point of every trace counts; without, only the traces that
+// are on, and for the y range only their points inside the x range.
+void plt_autoscale(plot_file *file, autoscale_range ranges, bool all);
 // The same box from the points visited one at a time, on one thread: the
 // reference that plt_autoscale is checked against.
-void plt_autoscale_reference(plot_file *file, int type, bool all);
+void plt_autoscale_reference(plot_file *file, autoscale_range ranges, bool all);

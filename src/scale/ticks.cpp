@@ -136,12 +136,12 @@ tick_steps plt_tick_step(float low, float high, int base_unit, int requested_uni
     return out;
 }
 
-void plt_axis_ticks(plot_file *file, int axis)
+void plt_axis_ticks(plot_file *file, tick_axis axis)
 {
     float low;
     float high;
     axis_units *target;
-    if (axis == 1) {
+    if (axis == TICKS_X) {
         low = file->data_box.x_low;
         high = file->data_box.x_high;
         target = &file->x_axis;
@@ -205,6 +205,6 @@ void plt_common_y(plot_list list)
     for (plot_list p = list; *p != nullptr; ++p) {
         (*p)->data_box.y_high = high;
         (*p)->data_box.y_low = low;
-        plt_axis_ticks(*p, 2);
+        plt_axis_ticks(*p, TICKS_Y);
     }
 }

@@ -16,8 +16,15 @@ struct tick_steps {
 // outward to the next multiple of the minor step.
 tick_steps plt_tick_step(float low, float high, int base_unit, int requested_unit,
                          const unit_entry *units, int snap_low, int snap_high);
-// axis 1: the time axis (x); any other value: the distance axis (y).
-void plt_axis_ticks(plot_file *file, int axis);
+// The axis whose ticks plt_axis_ticks works out: the time axis (x) or the
+// distance axis (y).
+enum tick_axis : int {
+    TICKS_X = 1,
+    TICKS_Y = 2,
+};
+
+// Any value other than TICKS_X is taken as the distance axis.
+void plt_axis_ticks(plot_file *file, tick_axis axis);
 // Writes the label format for a major step into buffer (at least 10 bytes).
 void plt_tick_format(float step, char *buffer);
 void plt_common_y(plot_list list);

@@ -117,8 +117,8 @@ struct panel_b : test_file {
     explicit panel_b(float width = 400.0f)
     {
         set_box(0.0f, 2000.0f, -12.3f, 7.7f);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
+        plt_axis_ticks(&file, TICKS_X);
+        plt_axis_ticks(&file, TICKS_Y);
         file.screen_box = plot_box{100.0f + width, 100.0f, 350.0f, 50.0f};
     }
 };
@@ -193,8 +193,8 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
 {
     test_file t;
     t.set_box(-1.0f, 1.0f, -1.0f, 1.0f);
-    plt_axis_ticks(&t.file, 1);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_X);
+    plt_axis_ticks(&t.file, TICKS_Y);
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
     const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
     const char *labels[] = {"-0.8", "-0.6", "-0.4", "-0.2", "-0.0", "0.2", "0.4", "0.6", "0.8"};
@@ -223,8 +223,8 @@ TEST_F(FrameTest, TimeLabelsAreTruncatedToTheirColumn)
 {
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&t.file, 1);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_X);
+    plt_axis_ticks(&t.file, TICKS_Y);
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
     const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
     const picture want = drawn([&] {
@@ -244,8 +244,8 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
 {
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&t.file, 1);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_X);
+    plt_axis_ticks(&t.file, TICKS_Y);
     ASSERT_STREQ(t.file.y_axis.units[t.file.y_axis.display_unit].name, "cm");
     t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
     const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });

@@ -38,8 +38,8 @@ struct time_panel : test_file {
     time_panel(double start_s)
     {
         set_box(0.0f, 2000.0f, -12.3f, 7.7f);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
+        plt_axis_ticks(&file, TICKS_X);
+        plt_axis_ticks(&file, TICKS_Y);
         file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
         file.first_epoch = 0.0f;
         file.time_start_s = start_s;

@@ -27,7 +27,7 @@ TEST(Autoscale, RangesOverAllTraces)
 {
     test_file t(
         {{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1}, {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
-    plt_autoscale(&t.file, 3, true);
+    plt_autoscale(&t.file, AUTOSCALE_XY, true);
     // The off trace counts as much as the shown one.
     expect_box(t.file.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
 }
@@ -35,23 +35,23 @@ TEST(Autoscale, RangesOverAllTraces)
 TEST(Autoscale, EmptyFilesGetUnitBox)
 {
     test_file none;
-    plt_autoscale(&none.file, 3, true);
+    plt_autoscale(&none.file, AUTOSCALE_XY, true);
     expect_box(none.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 
     test_file empty({{{}, 1}, {{}, 0}});
-    plt_autoscale(&empty.file, 3, true);
+    plt_autoscale(&empty.file, AUTOSCALE_XY, true);
     expect_box(empty.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
 TEST(Autoscale, OneEpochAndEqualValuesWidenByHalf)
 {
     test_file t({{{{7.0f, 2.25f}}, 1}, {{{7.0f, 2.25f}, {7.0f, 2.25f}}, 0}});
-    plt_autoscale(&t.file, 3, true);
+    plt_autoscale(&t.file, AUTOSCALE_XY, true);
     expect_box(t.file.data_box, 6.5f, 7.5f, 1.75f, 2.75f);
 
     // One epoch gives a range of exactly 1: minor 0.1, major 0.2, "%.1f".
     plt_time_units(&t.file.x_axis);
-    plt_axis_ticks(&t.file, 1);
+    plt_axis_ticks(&t.file, TICKS_X);
     EXPECT_EQ(t.file.x_axis.minor_step, 0.1f);
     EXPECT_EQ(t.file.x_axis.major_step, 0.2f);
     EXPECT_STREQ(t.file.x_axis.label_format, "%.1f");
@@ -63,16 +63,16 @@ TEST(Autoscale, TypeSelectsAxes)
 {
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}});
     t.set_box(-10.0f, 10.0f, 8.0f, 8.0f);
-    plt_autoscale(&t.file, 1, true);
+    plt_autoscale(&t.file, AUTOSCALE_X, true);
     // y comes from the data box, and its empty range is still widened.
     expect_box(t.file.data_box, 3.0f, 5.0f, 7.5f, 8.5f);
 
     t.set_box(2.0f, 2.0f, -10.0f, 10.0f);
-    plt_autoscale(&t.file, 2, true);
+    plt_autoscale(&t.file, AUTOSCALE_Y, true);
     expect_box(t.file.data_box, 1.5f, 2.5f, 1.0f, 4.0f);
 
     t.set_box(-1.0f, 1.0f, -2.0f, 2.0f);
-    plt_autoscale(&t.file, 0, true);
+    plt_autoscale(&t.file, static_cast<autoscale_range>(0), true);
     expect_box(t.file.data_box, -1.0f, 1.0f, -2.0f, 2.0f);
 }
 
@@ -81,11 +81,11 @@ TEST(Autoscale, TypeSelectsAxes)
 TEST(Autoscale, ShownTracesOnlyWhenNotAll)
 {
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}, {{{1.0f, 50.0f}, {9.0f, -50.0f}}, 0}});
-    plt_autoscale(&t.file, 3, false);
+    plt_autoscale(&t.file, AUTOSCALE_XY, false);
     expect_box(t.file.data_box, 1.0f, 9.0f, 1.0f, 4.0f);
 
     t.set_box(4.0f, 6.0f, 0.0f, 0.0f);
-    plt_autoscale(&t.file, 2, false);
+    plt_autoscale(&t.file, AUTOSCALE_Y, false);
     expect_box(t.file.data_box, 4.0f, 6.0f, 3.5f, 4.5f); // only the point at epoch 5
 }
 
@@ -97,7 +97,7 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
     for (float v : cases) {
         SCOPED_TRACE(v);
         test_file t({{{{v, v}, {v, v}}, 1}});
-        plt_autoscale(&t.file, 3, true);
+        plt_autoscale(&t.file, AUTOSCALE_XY, true);
         const plot_box &b = t.file.data_box;
         EXPECT_GT(b.x_high, b.x_low);
         EXPECT_GT(b.y_high, b.y_low);
@@ -110,17 +110,17 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
             EXPECT_GE(static_cast<double>(b.y_high) - b.y_low, 32.0 * ulp);
         }
         plt_distance_units(&t.file.y_axis);
-        plt_axis_ticks(&t.file, 2);
+        plt_axis_ticks(&t.file, TICKS_Y);
         EXPECT_GT(t.file.y_axis.minor_step, 0.0f);
         EXPECT_TRUE(std::isfinite(t.file.y_axis.minor_step));
     }
     // Just below the point where the half is absorbed the ordinary rule holds.
     test_file t({{{{4194305.0f, 4194305.0f}}, 1}});
-    plt_autoscale(&t.file, 3, true);
+    plt_autoscale(&t.file, AUTOSCALE_XY, true);
     expect_box(t.file.data_box, 4194304.5f, 4194305.5f, 4194304.5f, 4194305.5f);
     // 10000001 is odd: the halves round to the even neighbours, two apart.
     test_file odd({{{{10000001.0f, 10000001.0f}}, 1}});
-    plt_autoscale(&odd.file, 3, true);
+    plt_autoscale(&odd.file, AUTOSCALE_XY, true);
     expect_box(odd.file.data_box, 10000000.0f, 10000002.0f, 10000000.0f, 10000002.0f);
 }
 
@@ -128,11 +128,11 @@ TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
 {
     test_file t(
         {{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}}, 1}});
-    plt_autoscale(&t.file, 3, true);
+    plt_autoscale(&t.file, AUTOSCALE_XY, true);
     expect_box(t.file.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
 
     test_file all_bad({{{{NAN, NAN}}, 1}});
-    plt_autoscale(&all_bad.file, 3, true);
+    plt_autoscale(&all_bad.file, AUTOSCALE_XY, true);
     expect_box(all_bad.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
@@ -185,8 +185,8 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
             test_file plain(list);
             fast.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
             plain.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
-            plt_autoscale(&fast.file, type, true);
-            plt_autoscale_reference(&plain.file, type, true);
+            plt_autoscale(&fast.file, static_cast<autoscale_range>(type), true);
+            plt_autoscale_reference(&plain.file, static_cast<autoscale_range>(type), true);
             for (int k = 0; k < 4; ++k)
                 ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                     << "trial " << trial << " type " << type << " field " << k;
@@ -231,8 +231,8 @@ TEST(Autoscale, TracesTakenInParallelMatchPointByPoint)
         }
         test_file fast(list);
         test_file plain(list);
-        plt_autoscale(&fast.file, 3, true);
-        plt_autoscale_reference(&plain.file, 3, true);
+        plt_autoscale(&fast.file, AUTOSCALE_XY, true);
+        plt_autoscale_reference(&plain.file, AUTOSCALE_XY, true);
         for (int k = 0; k < 4; ++k)
             ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                 << "trial " << trial << " field " << k;
@@ -264,8 +264,8 @@ TEST(Autoscale, RangesCarriedByTheTracesGiveThePointByPointBox)
                 trace.y_range = value_range{1e9f, -1e9f, true};
             }
         }
-        plt_autoscale(&fast.file, 3, true);
-        plt_autoscale_reference(&plain.file, 3, true);
+        plt_autoscale(&fast.file, AUTOSCALE_XY, true);
+        plt_autoscale_reference(&plain.file, AUTOSCALE_XY, true);
         for (int k = 0; k < 4; ++k)
             EXPECT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
                 << "stale trace " << stale << " field " << k;

@@ -58,7 +58,7 @@ TEST(AxisTicks, WorkedExamples)
         test_file t;
         t.set_box(c.axis == 1 ? c.low : 0.0f, c.axis == 1 ? c.high : 1.0f,
                   c.axis == 1 ? 0.0f : c.low, c.axis == 1 ? 1.0f : c.high);
-        plt_axis_ticks(&t.file, c.axis);
+        plt_axis_ticks(&t.file, static_cast<tick_axis>(c.axis));
         const axis_units &a = c.axis == 1 ? t.file.x_axis : t.file.y_axis;
         EXPECT_STREQ(a.units[a.display_unit].name, c.unit);
         EXPECT_EQ(a.minor_step, c.minor_step);
@@ -77,7 +77,7 @@ TEST(AxisTicks, MinusThreeToMinusOneStartsAtMinusTwoPointNine)
 {
     test_file t;
     t.set_box(0.0f, 1.0f, -3.0f, -1.0f);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_Y);
     EXPECT_EQ(tick_label(t.file.y_axis, t.file.y_axis.minor_start), "-2.9");
     EXPECT_EQ(tick_label(t.file.y_axis, t.file.y_axis.minor_end), "-1.0");
 }
@@ -87,7 +87,7 @@ TEST(AxisTicks, SelectedAxisOnlyIsWritten)
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
     const axis_units x_before = t.file.x_axis;
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_Y);
     EXPECT_EQ(std::memcmp(&x_before, &t.file.x_axis, sizeof x_before), 0);
     EXPECT_STREQ(t.file.y_axis.title, "DISTANCE");
     EXPECT_EQ(t.file.y_axis.base_unit, 2);
@@ -95,7 +95,7 @@ TEST(AxisTicks, SelectedAxisOnlyIsWritten)
     // Any axis number other than 1 means the distance axis.
     test_file u;
     u.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&u.file, 7);
+    plt_axis_ticks(&u.file, static_cast<tick_axis>(7));
     EXPECT_EQ(std::memcmp(&u.file.y_axis, &t.file.y_axis, sizeof u.file.y_axis), 0);
 }
 
@@ -221,7 +221,7 @@ TEST(CommonY, OneFileKeepsItsRange)
 {
     test_file t;
     t.set_box(0.0f, 100.0f, -3.0f, -1.0f);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_Y);
     const axis_units before = t.file.y_axis;
     plot_file *list[] = {&t.file, nullptr};
     plt_common_y(list);
@@ -241,7 +241,7 @@ TEST(CommonY, WidestRangeFromDifferentFiles)
 
     test_file expect;
     expect.set_box(0.0f, 1.0f, -12.3f, 7.7f);
-    plt_axis_ticks(&expect.file, 2);
+    plt_axis_ticks(&expect.file, TICKS_Y);
     for (const test_file *f : {&a, &b, &c}) {
         EXPECT_EQ(f->file.data_box.y_low, -12.3f);
         EXPECT_EQ(f->file.data_box.y_high, 7.7f);
@@ -278,8 +278,8 @@ TEST(AxisTicks, HostileRangesStayFinite)
         SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
         test_file t;
         t.set_box(c.low, c.high, c.low, c.high);
-        plt_axis_ticks(&t.file, 1);
-        plt_axis_ticks(&t.file, 2);
+        plt_axis_ticks(&t.file, TICKS_X);
+        plt_axis_ticks(&t.file, TICKS_Y);
         for (const axis_units *a : {&t.file.x_axis, &t.file.y_axis}) {
             EXPECT_TRUE(std::isfinite(a->minor_step));
             EXPECT_TRUE(std::isfinite(a->major_step));
@@ -295,15 +295,15 @@ TEST(AxisTicks, HostileRangesStayFinite)
     // Descriptors whose unit tables were never filled.
     plot_file blank{};
     blank.data_box = plot_box{10.0f, 0.0f, 1.0f, -1.0f};
-    plt_axis_ticks(&blank, 1);
-    plt_axis_ticks(&blank, 2);
+    plt_axis_ticks(&blank, TICKS_X);
+    plt_axis_ticks(&blank, TICKS_Y);
     EXPECT_TRUE(std::isfinite(blank.y_axis.major_step));
     EXPECT_TRUE(std::isfinite(blank.y_axis.major_start));
 
     // An overflowing range between finite ends is ticked over the whole range.
     test_file t;
     t.set_box(0.0f, 1.0f, -3e38f, 3e38f);
-    plt_axis_ticks(&t.file, 2);
+    plt_axis_ticks(&t.file, TICKS_Y);
     EXPECT_EQ(t.file.y_axis.display_unit, 3);
     EXPECT_GT(t.file.y_axis.major_step, 1e34f);
     EXPECT_LT(t.file.y_axis.major_start, 0.0f);

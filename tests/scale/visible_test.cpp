@@ -86,7 +86,7 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
              {0, 900}, {100, 101}, {250.5f, 300.25f}, {10, 10}, {380, 800}}) {
         SCOPED_TRACE(testing::Message() << low << " .. " << high);
         t.set_box(low, high, 0, 0);
-        plt_autoscale_reference(&t.file, 2, false);
+        plt_autoscale_reference(&t.file, AUTOSCALE_Y, false);
         const plot_box want = t.file.data_box;
         float lo = 0, hi = 0;
         ASSERT_TRUE(plt_visible_y(t.file, low, high, &lo, &hi)); // a window with points

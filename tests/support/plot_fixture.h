@@ -66,11 +66,11 @@ struct test_plot {
     // The data box from every point, the axis units and the ticks.
     void prepare()
     {
-        plt_autoscale(&file, 3, true);
+        plt_autoscale(&file, AUTOSCALE_XY, true);
         plt_time_units(&file.x_axis);
         plt_distance_units(&file.y_axis);
-        plt_axis_ticks(&file, 1);
-        plt_axis_ticks(&file, 2);
+        plt_axis_ticks(&file, TICKS_X);
+        plt_axis_ticks(&file, TICKS_Y);
     }
     // '1' for every trace that is on, '0' for the others.
     std::string on_flags() const
