@@ -118,7 +118,7 @@ void make_trace(sv_trace *trace, int sv, const day_shape &shape, std::mt19937 &r
 // Scales and axes as the loader prepares them.
 void prepare(plot_file *file)
 {
-    file->cur_sv = 0;
+    file->p_returns_to = 0;
     plt_autoscale(file, AUTOSCALE_XY, true);
     plt_time_units(&file->x_axis);
     plt_distance_units(&file->y_axis);

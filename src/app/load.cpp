@@ -47,7 +47,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
         return -1;
     file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
     file->time_interval_s = view.interval_s;
-    file->cur_sv = 0;
+    file->p_returns_to = 0;
     io_say("Autoscaling data\n");
     plt_autoscale(file, AUTOSCALE_XY, settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);

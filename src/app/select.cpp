@@ -34,7 +34,7 @@ int step_first_panel(plot_file *file, int action)
         target = f < last ? f + 1 : f;
         break;
     case SEL_PREV:
-        target = file->cur_sv;
+        target = file->p_returns_to;
         break;
     case SEL_FIRST:
         target = 0;
@@ -48,7 +48,7 @@ int step_first_panel(plot_file *file, int action)
     for (int i = f; i <= last; ++i)
         file->traces[i].on = 0;
     file->traces[target].on = 1;
-    file->cur_sv = position_before(target);
+    file->p_returns_to = position_before(target);
     return file->traces[target].sv_number;
 }
 
@@ -60,7 +60,7 @@ void follow_sv(plot_file *file, int sv_number)
         if (!found && trace.sv_number == sv_number) {
             found = true;
             trace.on = 1;
-            file->cur_sv = position_before(i);
+            file->p_returns_to = position_before(i);
         } else {
             trace.on = 0;
         }
@@ -69,7 +69,7 @@ void follow_sv(plot_file *file, int sv_number)
 
 void select_all(plot_file *file)
 {
-    file->cur_sv = first_on(file);
+    file->p_returns_to = first_on(file);
     for (int i = 0; i < file->sv_count; ++i)
         file->traces[i].on = 1;
 }

@@ -368,7 +368,7 @@ void write_file(json_out *j, const plot_file &f, bool view)
     j->raw(", \"smooth_count\": ");
     j->integer(f.smooth_count);
     j->raw(", \"cur_sv\": ");
-    j->integer(f.cur_sv);
+    j->integer(f.p_returns_to);
     j->raw(", \"data_box\": {\"x_high\": ");
     j->number(f.data_box.x_high);
     j->raw(", \"x_low\": ");

@@ -122,7 +122,7 @@ TEST_F(loop_fixture, KeysMoveTheSelection)
         for (auto &t : traces)
             t.on = 0;
         traces[0].on = 1;
-        file.cur_sv = 0;
+        file.p_returns_to = 0;
         const scripted_keys k = run(c.keys);
         EXPECT_EQ(on_flags(), c.on) << testing::PrintToString(c.keys);
         EXPECT_EQ(k.next, c.keys.size()) << "every key read, and none after q";

@@ -70,7 +70,7 @@ TEST(Select, WorkedSequenceOfFourTraces)
     struct {
         int action;
         const char *on;
-        int cur_sv;
+        int p_returns_to;
     } steps[] = {
         {SEL_NEXT, "0100", 0}, {SEL_NEXT, "0010", 1},  {SEL_NEXT, "0001", 2}, {SEL_NEXT, "0001", 2},
         {SEL_PREV, "0010", 1}, {SEL_PREV, "0100", 0},  {SEL_PREV, "1000", 0}, {SEL_PREV, "1000", 0},
@@ -81,7 +81,7 @@ TEST(Select, WorkedSequenceOfFourTraces)
     for (const auto &step : steps) {
         plt_select(cv, style, p.list, step.action);
         EXPECT_EQ(p.files[0]->on_flags(), step.on) << "step " << k;
-        EXPECT_EQ(p.files[0]->file.cur_sv, step.cur_sv) << "step " << k;
+        EXPECT_EQ(p.files[0]->file.p_returns_to, step.p_returns_to) << "step " << k;
         ++k;
     }
 }
@@ -93,7 +93,7 @@ TEST(Select, SingleTraceFirstPanelStaysPut)
     for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
         plt_select(cv, style, p.list, action);
         EXPECT_EQ(p.files[0]->on_flags(), "1");
-        EXPECT_EQ(p.files[0]->file.cur_sv, 0);
+        EXPECT_EQ(p.files[0]->file.p_returns_to, 0);
     }
 }
 
@@ -107,20 +107,20 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
     plt_select(cv, style, p.list, SEL_NEXT); // SV 7
     EXPECT_EQ(p.files[0]->on_flags(), "010");
     EXPECT_EQ(p.files[1]->on_flags(), "0000");
-    EXPECT_EQ(p.files[1]->file.cur_sv, 0); // kept when the number is missing
+    EXPECT_EQ(p.files[1]->file.p_returns_to, 0); // kept when the number is missing
 
     plt_select(cv, style, p.list, SEL_NEXT); // SV 11: only the first of the two
     EXPECT_EQ(p.files[1]->on_flags(), "1000");
-    EXPECT_EQ(p.files[1]->file.cur_sv, 0);
+    EXPECT_EQ(p.files[1]->file.p_returns_to, 0);
 
     plt_select(cv, style, p.list, SEL_FIRST); // SV 3
     EXPECT_EQ(p.files[1]->on_flags(), "0100");
-    EXPECT_EQ(p.files[1]->file.cur_sv, 0);
+    EXPECT_EQ(p.files[1]->file.p_returns_to, 0);
 
     plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[0]->on_flags(), "111");
     EXPECT_EQ(p.files[1]->on_flags(), "1111");
-    EXPECT_EQ(p.files[1]->file.cur_sv, 1);
+    EXPECT_EQ(p.files[1]->file.p_returns_to, 1);
 }
 
 TEST(Select, AllIncludesPanelsThatShowedNothing)
@@ -131,7 +131,7 @@ TEST(Select, AllIncludesPanelsThatShowedNothing)
     EXPECT_EQ(p.files[1]->on_flags(), "00");
     plt_select(cv, style, p.list, SEL_ALL);
     EXPECT_EQ(p.files[1]->on_flags(), "11");
-    EXPECT_EQ(p.files[1]->file.cur_sv, 2); // no trace was on
+    EXPECT_EQ(p.files[1]->file.p_returns_to, 2); // no trace was on
 }
 
 TEST(Select, EveryPanelIsClearedAndRedrawn)

@@ -61,7 +61,7 @@ TEST(CompactReader, SmallFileGivesItsTracesAndMessages)
         EXPECT_EQ(r.err, "*'s in data! sv 1\n");
         expect_traces(r, {{5, {2, 3}, {1.25f, 1.30f}, ""}, {12, {2, 3}, {-0.5f, 0}, "0:a"}});
         EXPECT_EQ(r.file->smooth_count, 1);
-        EXPECT_EQ(r.file->cur_sv, 0);
+        EXPECT_EQ(r.file->p_returns_to, 0);
         EXPECT_STREQ(r.file->file_name, "test.cmp");
         EXPECT_EQ(r.file->path, nullptr);
     }
