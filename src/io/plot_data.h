@@ -83,7 +83,8 @@ constexpr int FILE_NAME_MAX = 244;
 struct plot_file {
     char file_name[FILE_NAME_MAX]; // the path as given, cut to 243 characters
     // The position in the SV list that key P selects: the one before the
-    // SV that N, P, F or L last selected (the JSON calls it cur_sv).
+    // SV that N, P, F or L last selected, after A the first SV that was on
+    // (the JSON calls it cur_sv).
     int32_t p_returns_to;
     int32_t sv_count;
     int32_t smooth_count;
