@@ -145,6 +145,20 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
     if (n <= 0)
         return;
 
+    // The layout's numbers (h is the text height: 8, times the font's scale
+    // on a native screen) place every row and column of the picture as it
+    // has always been: the dumps and PNGs held by tests/regress/outputs.sha256
+    // depend on each of them, so they stay even where a rounder one would do.
+    //  - y_last: the last row a panel may use; the status line's h rows end
+    //    2 rows above the screen's bottom and begin 3 rows below y_last.
+    //  - margin: left of the plot area, 5 columns, the distance title (one
+    //    character wide), 5 columns, the widest tick label, 3 columns.
+    //  - plot_height: each panel gives 3h + 23 rows to its texts: h + 8 above
+    //    (3 rows, the title, 5 rows down to the area), 2h + 13 below (the
+    //    tick labels 3 rows down, the axis title 5 rows under them, 5 rows
+    //    after), and 2 rows that stay blank above the status line.
+    //  - right: 10 columns kept free so the label of the last tick, centred
+    //    on the area's right edge, stays on the screen.
     const int y_last = (h_screen - 1) - (h + 5);
     int margin = 0;
     for (int i = 0; i < n; ++i) {
