@@ -1,5 +1,6 @@
 // The PNG images of a failed picture comparison: a well-formed file that
 // holds the pixels given, and the three images written where the message says.
+#include "dump_pages.h"
 #include "picture.h"
 
 #include <zlib.h>
@@ -76,6 +77,31 @@ TEST(PicturePng, FailedComparisonLeavesThreeImages)
         EXPECT_EQ(get32(bytes, 16), uint32_t(got.w));
         std::filesystem::remove(path);
     }
+}
+
+// Screens compared after the run (dumped pages, no mode set any more): the
+// message names the pixel and the three images, drawn in the 16 standard
+// colours.
+TEST(PicturePng, DifferingScreensLeaveThreeImages)
+{
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    const std::vector<uint8_t> want(4 * 3, 0);
+    std::vector<uint8_t> got = want;
+    got[6] = 12;
+    const std::string message = screen_difference(got, want, 4);
+    ASSERT_EQ(message.rfind("pixel 2,1: 12 vs 0; pictures: ", 0), 0u) << message;
+    std::istringstream paths(message.substr(message.find("pictures: ") + 10));
+    std::string actual;
+    paths >> actual;
+    EXPECT_NE(actual.find("PicturePng.DifferingScreensLeaveThreeImages"), std::string::npos);
+    std::ifstream f(actual, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_EQ(bytes.substr(0, 4), "\x89PNG");
+    EXPECT_EQ(get32(bytes, 16), 4u);
+    EXPECT_EQ(get32(bytes, 20), 3u);
+    for (std::string path = actual; !path.empty(); path.clear(), paths >> path)
+        std::filesystem::remove(path);
+    EXPECT_EQ(screen_difference(want, want, 4), "");
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "dump_pages.h"
 
+#include "picture_png.h"
+
 #include <cstdio>
 #include <sstream>
 
@@ -30,7 +32,9 @@ std::string screen_difference(const std::vector<uint8_t> &a, const std::vector<u
     for (size_t i = 0; i < a.size(); ++i)
         if (a[i] != b[i])
             return "pixel " + std::to_string(i % width) + "," + std::to_string(i / width) + ": " +
-                   std::to_string(a[i]) + " vs " + std::to_string(b[i]);
+                   std::to_string(a[i]) + " vs " + std::to_string(b[i]) + "; " +
+                   write_failed_pictures(width, static_cast<int>(a.size() / width), a.data(),
+                                         b.data());
     return "";
 }
 

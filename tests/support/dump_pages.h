@@ -10,7 +10,9 @@
 // Every page of a 16-level dump of a width x height screen, row by row.
 std::vector<std::vector<uint8_t>> dump_screens(const std::string &ps, int width, int height);
 
-// The first pixel where two screens differ, as text; "" when they are equal.
+// The first pixel where two screens differ, as text, with the names of the
+// actual (a), expected (b) and difference PNGs written for a look at them
+// (support/picture_png.h); "" when they are equal.
 std::string screen_difference(const std::vector<uint8_t> &a, const std::vector<uint8_t> &b,
                               int width);
 

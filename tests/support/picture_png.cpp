@@ -26,11 +26,30 @@ void chunk(std::string &out, const char *type, const std::string &data)
                    crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
 }
 
+// A colour index as shown: in the current mode's colours, or with no mode
+// set (a test that compares dumped pages after the run) in the 16 standard
+// colours, indices above them grey.
+void shown_rgb(uint8_t index, uint8_t *rgb)
+{
+    static const uint32_t standard[16] = {
+        0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+        0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+    };
+    if (dev_pixels() != nullptr) {
+        dev_display_rgb(index, rgb);
+        return;
+    }
+    const uint32_t c = index < 16 ? standard[index] : 0x808080;
+    rgb[0] = static_cast<uint8_t>(c >> 16);
+    rgb[1] = static_cast<uint8_t>(c >> 8);
+    rgb[2] = static_cast<uint8_t>(c);
+}
+
 std::vector<uint8_t> to_rgb(int w, int h, const uint8_t *px, bool dark)
 {
     std::vector<uint8_t> rgb(size_t(w) * h * 3);
     for (size_t i = 0; i < size_t(w) * h; ++i) {
-        dev_display_rgb(px[i], &rgb[i * 3]);
+        shown_rgb(px[i], &rgb[i * 3]);
         if (dark)
             for (int k = 0; k < 3; ++k)
                 rgb[i * 3 + k] = static_cast<uint8_t>(rgb[i * 3 + k] / 4);
