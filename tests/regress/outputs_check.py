@@ -48,6 +48,43 @@ GENERATED = [
                       "--in-view", "8", "--marks-per-hour", "2"]),
 ]
 
+# The opt-in options, with the files they show most on: these runs come after
+# all of the above, so adding one adds rows and changes none. The zoom and the
+# selection are reached by scripted keys, each D a page of morlen.ps.
+OPT_IN_GENERATED = [
+    ("gen-gaps.cmp", ["--seed", "31", "--hours", "2", "--svs", "8", "--in-view", "5",
+                      "--labels", "--stars-per-hour", "6", "--outages-per-day", "12",
+                      "--marks-per-hour", "3"]),
+]
+OPT_IN_SETS = [
+    ["--interval", "30"],
+    ["--interval", "15", "--start", "06:30"],
+    ["--gaps"],
+    ["--labels"],
+    ["--legend"],
+    ["--legend", "-ALL"],
+    ["--legend", "-ALL", "-MONO", "--labels"],
+    ["--gaps", "--labels", "--legend", "-ALL"],
+    ["--keys", "NNPLFAD"],
+    ["--keys", "+D>D>>>>>>>>D{Home}D"],
+    ["--keys", "++++++++++++++++++++D"],
+    ["--keys", "+YDYD"],
+    ["--keys", "+NDMD"],
+    ["-YTOGETHER", "--keys", "+D>DYD"],
+    ["--interval", "30", "--keys", "+D>D"],
+    ["--gaps", "--keys", "+D"],
+    ["--keys", "{bad}x{Right"],
+]
+# The options that change what is read, for svplot-inspect too.
+OPT_IN_READ_SETS = OPT_IN_SETS[:4]
+# Other screens: (adapter, options, file index among the opt-in singles).
+OPT_IN_ADAPTER_RUNS = [
+    ("native", ["--size", "800x600", "--keys", "+D>D"], 0),
+    ("native", ["--size", "320x200", "--legend", "-ALL"], 1),
+    ("cga", ["--legend", "-ALL", "--labels"], 1),
+    ("hercules", ["--gaps", "--legend", "-ALL", "--keys", "+D"], 2),
+]
+
 
 def sha(data):
     return hashlib.sha256(data).hexdigest()
@@ -70,7 +107,7 @@ def prepare_inputs(source, work):
                 shutil.copyfile(os.path.join(source, folder, name), os.path.join(inputs, dest))
                 names.append(dest)
     gen = os.path.join(source, "bench", "gen_compact.py")
-    for name, args in GENERATED:
+    for name, args in GENERATED + OPT_IN_GENERATED:
         subprocess.run([sys.executable, gen, "-o", os.path.join(inputs, name)] + args,
                        check=True, stdout=subprocess.DEVNULL)
         names.append(name)
@@ -80,6 +117,8 @@ def prepare_inputs(source, work):
 def plan(names):
     """Every run: (key, program, adapter, options, files)."""
     runs = []
+    opt_in_only = [n for n, _ in OPT_IN_GENERATED]
+    names = [n for n in names if n not in opt_in_only]
     examples = [n for n in names if n.startswith("examples-")]
     generated = [n for n, _ in GENERATED]
     for name in names:
@@ -94,6 +133,16 @@ def plan(names):
         for name in (examples[0], "gen-b.cmp", "regress-many-svs.cmp"):
             for opts in MULTI_OPTION_SETS:
                 runs.append(("svplot", adapter, opts, [name]))
+    singles = [[examples[0]], ["gen-b.cmp"], ["gen-gaps.cmp"]]
+    pairs = [examples[:2], ["gen-a.cmp", "gen-gaps.cmp"]]
+    for opts in OPT_IN_SETS:
+        for group in singles + pairs:
+            runs.append(("svplot", "vga", opts, group))
+    for opts in OPT_IN_READ_SETS:
+        for group in singles + pairs:
+            runs.append(("inspect", "vga", opts, group))
+    for adapter, opts, k in OPT_IN_ADAPTER_RUNS:
+        runs.append(("svplot", adapter, opts, singles[k]))
     unique = []
     for run in runs:  # the vga adapter runs repeat some of the first ones
         if run not in unique:
