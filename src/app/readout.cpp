@@ -1,6 +1,5 @@
 #include "app/readout.h"
 
-#include "gfx/title_wrap.h"
 #include "scale/map.h"
 #include "scale/time_ticks.h"
 
@@ -173,8 +172,8 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
     if (time_base_on(times))
         std::snprintf(when, sizeof when, " %s",
                       time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
-    char name[16];
-    plt_sv_name(trace, name);
+    char name[SV_NAME_MAX];
+    io_trace_name(trace, name);
     std::string out;
     if (name_file) {
         const char *path = plot_file_path(&file);

@@ -16,11 +16,11 @@ int app_panel_at(plot_list list, float column, float row);
 // The nearest point, in screen distance, among the points of the traces that
 // are on and that the plot area shows.
 readout_point app_nearest_point(const plot_file &file, float column, float row);
-// "SV05 epoch 1234 12.345 m S": the SV by its name in the titles (its label
-// with --labels), the epoch (and its time of day with a time axis: "SV05
-// epoch 1234 10:17:00 12.345 m S"), the value in the distance axis's display
-// unit and the marks of the point. With name_file the panel's file comes
-// first: "a.cmp: SV05 epoch ...".
+// "SV05 epoch 1234 12.345 m S": the SV by its identity's name, as the titles
+// name it (G05 with --labels and an entry 5:G05), the epoch (and its time of
+// day with a time axis: "SV05 epoch 1234 10:17:00 12.345 m S"), the value in
+// the distance axis's display unit and the marks of the point. With
+// name_file the panel's file comes first: "a.cmp: SV05 epoch ...".
 std::string app_readout_text(const plot_file &file, const readout_point &p, bool name_file = false);
 // A stored value times q (the display unit's ratio to the stored one) in the
 // shortest digits that give back the stored float: 5.5 m in cm "550",

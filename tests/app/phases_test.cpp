@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -213,6 +214,40 @@ TEST_F(phases, ReadoutFollowsKeysAndDrags)
     // The second panel names its own file.
     const plot_box t = run.s.list[1]->screen_box;
     EXPECT_EQ(fresh(x, static_cast<int>((t.y_low + t.y_high) / 2)).substr(0, 11), "large.cmp: ");
+}
+
+// With --labels the readout names the SV as its panel does, and a panel that
+// follows the first one's selection shows the SV of the same identity: SVs
+// that share a number (G05 and E05) are not mixed up.
+TEST_F(phases, ReadoutNamesTheSvByItsLabel)
+{
+    auto labelled = [](const char *svs, int n) {
+        std::ostringstream f;
+        f << "COMPACT\nLABELS\nSVS " << svs << "\n" << n;
+        for (int k = 1; k <= n; ++k)
+            f << ' ' << k;
+        f << '\n';
+        for (int r = 0; r < 40; ++r) {
+            if (r > 0)
+                f << "-1\n";
+            for (int k = 0; k < n; ++k)
+                f << (k ? " " : "") << k + 1 << '.' << r % 10;
+            f << '\n';
+        }
+        f << "END\n";
+        return f.str();
+    };
+    write_file("a.cmp", labelled("5:G05 5:E05 7:R07", 3));
+    write_file("b.cmp", labelled("7:R07 5:E05 5:G05", 3));
+    session_run run({"--labels", "a.cmp", "b.cmp"});
+    EXPECT_FALSE(run.keys("N"));
+    for (int k = 0; k < 2; ++k) {
+        const plot_box s = run.s.list[k]->screen_box;
+        run.pointer({{pointer_kind::motion, static_cast<int>((s.x_low + s.x_high) / 2),
+                      static_cast<int>((s.y_low + s.y_high) / 2), 0, 0, 0, false}});
+        const std::string file = k == 0 ? "a.cmp" : "b.cmp";
+        EXPECT_EQ(run.s.view.readout.substr(0, 17), file + ": E05 epoch ") << run.s.view.readout;
+    }
 }
 
 } // namespace
