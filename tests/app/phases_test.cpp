@@ -238,7 +238,7 @@ TEST_F(phases, ReadoutNamesTheSvByItsLabel)
         return f.str();
     };
     write_file("a.cmp", labelled("5:G05 5:E05 7:R07", 3));
-    write_file("b.cmp", labelled("7:R07 5:E05 5:G05", 3));
+    write_file("b.cmp", labelled("7:R07 5:G05 5:E05", 3));
     session_run run({"--labels", "a.cmp", "b.cmp"});
     EXPECT_FALSE(run.keys("N"));
     for (int k = 0; k < 2; ++k) {
