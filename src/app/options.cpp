@@ -30,64 +30,66 @@ bool is_space(char c)
 }
 
 // -S and -D share their handling; only the setting and the texts differ.
-void apply_count(const char *name, const char *value, int32_t *setting, const char *accepted)
+void apply_count(const option_call &c, plot_setting setting, const char *accepted)
 {
-    if (value == nullptr) {
-        std::printf("%s needs a value, value unchanged\n", name);
+    if (c.value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", c.name);
         return;
     }
-    const int n = app_option_value(value);
+    const int n = app_option_value(c.value);
     if (n > 0) {
-        *setting = n;
+        (*c.settings)[setting] = n;
         std::printf(accepted, n);
     } else {
-        std::printf("%s value of %d is bad, value unchanged\n", name, n);
+        std::printf("%s value of %d is bad, value unchanged\n", c.name, n);
     }
 }
 
 // --interval and --start: a value read by parse, or the message why not.
-void apply_time(const char *name, const char *value, bool (*parse)(const char *, double *),
-                double *target)
+void apply_time(const option_call &c, bool (*parse)(const char *, double *), double *target)
 {
-    if (value == nullptr) {
-        std::printf("%s needs a value, value unchanged\n", name);
+    c.flags->view.any = true;
+    if (c.value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", c.name);
         return;
     }
-    if (!parse(value, target))
-        std::printf("%s value of %s is bad, value unchanged\n", name, value);
+    if (!parse(c.value, target))
+        std::printf("%s value of %s is bad, value unchanged\n", c.name, c.value);
 }
 
-// The view options; false when arg is none of them.
-bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_options *view)
+// --gaps, --labels and --legend.
+void apply_view_switch(const option_call &c, bool view_options::*field)
 {
-    if (std::strcmp(arg, "--INTERVAL") == 0 || std::strcmp(arg, "--START") == 0) {
-        const char *value = *i + 1 < argc ? argv[++*i] : nullptr;
-        if (arg[2] == 'I')
-            apply_time(arg, value, app_parse_interval, &view->interval_s);
-        else
-            apply_time(arg, value, app_parse_start, &view->start_s);
-    } else if (std::strcmp(arg, "--GAPS") == 0) {
-        view->gaps = true;
-    } else if (std::strcmp(arg, "--LABELS") == 0) {
-        view->labels = true;
-    } else if (std::strcmp(arg, "--LEGEND") == 0) {
-        view->legend = true;
-    } else {
-        return false;
-    }
-    view->any = true;
-    return true;
+    c.flags->view.*field = true;
+    c.flags->view.any = true;
 }
 
 // --PNG, --SVG and --PDF: the file of one picture, named once.
-void apply_picture(const char *name, const char *value, const char **file)
+void apply_picture(const option_call &c, const char **file)
 {
-    if (value == nullptr)
-        std::printf("%s needs a value, value unchanged\n", name);
+    if (c.value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
     else if (*file != nullptr)
-        std::printf("%s given twice, %s ignored\n", name, value);
+        std::printf("%s given twice, %s ignored\n", c.name, c.value);
     else
-        *file = value;
+        *file = c.value;
+}
+
+// --keys: the last one given counts.
+void apply_keys(const option_call &c)
+{
+    if (c.value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
+    else
+        c.flags->keys = c.value;
+}
+
+// --help and --version: the text, before any file is read, and the end of
+// the run.
+[[noreturn]] void print_and_exit(void (*print)(FILE *))
+{
+    print(stdout);
+    std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
 }
 
 // A size written WxH (or WXH): two whole numbers in decimal, nothing else,
@@ -115,8 +117,9 @@ bool parse_size(const char *text, int *w, int *h)
 }
 
 // --SIZE: only the native screen has a size to choose.
-void apply_size(const char *value, run_flags *flags)
+void apply_size(const option_call &c)
 {
+    const char *value = c.value;
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     int w = 0, h = 0;
@@ -127,39 +130,68 @@ void apply_size(const char *value, run_flags *flags)
     } else if (!parse_size(value, &w, &h)) {
         std::printf("--SIZE value of %s is bad, value unchanged\n", value);
     } else {
-        flags->size_w = w;
-        flags->size_h = h;
+        c.flags->size_w = w;
+        c.flags->size_h = h;
     }
 }
 
 } // namespace
 
-// A new option gets an entry here, a branch in app_option_pass and a line in
-// the usage text (app/usage.cpp).
+// A new option gets an entry here, its handling with it, and a line in the
+// usage text (app/usage.cpp).
 const app_option APP_OPTIONS[] = {
-    {"-S", true},          // smoothing count
-    {"-D", true},          // decimation count
-    {"-MONO", false},      // one colour
-    {"-ALL", false},       // every SV on
-    {"-QUIT", false},      // no keyboard loop
-    {"-PRINT", false},     // print spooler
-    {"-NOSQUARE", false},  // no point squares
-    {"-NOMARK", false},    // marks hidden
-    {"-YTOGETHER", false}, // common y range
-    {"-DUMP", false},      // dump to morlen.ps
-    {"-RMPS", false},      // delete morlen.ps
-    {"--SIZE", true},      // native screen size
-    {"--PNG", true},       // first picture as PNG
-    {"--SVG", true},       // first picture as SVG
-    {"--PDF", true},       // first picture as PDF
-    {"--HELP", false},     // usage text
-    {"--VERSION", false},  // version lines
-    {"--INTERVAL", true},  // seconds per epoch: a time-of-day x axis
-    {"--START", true},     // time of day of the first epoch
-    {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
-    {"--LABELS", false},   // SV names from the SV line's labels
-    {"--LEGEND", false},   // SV names in their colours, titles wrapped
-    {"--KEYS", true},      // scripted key presses
+    // smoothing count
+    {"-S", true,
+     [](const option_call &c) {
+         apply_count(c, smooth_n, "Smoothing: Averaging every %d points\n");
+     }},
+    // decimation count
+    {"-D", true,
+     [](const option_call &c) {
+         apply_count(c, decimate_n, "Decimating: Taking every %d points\n");
+     }},
+    // one colour
+    {"-MONO", false, [](const option_call &c) { (*c.settings)[mono] = 1; }},
+    // every SV on
+    {"-ALL", false, [](const option_call &c) { c.flags->all = 1; }},
+    // no keyboard loop
+    {"-QUIT", false, [](const option_call &c) { c.flags->quit = 1; }},
+    // print spooler
+    {"-PRINT", false, [](const option_call &c) { c.flags->print = 1; }},
+    // no point squares
+    {"-NOSQUARE", false, [](const option_call &c) { (*c.settings)[squares] = 0; }},
+    // marks hidden
+    {"-NOMARK", false, [](const option_call &c) { (*c.settings)[show_marks] = 0; }},
+    // common y range
+    {"-YTOGETHER", false, [](const option_call &c) { (*c.settings)[y_together] = 1; }},
+    // dump to morlen.ps
+    {"-DUMP", false, [](const option_call &c) { c.flags->dump = 1; }},
+    // delete morlen.ps; unlink, not remove: a directory that happens to carry
+    // the name stays.
+    {"-RMPS", false, [](const option_call &) { ::unlink("morlen.ps"); }},
+    // native screen size
+    {"--SIZE", true, apply_size},
+    // first picture as PNG, SVG, PDF
+    {"--PNG", true, [](const option_call &c) { apply_picture(c, &c.flags->png); }},
+    {"--SVG", true, [](const option_call &c) { apply_picture(c, &c.flags->svg); }},
+    {"--PDF", true, [](const option_call &c) { apply_picture(c, &c.flags->pdf); }},
+    // usage text, version lines
+    {"--HELP", false, [](const option_call &) { print_and_exit(app_print_usage); }},
+    {"--VERSION", false, [](const option_call &) { print_and_exit(app_print_version); }},
+    // seconds per epoch: a time-of-day x axis
+    {"--INTERVAL", true,
+     [](const option_call &c) { apply_time(c, app_parse_interval, &c.flags->view.interval_s); }},
+    // time of day of the first epoch
+    {"--START", true,
+     [](const option_call &c) { apply_time(c, app_parse_start, &c.flags->view.start_s); }},
+    // '*' as a missing value, traces broken at gaps
+    {"--GAPS", false, [](const option_call &c) { apply_view_switch(c, &view_options::gaps); }},
+    // SV names from the SV line's labels
+    {"--LABELS", false, [](const option_call &c) { apply_view_switch(c, &view_options::labels); }},
+    // SV names in their colours, titles wrapped
+    {"--LEGEND", false, [](const option_call &c) { apply_view_switch(c, &view_options::legend); }},
+    // scripted key presses
+    {"--KEYS", true, apply_keys},
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -199,56 +231,15 @@ void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *sett
         if (arg[0] != '-')
             continue;
         upper_case_option(arg);
-        if (apply_view_option(arg, argc, argv, &i, &flags->view))
-            continue;
-        if (app_option_takes_value(arg)) {
-            const char *value = i + 1 < argc ? argv[++i] : nullptr;
-            if (std::strcmp(arg, "--KEYS") == 0) {
-                if (value == nullptr)
-                    std::printf("%s needs a value, value unchanged\n", arg);
-                else
-                    flags->keys = value;
-            } else if (std::strcmp(arg, "-S") == 0)
-                apply_count("-S", value, &(*settings)[smooth_n],
-                            "Smoothing: Averaging every %d points\n");
-            else if (std::strcmp(arg, "-D") == 0)
-                apply_count("-D", value, &(*settings)[decimate_n],
-                            "Decimating: Taking every %d points\n");
-            else if (std::strcmp(arg, "--SIZE") == 0)
-                apply_size(value, flags);
-            else if (std::strcmp(arg, "--PNG") == 0)
-                apply_picture("--PNG", value, &flags->png);
-            else if (std::strcmp(arg, "--SVG") == 0)
-                apply_picture("--SVG", value, &flags->svg);
-            else
-                apply_picture("--PDF", value, &flags->pdf);
-        } else if (std::strcmp(arg, "-MONO") == 0) {
-            (*settings)[mono] = 1;
-        } else if (std::strcmp(arg, "-ALL") == 0) {
-            flags->all = 1;
-        } else if (std::strcmp(arg, "-QUIT") == 0) {
-            flags->quit = 1;
-        } else if (std::strcmp(arg, "-PRINT") == 0) {
-            flags->print = 1;
-        } else if (std::strcmp(arg, "-NOSQUARE") == 0) {
-            (*settings)[squares] = 0;
-        } else if (std::strcmp(arg, "-NOMARK") == 0) {
-            (*settings)[show_marks] = 0;
-        } else if (std::strcmp(arg, "-YTOGETHER") == 0) {
-            (*settings)[y_together] = 1;
-        } else if (std::strcmp(arg, "-DUMP") == 0) {
-            flags->dump = 1;
-        } else if (std::strcmp(arg, "-RMPS") == 0) {
-            // unlink, not remove: a directory that happens to carry the name stays.
-            ::unlink("morlen.ps");
-        } else if (std::strcmp(arg, "--HELP") == 0) {
-            app_print_usage(stdout); // before any file is read
-            std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
-        } else if (std::strcmp(arg, "--VERSION") == 0) {
-            app_print_version(stdout);
-            std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
-        } else {
+        const app_option *option = nullptr;
+        for (const app_option &o : APP_OPTIONS)
+            if (std::strcmp(arg, o.name) == 0)
+                option = &o;
+        if (option == nullptr) {
             std::printf("Unknown flag %s found\n", arg);
+            continue;
         }
+        const char *value = option->takes_value && i + 1 < argc ? argv[++i] : nullptr;
+        option->apply(option_call{arg, value, flags, settings});
     }
 }

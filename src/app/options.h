@@ -50,11 +50,22 @@ bool app_option_takes_value(const char *arg);
 // beyond the range of int are held at its limits.
 int app_option_value(const char *text);
 
+// What an option's handling is given: its name (upper-cased), its value
+// (null for an option without one, or when no argument is left for it), and
+// what the options set.
+struct option_call {
+    const char *name;
+    const char *value;
+    run_flags *flags;
+    app_settings *settings;
+};
+
 // One entry of the option table: the name as the option pass compares it
-// (upper-cased) and whether the next argument is its value.
+// (upper-cased), whether the next argument is its value, and its handling.
 struct app_option {
     const char *name;
     bool takes_value;
+    void (*apply)(const option_call &call);
 };
 
 // Every option the option pass knows, in the order it tries them. The usage

@@ -5,7 +5,7 @@
 #include "gfx/layout.h"
 
 // A new option gets a line under "Options:" here (its name and value, two
-// blanks or more, its effect) and an entry in APP_OPTIONS
+// blanks or more, its effect) and an entry, with its handling, in APP_OPTIONS
 // (app/options.cpp); a test checks that the two lists name the same options.
 const char APP_USAGE_TEXT[] =
     "Usage: svplot [options] file...\n"
