@@ -152,7 +152,7 @@ TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
     EXPECT_EQ(list[0]->data_box.x_high, 501.0f);
     EXPECT_EQ(list[0]->data_box.y_low, 9.5f);
     EXPECT_EQ(list[0]->data_box.y_high, 10.5f);
-    const plot_box &s = list[0]->screen_box;
+    const plot_box s = list[0]->screen_box;
     EXPECT_NEAR(long_line_row(), (s.y_low + s.y_high) / 2, 1);
 
     // Y: the whole file's range again, -10 to 20 from the SV that is off.
@@ -199,7 +199,7 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
 TEST_F(zoom_loop, ReadoutFollowsTheCursor)
 {
     screen_after("+>");
-    const plot_box &s = list[0]->screen_box;
+    const plot_box s = list[0]->screen_box;
     const int mid_x = static_cast<int>((s.x_low + s.x_high) / 2);
     const int mid_y = static_cast<int>((s.y_low + s.y_high) / 2);
     auto feed = [&](std::vector<pointer_event> events) {
