@@ -24,8 +24,8 @@ struct app_session {
     draw_style style;             // what every picture of the run is drawn with
     gr_canvas screen;             // the run's one screen canvas, on the framebuffer
     zoom_view view;               // the zoom window, the cursor and its readout
-    int spooler_wait_ms =
-        PRINT_SPOOLER_WAIT_MS; // -PRINT: how long the spooler may take at each step
+    // -PRINT: how long the spooler may take at each step.
+    int spooler_wait_ms = PRINT_SPOOLER_WAIT_MS;
 };
 
 // A session of nothing loaded yet, the settings as a run starts, its canvas on
