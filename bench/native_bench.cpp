@@ -12,6 +12,7 @@
 #include "gfx/traces.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,7 +111,7 @@ void BM_VectorPicture(benchmark::State &state)
         std::string("/tmp/svplot-bench-picture") + (format == PIC_PDF ? ".pdf" : ".svg");
     const draw_style style = app_draw_style();
     for (auto _ : state)
-        app_export(format, path.c_str(), style, list);
+        app_export(format, path.c_str(), {dev_framebuffer_sink(), &style, nullptr, list});
     struct stat st {
     };
     ::stat(path.c_str(), &st);

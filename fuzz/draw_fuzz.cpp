@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const key_source source{&keys, keys_wait, keys_read};
         app_keyboard_loop(cv, list, &source);
         if ((data[3] >> 5) == 7) {
-            const std::string page = ps_screen_page(true, style.mono);
+            const std::string page = ps_screen_page(*dev_framebuffer_sink(), true, style.mono);
             if (page.compare(0, 2, "%!") != 0)
                 std::abort();
         }

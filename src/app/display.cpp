@@ -92,9 +92,9 @@ bool app_display_follow_window()
     return true;
 }
 
-void app_print_screen()
+void app_print_screen(const dev_sink &screen)
 {
-    const std::string page = ps_screen_page(true, plot_settings[mono] != 0);
+    const std::string page = ps_screen_page(screen, true, plot_settings[mono] != 0);
     print_spool(page.data(), page.size());
 }
 

@@ -1,6 +1,8 @@
 // Opening the display, the print-screen and the shutdown.
 #pragma once
 
+#include "platform/sink.h"
+
 // Reports the adapter, sets the matching graphics mode (opening the window
 // when interactive) and loads the palette. Exits with status 1 when no mode
 // can be used.
@@ -9,7 +11,7 @@ void app_display_open(int interactive);
 // with the palette loaded. True when the screen changed size and is to be
 // drawn again.
 bool app_display_follow_window();
-// Sends the current screen to the print spooler as one PostScript page.
-void app_print_screen();
+// Sends the screen's pixels to the print spooler as one PostScript page.
+void app_print_screen(const dev_sink &screen);
 // Restores the start-up mode (closing the window).
 void app_display_close();

@@ -238,11 +238,11 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         case 'D':
         case 'd':
-            plt_dump_screen(style.mono);
+            plt_dump_screen(*cv.sink, style.mono);
             break;
         case 'E':
         case 'e':
-            app_export_numbered(style, list);
+            app_export_numbered({cv.sink, &style, view, list});
             break;
         case WINDOW_RESIZED:
             if (app_display_follow_window()) { // laid out again at the new size

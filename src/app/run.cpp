@@ -6,6 +6,7 @@
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
+#include "app/picture.h"
 #include "app/select.h"
 #include "app/settings.h"
 #include "app/zoom_view.h"
@@ -14,6 +15,7 @@
 #include "gfx/traces.h"
 #include "io/messages.h"
 #include "io/plot_data.h"
+#include "platform/call_list.h"
 #include "platform/device.h"
 #include "platform/frame_trace.h"
 #include "platform/keys.h"
@@ -138,20 +140,23 @@ int svplot_main(int argc, char **argv)
     zoom_view view;
     zoom_view_init(&view, list, title);
 
-    // The screen canvas of the run: every picture is drawn on it.
-    gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
+    // The screen canvas of the run: every picture is drawn on it, through a
+    // tee that keeps the calls for the outputs made from the screen.
+    dev_tee screen_record;
+    dev_tee_init(&screen_record, dev_framebuffer_sink());
+    const dev_sink screen_sink = dev_tee_sink(&screen_record);
+    gr_canvas screen = gr_make_canvas(&screen_sink);
     const draw_style style = app_view_style(flags.view);
-    plt_draw_all(screen, style, list);
-    plt_marks(screen, style, list);
+    app_draw_picture(screen, style, view, list);
 
     // The one-shot actions run in this order whatever the order of their options.
     if (flags.all)
         plt_select(screen, style, list, SEL_ALL);
     if (flags.print)
-        app_print_screen();
+        app_print_screen(screen_sink);
     if (flags.dump)
-        plt_dump_screen(style.mono);
-    app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
+        plt_dump_screen(screen_sink, style.mono);
+    app_export_files({flags.png, flags.svg, flags.pdf}, {&screen_sink, &style, &view, list});
 
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.

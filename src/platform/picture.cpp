@@ -361,9 +361,10 @@ pic_vector *pic_vector_begin(const pic_vector_setup &setup, std::string *error)
 
 dev_sink pic_vector_sink(pic_vector *picture)
 {
-    return dev_sink{picture,        op_width,       op_height,     op_set_color, op_get_color,
-                    op_set_bkcolor, op_moveto,      op_lineto,     op_fill_rect, op_fill_polygon,
-                    op_outtext,     op_text_extent, op_font_height};
+    return dev_sink{picture,        op_width,       op_height,      op_set_color, op_get_color,
+                    op_set_bkcolor, op_moveto,      op_lineto,      op_fill_rect, op_fill_polygon,
+                    op_outtext,     op_text_extent, op_font_height, nullptr,      nullptr,
+                    nullptr,        nullptr,        nullptr};
 }
 
 bool pic_vector_end(pic_vector *p, const char *path, std::string *error)

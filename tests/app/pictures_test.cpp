@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,37 @@ TEST_F(run_fixture, SvgTextIsTheScreensTextWhateverTheFileName)
         const std::string line = out.substr(at + 1, out.find('\n', at + 1) - at - 1);
         EXPECT_NE(line.find(" SV02 SV05 SV08"), std::string::npos) << line;
     }
+}
+
+// Key E while zoomed: the PDF shows what the screen (and so the PNG) shows,
+// the range at the right end of the status line included; it once drew its
+// own picture, without the range.
+TEST_F(run_fixture, ZoomedKeyEPdfHasTheScreensRangeNote)
+{
+    // A screen wide enough for the range beside the status line's commands.
+    const program_result r =
+        svplot({"-QUIT", "--size", "1280x560", "--keys", "+E", "a.cmp"}, "native");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("Exported svplot-000.png, svplot-000.pdf"), std::string::npos) << r.out;
+    rgb_image png;
+    std::string why;
+    ASSERT_TRUE(read_png(dir + "/svplot-000.png", &png, &why)) << why;
+    // The status line's right quarter holds the range on the screen.
+    int ink = 0;
+    for (int y = png.height - 40; y < png.height; ++y)
+        for (int x = png.width * 3 / 4; x < png.width; ++x)
+            ink += png.rgb[static_cast<size_t>(y) * png.width + x] != 0;
+    EXPECT_GT(ink, 0) << "no range note on the screen";
+    const program_result text =
+        run_program({find_program("pdftotext"), "-raw", dir + "/svplot-000.pdf", "-"}, dir);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string &all = text.out;
+    bool range = false; // a token "NNN-NNN", as the note reads without a time axis
+    for (size_t at = all.find('-'); at != std::string::npos; at = all.find('-', at + 1))
+        range =
+            range || (at > 0 && std::isdigit(static_cast<unsigned char>(all[at - 1])) &&
+                      at + 1 < all.size() && std::isdigit(static_cast<unsigned char>(all[at + 1])));
+    EXPECT_TRUE(range) << text.out;
 }
 
 // Files that cannot be written: one line each on standard error naming the

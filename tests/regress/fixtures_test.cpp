@@ -188,7 +188,8 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
                     app_keyboard_loop(cv, list.data(), &source);
                     dev_videoconfig vc{};
                     dev_get_videoconfig(&vc);
-                    const std::string page = ps_screen_page(true, style.mono);
+                    const std::string page =
+                        ps_screen_page(*dev_framebuffer_sink(), true, style.mono);
                     // One line of hex digits per screen row.
                     EXPECT_EQ(static_cast<int>(std::count(page.begin(), page.end(), '<')),
                               vc.numypixels);
