@@ -1,5 +1,6 @@
 #include "app/export.h"
 
+#include "app/report.h"
 #include "platform/font.h"
 
 #include <cstdio>
@@ -60,52 +61,67 @@ bool exists(const std::string &path)
 
 } // namespace
 
-bool app_export(pic_format format, const char *path, const picture_source &src)
+bool app_export(pic_format format, const char *path, const picture_source &src,
+                const export_options &options)
 {
     dev_pixel_view pixels;
     if (!dev_sink_pixels(*src.screen, &pixels))
         return false;
     std::string error;
-    const bool ok = format == PIC_PNG ? write_png(path, pixels, &error)
-                                      : write_vector(format, path, src, pixels, &error);
+    bool ok;
+    if (options.report || options.width > 0)
+        ok = app_export_figure(format, path, src, options, &error);
+    else
+        ok = format == PIC_PNG ? write_png(path, pixels, &error)
+                               : write_vector(format, path, src, pixels, &error);
     if (!ok)
         std::fprintf(stderr, "%s\n", error.c_str());
     return ok;
 }
 
-void app_export_files(const export_files &files, const picture_source &src)
+void app_export_files(const export_files &files, const picture_source &src,
+                      const export_options &options)
 {
     if (files.png)
-        app_export(PIC_PNG, files.png, src);
+        app_export(PIC_PNG, files.png, src, options);
     if (files.svg)
-        app_export(PIC_SVG, files.svg, src);
+        app_export(PIC_SVG, files.svg, src, options);
     if (files.pdf)
-        app_export(PIC_PDF, files.pdf, src);
+        app_export(PIC_PDF, files.pdf, src, options);
 }
 
-int app_next_export_number()
+namespace
 {
-    char png[32], pdf[32];
-    int n = 0;
-    for (;; ++n) {
-        std::snprintf(png, sizeof png, "svplot-%03d.png", n);
-        std::snprintf(pdf, sizeof pdf, "svplot-%03d.pdf", n);
-        if (!exists(png) && !exists(pdf))
+
+std::string numbered(const char *base, int n, const char *extension)
+{
+    char number[16];
+    std::snprintf(number, sizeof number, "-%03d.", n);
+    return std::string(base != nullptr ? base : "svplot") + number + extension;
+}
+
+} // namespace
+
+int app_next_export_number(const char *base)
+{
+    for (int n = 0;; ++n)
+        if (!exists(numbered(base, n, "png")) && !exists(numbered(base, n, "svg")) &&
+            !exists(numbered(base, n, "pdf")))
             return n;
-    }
 }
 
-void app_export_numbered(const picture_source &src)
+void app_export_numbered(const picture_source &src, const export_options &options)
 {
-    const int n = app_next_export_number();
-    char png[32], pdf[32];
-    std::snprintf(png, sizeof png, "svplot-%03d.png", n);
-    std::snprintf(pdf, sizeof pdf, "svplot-%03d.pdf", n);
-    const bool png_ok = app_export(PIC_PNG, png, src);
-    const bool pdf_ok = app_export(PIC_PDF, pdf, src);
-    if (png_ok && pdf_ok)
-        std::printf("Exported %s, %s\n", png, pdf);
-    else if (png_ok || pdf_ok)
-        std::printf("Exported %s\n", png_ok ? png : pdf);
+    const int n = app_next_export_number(options.base);
+    const pic_format formats[3] = {PIC_PNG, PIC_SVG, PIC_PDF};
+    const char *extensions[3] = {"png", "svg", "pdf"};
+    std::string written;
+    for (int k = 0; k < 3; ++k) {
+        const std::string path = numbered(options.base, n, extensions[k]);
+        if (app_export(formats[k], path.c_str(), src, options))
+            written += (written.empty() ? "" : ", ") + path;
+    }
+    if (!written.empty())
+        std::printf("Exported %s\n", written.c_str());
     std::fflush(stdout);
 }

@@ -1,7 +1,11 @@
 // Pictures of the screen in files: --png, --svg and --pdf write the first
-// picture, key E the current one under the next free svplot-NNN names.
+// picture (or the view after --keys), key E the current one under the next
+// free svplot-NNN names (or BASE-NNN with --export-name). With --style
+// report they hold a figure for print made from the same view instead
+// (app/report.h).
 #pragma once
 
+#include "app/options.h"
 #include "app/picture.h"
 #include "platform/picture.h"
 
@@ -19,15 +23,19 @@ struct export_files {
 // vector sink (app_replay_picture), in the screen's colours but for its
 // background (white) and foreground (black). A failure is reported on
 // standard error in one line; the run goes on. True when written.
-bool app_export(pic_format format, const char *path, const picture_source &src);
+bool app_export(pic_format format, const char *path, const picture_source &src,
+                const export_options &options = export_options{});
 
 // Every picture that files asks for, PNG first.
-void app_export_files(const export_files &files, const picture_source &src);
+void app_export_files(const export_files &files, const picture_source &src,
+                      const export_options &options = export_options{});
 
-// The first number NNN from 000 up for which neither svplot-NNN.png nor
-// svplot-NNN.pdf is in the current folder.
-int app_next_export_number();
+// The first number NNN from 000 up for which none of BASE-NNN.png,
+// BASE-NNN.svg and BASE-NNN.pdf is in the current folder (BASE svplot when
+// null).
+int app_next_export_number(const char *base = nullptr);
 
-// Key E: the screen as svplot-NNN.png and svplot-NNN.pdf, announced on
-// standard output with the names of the files written.
-void app_export_numbered(const picture_source &src);
+// Key E: the screen as BASE-NNN.png, BASE-NNN.svg and BASE-NNN.pdf,
+// announced on standard output with the names of the files written.
+void app_export_numbered(const picture_source &src,
+                         const export_options &options = export_options{});

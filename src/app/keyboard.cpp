@@ -180,8 +180,10 @@ void app_keyboard_loop(gr_canvas &cv, plot_list list, const key_source *keys,
 }
 
 bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
-                      const pointer_source *pointer, zoom_view *view, const draw_style &start)
+                      const pointer_source *pointer, zoom_view *view, const draw_style &start,
+                      const export_options *exports)
 {
+    const export_options export_as = exports != nullptr ? *exports : export_options{};
     ftrace_drawn(); // the first picture and the one-shot actions (or the scripted keys)
     // The marks as the settings have them now: an earlier run of the loop (the
     // scripted keys) may have switched them.
@@ -242,7 +244,7 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         case 'E':
         case 'e':
-            app_export_numbered({cv.sink, &style, view, list});
+            app_export_numbered({cv.sink, &style, view, list}, export_as);
             break;
         case WINDOW_RESIZED:
             if (app_display_follow_window()) { // laid out again at the new size

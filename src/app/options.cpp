@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 namespace
@@ -114,22 +115,93 @@ bool parse_size(const char *text, int *w, int *h)
     return true;
 }
 
-// --SIZE: only the native screen has a size to choose.
+// --SIZE: the native screen's size, or with another adapter (whose screen
+// has its mode's size) the exported pictures' size.
 void apply_size(const char *value, run_flags *flags)
 {
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     int w = 0, h = 0;
-    if (config.adapter != DEV_NATIVE) {
-        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
-    } else if (value == nullptr) {
+    if (value == nullptr) {
         std::printf("--SIZE needs a value, value unchanged\n");
     } else if (!parse_size(value, &w, &h)) {
         std::printf("--SIZE value of %s is bad, value unchanged\n", value);
+    } else if (config.adapter != DEV_NATIVE) {
+        flags->exports.width = w;
+        flags->exports.height = h;
     } else {
         flags->size_w = w;
         flags->size_h = h;
     }
+}
+
+// A value option with a fixed set of words (any case); false after its message.
+bool apply_word(const char *name, const char *value, const char *const *words, int n, int *out)
+{
+    if (value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", name);
+        return false;
+    }
+    for (int k = 0; k < n; ++k)
+        if (::strcasecmp(value, words[k]) == 0) {
+            *out = k;
+            return true;
+        }
+    std::printf("%s value of %s is bad, value unchanged\n", name, value);
+    return false;
+}
+
+// A text option: the last one given counts.
+void apply_text(const char *name, const char *value, const char **out)
+{
+    if (value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", name);
+    else
+        *out = value;
+}
+
+// The options of the exports and of the starting view; false when arg is
+// none of them.
+bool apply_export_option(const char *arg, const char *value, run_flags *flags)
+{
+    export_options &e = flags->exports;
+    int k = 0;
+    static const char *const STYLES[] = {"screen", "report"};
+    static const char *const PAPERS[] = {"a4", "letter"};
+    static const char *const COLOURINGS[] = {"sv", "system"};
+    if (std::strcmp(arg, "--STYLE") == 0) {
+        if (apply_word(arg, value, STYLES, 2, &k))
+            e.report = k == 1;
+    } else if (std::strcmp(arg, "--PAPER") == 0) {
+        if (apply_word(arg, value, PAPERS, 2, &k))
+            e.letter = k == 1;
+    } else if (std::strcmp(arg, "--COLOUR-BY") == 0) {
+        if (apply_word(arg, value, COLOURINGS, 2, &k))
+            e.by_system = k == 1;
+    } else if (std::strcmp(arg, "--DPI") == 0) {
+        const int dpi = value != nullptr ? app_option_value(value) : 0;
+        if (value == nullptr)
+            std::printf("%s needs a value, value unchanged\n", arg);
+        else if (dpi < 10 || dpi > 10000)
+            std::printf("%s value of %s is bad, value unchanged\n", arg, value);
+        else
+            e.dpi = dpi;
+    } else if (std::strcmp(arg, "--TITLE") == 0) {
+        apply_text(arg, value, &e.title);
+    } else if (std::strcmp(arg, "--YLABEL") == 0) {
+        apply_text(arg, value, &e.ylabel);
+    } else if (std::strcmp(arg, "--EXPORT-NAME") == 0) {
+        apply_text(arg, value, &e.base);
+    } else if (std::strcmp(arg, "--SV") == 0) {
+        apply_text(arg, value, &flags->start.svs);
+    } else if (std::strcmp(arg, "--FROM") == 0) {
+        apply_text(arg, value, &flags->start.from);
+    } else if (std::strcmp(arg, "--TO") == 0) {
+        apply_text(arg, value, &flags->start.to);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -137,29 +209,39 @@ void apply_size(const char *value, run_flags *flags)
 // A new option gets an entry here, a branch in app_option_pass and a line in
 // the usage text (app/usage.cpp).
 const app_option APP_OPTIONS[] = {
-    {"-S", true},          // smoothing count
-    {"-D", true},          // decimation count
-    {"-MONO", false},      // one colour
-    {"-ALL", false},       // every SV on
-    {"-QUIT", false},      // no keyboard loop
-    {"-PRINT", false},     // print spooler
-    {"-NOSQUARE", false},  // no point squares
-    {"-NOMARK", false},    // marks hidden
-    {"-YTOGETHER", false}, // common y range
-    {"-DUMP", false},      // dump to morlen.ps
-    {"-RMPS", false},      // delete morlen.ps
-    {"--SIZE", true},      // native screen size
-    {"--PNG", true},       // first picture as PNG
-    {"--SVG", true},       // first picture as SVG
-    {"--PDF", true},       // first picture as PDF
-    {"--HELP", false},     // usage text
-    {"--VERSION", false},  // version lines
-    {"--INTERVAL", true},  // seconds per epoch: a time-of-day x axis
-    {"--START", true},     // time of day of the first epoch
-    {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
-    {"--LABELS", false},   // SV names from the SV line's labels
-    {"--LEGEND", false},   // SV names in their colours, titles wrapped
-    {"--KEYS", true},      // scripted key presses
+    {"-S", true},            // smoothing count
+    {"-D", true},            // decimation count
+    {"-MONO", false},        // one colour
+    {"-ALL", false},         // every SV on
+    {"-QUIT", false},        // no keyboard loop
+    {"-PRINT", false},       // print spooler
+    {"-NOSQUARE", false},    // no point squares
+    {"-NOMARK", false},      // marks hidden
+    {"-YTOGETHER", false},   // common y range
+    {"-DUMP", false},        // dump to morlen.ps
+    {"-RMPS", false},        // delete morlen.ps
+    {"--SIZE", true},        // native screen size
+    {"--PNG", true},         // first picture as PNG
+    {"--SVG", true},         // first picture as SVG
+    {"--PDF", true},         // first picture as PDF
+    {"--HELP", false},       // usage text
+    {"--VERSION", false},    // version lines
+    {"--INTERVAL", true},    // seconds per epoch: a time-of-day x axis
+    {"--START", true},       // time of day of the first epoch
+    {"--GAPS", false},       // '*' as a missing value, traces broken at gaps
+    {"--LABELS", false},     // SV names from the SV line's labels
+    {"--LEGEND", false},     // SV names in their colours, titles wrapped
+    {"--KEYS", true},        // scripted key presses
+    {"--STYLE", true},       // the exports' look: screen or report
+    {"--TITLE", true},       // report style: the title
+    {"--YLABEL", true},      // report style: the value axis's title
+    {"--PAPER", true},       // report style PDF: a4 or letter
+    {"--DPI", true},         // report style PNG: resolution
+    {"--COLOUR-BY", true},   // trace colours by sv or by system
+    {"--EXPORT-NAME", true}, // key E's file names
+    {"--SV", true},          // the SVs on at start
+    {"--FROM", true},        // the starting window's first time
+    {"--TO", true},          // the starting window's last time
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -203,6 +285,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
             continue;
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;
+            if (apply_export_option(arg, value, flags))
+                continue;
             if (std::strcmp(arg, "--KEYS") == 0) {
                 if (value == nullptr)
                     std::printf("%s needs a value, value unchanged\n", arg);

@@ -15,6 +15,26 @@ struct view_options {
     bool any = false;        // one of these options was given
 };
 
+// What the exports look like and are named (all off unless given).
+struct export_options {
+    const char *base;   // --export-name BASE: key E writes BASE-NNN.*; null: svplot
+    bool report;        // --style report: a figure for print, not the screen again
+    const char *title;  // --title TEXT (report style): the figure's title
+    const char *ylabel; // --ylabel TEXT (report style): the value axis's title
+    bool letter;        // --paper letter (report style PDF); A4 otherwise
+    int width;          // --size with an adapter other than native: the exports'
+    int height;         // size in pixels; 0 x 0: the screen's
+    int dpi;            // --dpi N: the report PNG's resolution; 0 for none given
+    bool by_system;     // --colour-by system: one hue family per constellation
+};
+
+// The SVs and the window the run starts at (null when not given).
+struct start_options {
+    const char *svs;  // --sv NAME[,NAME...]
+    const char *from; // --from T
+    const char *to;   // --to T
+};
+
 // The run flags that options set and later phases of the run read, and the
 // view options.
 struct run_flags {
@@ -30,6 +50,8 @@ struct run_flags {
     const char *svg;
     const char *pdf;
     view_options view;
+    export_options exports;
+    start_options start;
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;

@@ -9,6 +9,7 @@
 #include "app/picture.h"
 #include "app/select.h"
 #include "app/settings.h"
+#include "app/start_view.h"
 #include "app/zoom_view.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
@@ -139,6 +140,15 @@ int svplot_main(int argc, char **argv)
     app_display_open(!flags.quit);
     zoom_view view;
     zoom_view_init(&view, list, title);
+    // The SVs and window named on the command line, before the first picture.
+    if (flags.start.svs != nullptr)
+        app_start_svs(list, flags.start.svs);
+    if (flags.start.from != nullptr || flags.start.to != nullptr) {
+        app_start_window(&view, flags.start);
+        zoom_view_apply(view, list);
+        if (!flags.quit)
+            dev_set_window_title(zoom_view_title(view).c_str());
+    }
 
     // The screen canvas of the run: every picture is drawn on it, through a
     // tee that keeps the calls for the outputs made from the screen.
@@ -156,7 +166,10 @@ int svplot_main(int argc, char **argv)
         app_print_screen(screen_sink);
     if (flags.dump)
         plt_dump_screen(screen_sink, style.mono);
-    app_export_files({flags.png, flags.svg, flags.pdf}, {&screen_sink, &style, &view, list});
+    // The pictures show the view the scripted keys made, when there are any.
+    const export_files files{flags.png, flags.svg, flags.pdf};
+    if (flags.keys == nullptr)
+        app_export_files(files, {&screen_sink, &style, &view, list}, flags.exports);
 
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.
@@ -164,10 +177,14 @@ int svplot_main(int argc, char **argv)
     if (flags.keys != nullptr) {
         key_script_source script;
         key_script_init(&script, app_parse_keys(flags.keys));
-        quit = app_command_loop(screen, list, &script.source, nullptr, &view, style) || quit;
+        quit =
+            app_command_loop(screen, list, &script.source, nullptr, &view, style, &flags.exports) ||
+            quit;
+        app_export_files(files, {&screen_sink, &style, &view, list}, flags.exports);
     }
     if (!quit)
-        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view, style);
+        app_command_loop(screen, list, kbd_window_source(), kbd_window_pointer(), &view, style,
+                         &flags.exports);
 
     app_display_close();
     std::printf("Version date: %s\n", VERSION_DATE);

@@ -132,14 +132,23 @@ TEST(PictureOptions, SizeAndPictureFilesWithTheirMessages)
          640,
          480},
         {"native", {"--size"}, "--SIZE needs a value, value unchanged\n", 0, 0},
-        {"vga", {"--size", "1920x1080"}, "--SIZE needs SVPLOT_ADAPTER=native, ignored\n", 0, 0},
-        {"cga", {"--size"}, "--SIZE needs SVPLOT_ADAPTER=native, ignored\n", 0, 0},
+        // Other adapters keep their screen: the size is the exports'.
+        {"vga", {"--size", "1920x1080"}, "", 1920, 1080},
+        {"cga", {"--size"}, "--SIZE needs a value, value unchanged\n", 0, 0},
+        {"hercules",
+         {"--size", "100x100"},
+         "--SIZE value of 100x100 is bad, value unchanged\n",
+         0,
+         0},
     };
     for (const option_case &c : cases) {
         const option_outcome r = pass(c.adapter, c.args);
+        const bool native = std::strcmp(c.adapter, "native") == 0;
         EXPECT_EQ(r.out, c.out) << c.adapter << " " << c.args[0];
-        EXPECT_EQ(r.flags.size_w, c.w) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
-        EXPECT_EQ(r.flags.size_h, c.h) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+        const std::string arg = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_EQ(native ? r.flags.size_w : r.flags.exports.width, c.w) << arg;
+        EXPECT_EQ(native ? r.flags.size_h : r.flags.exports.height, c.h) << arg;
+        EXPECT_EQ(native ? r.flags.exports.width : r.flags.size_w, 0) << arg;
     }
 
     // The files, their names as given (not upper-cased), each named once.
@@ -355,7 +364,9 @@ TEST_F(run_fixture, ZoomedKeyEPdfHasTheScreensRangeNote)
     const program_result r =
         svplot({"-QUIT", "--size", "1280x560", "--keys", "+E", "a.cmp"}, "native");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    ASSERT_NE(r.out.find("Exported svplot-000.png, svplot-000.pdf"), std::string::npos) << r.out;
+    ASSERT_NE(r.out.find("Exported svplot-000.png, svplot-000.svg, svplot-000.pdf"),
+              std::string::npos)
+        << r.out;
     rgb_image png;
     std::string why;
     ASSERT_TRUE(read_png(dir + "/svplot-000.png", &png, &why)) << why;
@@ -456,8 +467,8 @@ int scripted_read(void *context)
     return c;
 }
 
-// Key E writes the next free svplot-NNN.png and svplot-NNN.pdf in the
-// current folder, leaving the files there alone, and says so.
+// Key E writes the next free svplot-NNN.png, .svg and .pdf in the current
+// folder, leaving the files there alone, and says so.
 TEST(PictureKey, EWritesTheNextFreeNumberedPair)
 {
     test_plot p("a.cmp");
@@ -480,9 +491,9 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     testing::internal::CaptureStdout();
     app_keyboard_loop(cv, list, &source);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Exported svplot-000.png, svplot-000.pdf\n"
-                   "Exported svplot-002.png, svplot-002.pdf\n"
-                   "Exported svplot-003.png, svplot-003.pdf\n");
+    EXPECT_EQ(out, "Exported svplot-000.png, svplot-000.svg, svplot-000.pdf\n"
+                   "Exported svplot-002.png, svplot-002.svg, svplot-002.pdf\n"
+                   "Exported svplot-003.png, svplot-003.svg, svplot-003.pdf\n");
     EXPECT_EQ(read_file("svplot-001.pdf"), "kept");
     EXPECT_FALSE(file_exists("svplot-001.png"));
     rgb_image png;
@@ -504,6 +515,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Could not write svplot-005.png: Permission denied\n"
+                  "Could not write svplot-005.svg: Permission denied\n"
                   "Could not write svplot-005.pdf: Permission denied\n");
     }
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
