@@ -29,11 +29,12 @@ bool read_wanted(const std::string &text, sv_wanted *out)
         *out = {sv_id{0, std::atoi(text.c_str())}, true};
         return true;
     }
+    std::string name = text; // names in any case, as the options are
+    if (name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
     sv_id id;
-    if (!sv_id_parse(text.c_str(), static_cast<int>(text.size()), &id))
+    if (!sv_id_parse(name.c_str(), static_cast<int>(name.size()), &id))
         return false;
-    if (id.system >= 'a' && id.system <= 'z')
-        id.system = static_cast<char>(id.system - 'a' + 'A');
     *out = {id, false};
     return true;
 }
