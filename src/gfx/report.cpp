@@ -217,9 +217,10 @@ struct panel_map {
 };
 
 // Points closer in x than this many points of paper are thinned to the
-// first, lowest, highest and last of them, in their order: the line looks
-// the same and a day of one-second points stays small.
-constexpr float BUCKET_PT = 0.5f;
+// lowest and highest of them, in their order (and a segment keeps its first
+// and last point): the line looks the same at print resolution, and a day of
+// one-second points stays small.
+constexpr float BUCKET_PT = 1.0f;
 
 // The line of one segment over the window, one point beyond each end
 // included (the clip cuts it at the frame); x ascends.
@@ -232,6 +233,10 @@ void segment_paths(const sv_trace &seg, const panel_map &m, fig_path proto, figu
     first = std::max(first - 1, 0);
     last = std::min(last + 1, n);
     fig_path path = proto;
+    auto put = [&](int i) {
+        path.xy.push_back(m.px(x[i]));
+        path.xy.push_back(m.py(seg.y[i]));
+    };
     auto flush = [&]() {
         if (path.xy.size() == 2) { // a point alone: a dot
             path.xy.push_back(path.xy[0] + 0.01f);
@@ -242,32 +247,32 @@ void segment_paths(const sv_trace &seg, const panel_map &m, fig_path proto, figu
         path.xy.clear();
     };
     long bucket = -1;
-    int b_first = -1, b_low = -1, b_high = -1, b_last = -1;
+    int b_low = -1, b_high = -1, b_last = -1;
     auto emit = [&]() {
-        if (b_first < 0)
+        if (b_low < 0)
             return;
-        int idx[4] = {b_first, b_low, b_high, b_last};
-        std::sort(idx, idx + 4);
-        for (int k = 0; k < 4; ++k) {
-            if (k > 0 && idx[k] == idx[k - 1])
-                continue;
-            path.xy.push_back(m.px(x[idx[k]]));
-            path.xy.push_back(m.py(seg.y[idx[k]]));
-        }
-        b_first = -1;
+        put(std::min(b_low, b_high));
+        if (b_high != b_low)
+            put(std::max(b_low, b_high));
+        b_low = -1;
     };
     for (int i = first; i < last; ++i) {
         if (!std::isfinite(seg.y[i]) || !std::isfinite(x[i])) { // no place: the line breaks
             emit();
+            if (b_last >= 0 && path.xy.size() >= 2)
+                put(b_last);
             flush();
             bucket = -1;
+            b_last = -1;
             continue;
         }
-        const long b = std::lround(std::floor((m.px(x[i]) - m.a.left) / BUCKET_PT));
+        const long b = static_cast<long>(std::floor((m.px(x[i]) - m.a.left) / BUCKET_PT));
         if (b != bucket) {
             emit();
+            if (path.xy.empty())
+                put(i); // the segment's first point as it is
             bucket = b;
-            b_first = b_low = b_high = i;
+            b_low = b_high = i;
         }
         if (seg.y[i] < seg.y[b_low])
             b_low = i;
@@ -276,6 +281,8 @@ void segment_paths(const sv_trace &seg, const panel_map &m, fig_path proto, figu
         b_last = i;
     }
     emit();
+    if (b_last >= 0)
+        put(b_last);
     flush();
 }
 

@@ -8,6 +8,7 @@
 #include "platform/picture.h"
 #include "platform/picture_backends.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -61,16 +62,23 @@ float fig_text_width(const std::string &text, float size)
 namespace
 {
 
+// A coordinate to 0.01 of a point, without trailing zeros ("12.5", "3",
+// never "-0"): written by hand, since a day's lines hold a great many.
 void number(std::string &out, double v)
 {
-    char b[32];
-    std::snprintf(b, sizeof b, "%.2f", v);
-    std::string s = b;
-    while (!s.empty() && s.back() == '0')
-        s.pop_back();
-    if (!s.empty() && s.back() == '.')
-        s.pop_back();
-    out += s == "-0" ? "0" : s;
+    long long n = std::llround(v * 100.0);
+    if (n < 0) { // a value that rounds to 0 has no sign
+        out += '-';
+        n = -n;
+    }
+    out += std::to_string(n / 100);
+    const int frac = static_cast<int>(n % 100);
+    if (frac != 0) {
+        out += '.';
+        out += static_cast<char>('0' + frac / 10);
+        if (frac % 10 != 0)
+            out += static_cast<char>('0' + frac % 10);
+    }
 }
 
 std::string hex(fig_rgb c)
@@ -80,7 +88,7 @@ std::string hex(fig_rgb c)
     return b;
 }
 
-void svg_path(std::string &out, const fig_path &p, int clip_id)
+void svg_path(std::string &out, const fig_path &p)
 {
     out += "<path d=\"";
     for (size_t i = 0; i + 1 < p.xy.size(); i += 2) {
@@ -100,11 +108,6 @@ void svg_path(std::string &out, const fig_path &p, int clip_id)
         out += "\" stroke-width=\"";
         number(out, p.width);
         out += "\" stroke-linejoin=\"round\" stroke-linecap=\"round\"";
-    }
-    if (clip_id >= 0) {
-        out += " clip-path=\"url(#c";
-        out += std::to_string(clip_id);
-        out += ")\"";
     }
     out += "/>\n";
 }
@@ -180,16 +183,28 @@ std::string fig_svg(const figure &f, int px_w, int px_h)
         number(out, item.path.clip[3] - item.path.clip[1]);
         out += "\"/></clipPath>\n";
     }
+    // Paths in a row clipped alike stand in one group.
+    int group = -1;
     for (const fig_item &item : f.items) {
-        if (item.is_text) {
-            svg_text_item(out, item.text);
-            continue;
-        }
         const fig_path &p = item.path;
-        const int clip =
-            p.clipped ? clips[std::make_tuple(p.clip[0], p.clip[1], p.clip[2], p.clip[3])] : -1;
-        svg_path(out, p, clip);
+        const int clip = !item.is_text && p.clipped
+                             ? clips[std::make_tuple(p.clip[0], p.clip[1], p.clip[2], p.clip[3])]
+                             : -1;
+        if (clip != group && group >= 0)
+            out += "</g>\n";
+        if (clip != group && clip >= 0) {
+            out += "<g clip-path=\"url(#c";
+            out += std::to_string(clip);
+            out += ")\">\n";
+        }
+        group = clip;
+        if (item.is_text)
+            svg_text_item(out, item.text);
+        else
+            svg_path(out, p);
     }
+    if (group >= 0)
+        out += "</g>\n";
     out += "</svg>\n";
     return out;
 }
@@ -221,7 +236,25 @@ void draw_figure(const cairo_api *cg, cairo_t *cr, const figure &f)
     cg->paint(cr);
     cg->set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     cg->set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    // Paths in a row clipped alike share one clip.
+    const float *clip = nullptr;
+    auto clip_to = [&](const fig_item &item) {
+        const fig_path &p = item.path;
+        const bool clipped = !item.is_text && p.clipped;
+        if (clip != nullptr && clipped && std::equal(p.clip, p.clip + 4, clip))
+            return;
+        if (clip != nullptr)
+            cg->restore(cr);
+        clip = nullptr;
+        if (!clipped)
+            return;
+        cg->save(cr);
+        cg->rectangle(cr, p.clip[0], p.clip[1], p.clip[2] - p.clip[0], p.clip[3] - p.clip[1]);
+        cg->clip(cr);
+        clip = p.clip;
+    };
     for (const fig_item &item : f.items) {
+        clip_to(item);
         if (item.is_text) {
             const fig_text &t = item.text;
             const std::string text = plain(t.text);
@@ -242,11 +275,6 @@ void draw_figure(const cairo_api *cg, cairo_t *cr, const figure &f)
         const fig_path &p = item.path;
         if (p.xy.size() < 2)
             continue;
-        cg->save(cr);
-        if (p.clipped) {
-            cg->rectangle(cr, p.clip[0], p.clip[1], p.clip[2] - p.clip[0], p.clip[3] - p.clip[1]);
-            cg->clip(cr);
-        }
         cg->move_to(cr, p.xy[0], p.xy[1]);
         for (size_t i = 2; i + 1 < p.xy.size(); i += 2)
             cg->line_to(cr, p.xy[i], p.xy[i + 1]);
@@ -262,8 +290,9 @@ void draw_figure(const cairo_api *cg, cairo_t *cr, const figure &f)
             cg->stroke(cr);
         }
         cg->new_path(cr);
-        cg->restore(cr);
     }
+    if (clip != nullptr)
+        cg->restore(cr);
 }
 
 cairo_status_t collect(void *closure, const unsigned char *data, unsigned int length)
