@@ -80,13 +80,24 @@ void memory_exhausted()
 // The drawing style of the settings with the view options' legend. Names of
 // SVs that are off are dimmed in dark grey, or in colour 1 where the mode
 // has fewer than 16 colours (on two colours that is the foreground).
-draw_style app_view_style(const view_options &view)
+draw_style app_view_style(const view_options &view, const export_options &exports)
 {
     draw_style style = app_draw_style();
     style.legend = view.legend;
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    // By system, on screens of 16 colours or more: the bright and the dark
+    // colour of one hue for each system (odd and even numbers).
+    static const int32_t SYSTEM_COLOURS[STYLE_SYSTEM_SLOTS][2] = {
+        {9, 1}, {12, 4}, {10, 2}, {14, 6}, {13, 5}, {11, 3}, {7, 8}, {15, 7}, {15, 7},
+    };
+    if (exports.by_system && config.numcolors >= 16) {
+        style.by_system = true;
+        for (int k = 0; k < STYLE_SYSTEM_SLOTS; ++k)
+            for (int j = 0; j < 2; ++j)
+                style.system_colours[k][j] = SYSTEM_COLOURS[k][j];
+    }
     return style;
 }
 
@@ -156,7 +167,7 @@ int svplot_main(int argc, char **argv)
     dev_tee_init(&screen_record, dev_framebuffer_sink());
     const dev_sink screen_sink = dev_tee_sink(&screen_record);
     gr_canvas screen = gr_make_canvas(&screen_sink);
-    const draw_style style = app_view_style(flags.view);
+    const draw_style style = app_view_style(flags.view, flags.exports);
     app_draw_picture(screen, style, view, list);
 
     // The one-shot actions run in this order whatever the order of their options.

@@ -230,4 +230,31 @@ TEST_F(report_fixture, KeyEAndThePicturesFollowTheKeys)
     EXPECT_NE(read_file(dir + "/after.png"), read_file(dir + "/fig-000.png"));
 }
 
+// --colour-by system on the screen: the GPS SVs in the blues (light blue for
+// odd numbers, dark blue for even), not in the colours of the cycle.
+TEST_F(report_fixture, ColourBySystemOnTheScreen)
+{
+    auto colours = [&](const std::vector<std::string> &more) {
+        std::vector<std::string> args = {"-QUIT", "-ALL", "--labels", "--png", "s.png"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.push_back("sub/day.cmp");
+        const program_result r = svplot(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        rgb_image png;
+        std::string why;
+        EXPECT_TRUE(read_png(dir + "/s.png", &png, &why)) << why;
+        std::map<uint32_t, int> count;
+        for (uint32_t c : png.rgb)
+            ++count[c];
+        return count;
+    };
+    const uint32_t light_blue = 0x5555FF, green = 0x00AA00;
+    std::map<uint32_t, int> cycle = colours({});
+    EXPECT_GT(cycle[green], 100);
+    EXPECT_EQ(cycle[light_blue], 0);
+    std::map<uint32_t, int> by_system = colours({"--colour-by", "SYSTEM"});
+    EXPECT_EQ(by_system[green], 0);
+    EXPECT_GT(by_system[light_blue], 100);
+}
+
 } // namespace
