@@ -110,9 +110,16 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     if (time_base_on(times))
         std::snprintf(when, sizeof when, " %s",
                       time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
+    char name[SV_NAME_MAX];
+    io_trace_name(trace, name);
     char text[200];
-    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s %s %s", trace.sv_number,
-                  static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
+    if (plot_file_gps(&file)) {
+        // A COMPACT2 or COMPACT3 file's x is its GPS time: no epochs.
+        std::snprintf(text, sizeof text, "%s%s %s %s", name, when, value, axis.units[unit].name);
+    } else {
+        std::snprintf(text, sizeof text, "%s epoch %.7g%s %s %s", name,
+                      static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
+    }
     std::string out = text;
     // A mark may be any byte of the data; control bytes go to the window
     // title as \xNN, as they do in file names.
