@@ -34,7 +34,7 @@ const char APP_USAGE_TEXT[] =
     "  --pdf file    write the first picture as PDF (landscape A4, vectors)\n"
     "  --style report  exports as figures for print: title, axis titles, legend\n"
     "  --title TEXT  report style: the figure's title (default: the file names)\n"
-    "  --ylabel TEXT  report style: the value axis's title (default Distance (m))\n"
+    "  --ylabel TEXT  report style: the value axis's title (default: quantity (unit))\n"
     "  --paper a4|letter  report style: the PDF's page (landscape; default a4)\n"
     "  --dpi N       report style: the PNG's resolution (pHYs; points at N an inch)\n"
     "  --colour-by sv|system  report style: colours by SV, or a hue per system\n"

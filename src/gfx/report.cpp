@@ -334,6 +334,22 @@ colouring colours_of(plot_list list, const report_style &style)
     return c;
 }
 
+// The value axis's title of a file: its quantity and unit, "Multipath (m)",
+// "SNR (dBHz)", "Distance (m)" (the values stay in the axis's base unit).
+std::string value_title(const plot_file *file)
+{
+    std::string quantity = file->y_axis.title;
+    if (quantity.empty())
+        quantity = "DISTANCE";
+    if (quantity.size() > 3) // a word, not a short name such as SNR
+        for (size_t k = 1; k < quantity.size(); ++k)
+            if (quantity[k] >= 'A' && quantity[k] <= 'Z')
+                quantity[k] = static_cast<char>(quantity[k] - 'A' + 'a');
+    const axis_units &y = file->y_axis;
+    const bool has_unit = y.base_unit >= 0 && y.base_unit < 10 && y.units[y.base_unit].name[0];
+    return has_unit ? quantity + " (" + y.units[y.base_unit].name + ")" : quantity;
+}
+
 std::string trace_name(const sv_trace &trace)
 {
     char name[SV_NAME_MAX + SV_LABEL_MAX] = {};
@@ -580,7 +596,6 @@ figure report_figure(plot_list list, const report_style &style)
     const float under = s.tick * 1.7f;
     const float x_title_h = s.label * 1.6f;
     const float panel_h = (H - mg - top - x_title_h - n * (header + under)) / n;
-    const std::string ylabel = style.ylabel.empty() ? "Distance (m)" : style.ylabel;
     std::string x_title;
     float y = top;
     for (int k = 0; k < n; ++k) {
@@ -597,7 +612,7 @@ figure report_figure(plot_list list, const report_style &style)
         fig_text yl; // the value axis's title, written along the page
         yl.x = mg;
         yl.y = y + header - s.label * 0.45f;
-        yl.text = ylabel;
+        yl.text = style.ylabel.empty() ? value_title(file) : style.ylabel;
         yl.size = s.label;
         fig_add_text(f, fitted(yl, right - mg));
         const area a{left, y + header, right, y + header + panel_h};

@@ -17,7 +17,7 @@ struct report_style {
     float height = 0.0f;
     float margin = 0.0f; // the least room at every edge of the page
     std::string title;   // empty: the files' names without their folders
-    std::string ylabel;  // empty: "Distance (m)"
+    std::string ylabel;  // empty: each file's quantity and unit ("Distance (m)")
     bool show_marks = true;
     bool mono = false;      // every trace black
     bool by_system = false; // one hue family per constellation, shades by number

@@ -87,6 +87,14 @@ TEST_F(report_fixture, ReportSvgHasTitleAxisTitlesAndLegendAsTextAndNoKeyHelp)
     EXPECT_NE(own.find("\nMultipath MP1\n"), std::string::npos) << own;
     EXPECT_NE(own.find("\nMP1 (m)\n"), std::string::npos) << own;
     EXPECT_NE(own.find("\nEpoch\n"), std::string::npos) << own;
+
+    // A file of another quantity names its own axis, and a GPS clock its date.
+    const program_result mp = svplot(
+        {"-QUIT", "--style", "report", "--svg", "m.svg", source_path("examples/multi3.m12")});
+    ASSERT_EQ(mp.status, 0) << mp.err;
+    const std::string multipath = svg_texts("m.svg");
+    EXPECT_NE(multipath.find("\nMultipath (m)\n"), std::string::npos) << multipath;
+    EXPECT_NE(multipath.find("\nTime (hh:mm) GPS 2013-05-16\n"), std::string::npos) << multipath;
 }
 
 // The PDF's page and the ink on it: at least 10 mm clear at every edge, on
