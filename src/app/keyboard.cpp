@@ -261,12 +261,11 @@ bool app_command_loop(gr_canvas &cv, plot_list list, const key_source *keys,
             break;
         }
         if (action != SEL_NONE && action != SEL_QUIT) {
-            plt_select(cv, style, list, action);
-            // A zoomed window's distance range follows the SVs that are on.
-            if (view->zoomed && view->visible_y) {
-                zoom_view_redraw(cv, style, *view, list);
-                show_readout(st);
-            }
+            // The picture of the new selection (a zoomed window's distance
+            // range follows the SVs that are on).
+            app_select(list, action);
+            zoom_view_redraw(cv, style, *view, list);
+            show_readout(st);
         }
         ftrace_drawn();
     }

@@ -171,8 +171,11 @@ int svplot_main(int argc, char **argv)
     app_draw_picture(screen, style, view, list);
 
     // The one-shot actions run in this order whatever the order of their options.
-    if (flags.all)
-        plt_select(screen, style, list, SEL_ALL);
+    if (flags.all) {
+        app_select(list, SEL_ALL);
+        zoom_view_apply(view, list); // a zoomed distance range follows the SVs on
+        app_draw_picture(screen, style, view, list);
+    }
     if (flags.print)
         app_print_screen(screen_sink);
     if (flags.dump)
