@@ -233,6 +233,8 @@ void segment_paths(const sv_trace &seg, const panel_map &m, fig_path proto, figu
     first = std::max(first - 1, 0);
     last = std::min(last + 1, n);
     fig_path path = proto;
+    const double x0 = x[first];
+    const double per_bucket = (m.a.right - m.a.left) / (m.x_hi - m.x_lo) / BUCKET_PT;
     auto put = [&](int i) {
         path.xy.push_back(m.px(x[i]));
         path.xy.push_back(m.py(seg.y[i]));
@@ -246,41 +248,45 @@ void segment_paths(const sv_trace &seg, const panel_map &m, fig_path proto, figu
             fig_add_path(f, path);
         path.xy.clear();
     };
-    long bucket = -1;
-    int b_low = -1, b_high = -1, b_last = -1;
-    auto emit = [&]() {
-        if (b_low < 0)
-            return;
-        put(std::min(b_low, b_high));
-        if (b_high != b_low)
-            put(std::max(b_low, b_high));
-        b_low = -1;
-    };
-    for (int i = first; i < last; ++i) {
-        if (!std::isfinite(seg.y[i]) || !std::isfinite(x[i])) { // no place: the line breaks
-            emit();
+    const float *y = seg.y;
+    int b_last = -1; // the last point of the line so far
+    for (int i = first; i < last;) {
+        if (!std::isfinite(y[i]) || !std::isfinite(x[i])) { // no place: the line breaks
             if (b_last >= 0 && path.xy.size() >= 2)
                 put(b_last);
             flush();
-            bucket = -1;
             b_last = -1;
+            ++i;
             continue;
         }
-        const long b = static_cast<long>(std::floor((m.px(x[i]) - m.a.left) / BUCKET_PT));
-        if (b != bucket) {
-            emit();
-            if (path.xy.empty())
-                put(i); // the segment's first point as it is
-            bucket = b;
-            b_low = b_high = i;
+        // Point i begins a bucket (counted from the point before the window,
+        // so never below 0); the bucket ends at the first x past its edge.
+        const double b = std::floor((x[i] - x0) * per_bucket);
+        const double edge = x0 + (b + 1) / per_bucket;
+        if (path.xy.empty())
+            put(i); // the line's first point as it is
+        int lo = i, hi = i;
+        float y_lo = y[i], y_hi = y[i];
+        int j = i + 1;
+        for (; j < last && x[j] < edge; ++j) {
+            const float v = y[j];
+            if (!(v - v == 0.0f)) // not finite: the bucket ends before it
+                break;
+            if (v < y_lo) {
+                y_lo = v;
+                lo = j;
+            }
+            if (v > y_hi) {
+                y_hi = v;
+                hi = j;
+            }
         }
-        if (seg.y[i] < seg.y[b_low])
-            b_low = i;
-        if (seg.y[i] > seg.y[b_high])
-            b_high = i;
-        b_last = i;
+        put(std::min(lo, hi));
+        if (hi != lo)
+            put(std::max(lo, hi));
+        b_last = j - 1;
+        i = j;
     }
-    emit();
     if (b_last >= 0)
         put(b_last);
     flush();
