@@ -1,3 +1,8 @@
+// Lists of device calls.
+//
+// Sections: recording a call (coordinates held to 16 bits, polygons and
+// texts beside the calls); boxes, and the texts a box hides; the list's
+// growth, the recorder of the traces and the replay; the recording tee.
 #include "platform/call_list.h"
 
 #include <algorithm>

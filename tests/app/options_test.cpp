@@ -159,3 +159,50 @@ TEST(Settings, InitialValues)
 }
 
 } // namespace
+
+namespace
+{
+
+// The options of the exports and of the starting view: their words in any
+// case, their values, and a message for each value that cannot be had.
+TEST(OptionPass, ExportAndStartOptions)
+{
+    const option_run r = run_options(
+        {"--Style", "REPORT",  "--paper", "Letter",   "--colour-by", "system",        "--dpi",
+         "300",     "--title", "A day",   "--ylabel", "MP1 (m)",     "--export-name", "fig",
+         "--sv",    "G06,7",   "--from",  "16:10",    "--to",        "17:10"});
+    EXPECT_EQ(r.out, "");
+    const export_options &e = r.flags.exports;
+    EXPECT_TRUE(e.report);
+    EXPECT_TRUE(e.letter);
+    EXPECT_TRUE(e.by_system);
+    EXPECT_EQ(e.dpi, 300);
+    EXPECT_STREQ(e.title, "A day");
+    EXPECT_STREQ(e.ylabel, "MP1 (m)");
+    EXPECT_STREQ(e.base, "fig");
+    EXPECT_STREQ(r.flags.start.svs, "G06,7");
+    EXPECT_STREQ(r.flags.start.from, "16:10");
+    EXPECT_STREQ(r.flags.start.to, "17:10");
+
+    struct bad_case {
+        std::vector<std::string> args;
+        const char *out;
+    };
+    const bad_case cases[] = {
+        {{"--style", "fancy"}, "--STYLE value of fancy is bad, value unchanged\n"},
+        {{"--paper", "a3"}, "--PAPER value of a3 is bad, value unchanged\n"},
+        {{"--colour-by", "hue"}, "--COLOUR-BY value of hue is bad, value unchanged\n"},
+        {{"--dpi", "5"}, "--DPI value of 5 is bad, value unchanged\n"},
+        {{"--dpi"}, "--DPI needs a value, value unchanged\n"},
+        {{"--sv"}, "--SV needs a value, value unchanged\n"},
+    };
+    for (const bad_case &c : cases) {
+        const option_run bad = run_options(c.args);
+        EXPECT_EQ(bad.out, c.out) << c.args[0];
+        EXPECT_FALSE(bad.flags.exports.report);
+        EXPECT_FALSE(bad.flags.exports.letter);
+        EXPECT_EQ(bad.flags.exports.dpi, 0);
+    }
+}
+
+} // namespace
