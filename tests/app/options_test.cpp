@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct option_run {
     std::vector<std::string> args; // the arguments after the pass
     int smooth = 0;
     int decimate = 0;
+    // The arguments the flags point into, where they stay put.
+    std::shared_ptr<std::vector<std::string>> storage;
 };
 
 // Runs the pass on a fresh copy of the settings and restores them afterwards.
@@ -25,13 +28,13 @@ option_run run_options(const std::vector<std::string> &args)
 {
     int32_t saved[PLOT_SETTINGS_COUNT];
     std::memcpy(saved, plot_settings, sizeof saved);
-    std::vector<std::string> storage = args;
+    option_run r;
+    r.storage = std::make_shared<std::vector<std::string>>(args);
     std::vector<char *> argv{const_cast<char *>("svplot")};
-    for (auto &a : storage)
+    for (auto &a : *r.storage)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    option_run r;
     testing::internal::CaptureStdout();
     app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags);
     r.out = testing::internal::GetCapturedStdout();
