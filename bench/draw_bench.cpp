@@ -275,7 +275,7 @@ void BM_DumpScreen(benchmark::State &state, plot_list list)
     open_screen(list);
     size_t bytes = 0;
     for (auto _ : state) {
-        const std::string page = ps_screen_page(true, style.mono);
+        const std::string page = ps_screen_page(*dev_framebuffer_sink(), true, style.mono);
         bytes = page.size();
         benchmark::DoNotOptimize(page.data());
     }

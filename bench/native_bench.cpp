@@ -12,6 +12,7 @@
 #include "gfx/traces.h"
 #include "io/plot_data.h"
 #include "platform/device.h"
+#include "platform/sink.h"
 
 #include <benchmark/benchmark.h>
 
@@ -105,22 +106,27 @@ void BM_VectorPicture(benchmark::State &state)
         state.SkipWithError("no SVPLOT_BENCH_FILE or no screen");
         return;
     }
-    const pic_format format = state.range(0) == 0 ? PIC_PDF : PIC_SVG;
+    const pic_format format = state.range(0) % 2 == 0 ? PIC_PDF : PIC_SVG;
     const std::string path =
         std::string("/tmp/svplot-bench-picture") + (format == PIC_PDF ? ".pdf" : ".svg");
     const draw_style style = app_draw_style();
+    export_options exports{};
+    exports.report = state.range(0) >= 2;
     for (auto _ : state)
-        app_export(format, path.c_str(), style, list);
+        app_export(format, path.c_str(), {dev_framebuffer_sink(), &style, nullptr, list}, exports);
     struct stat st {
     };
     ::stat(path.c_str(), &st);
     state.counters["bytes"] = static_cast<double>(st.st_size);
     ::unlink(path.c_str());
 }
-// Format (0 PDF, 1 SVG), native width and height (0: the VGA mode).
+// Format (0 PDF, 1 SVG; 2 and 3 the same in the report style), native width
+// and height (0: the VGA mode).
 BENCHMARK(BM_VectorPicture)
     ->Args({0, 0, 0})
     ->Args({1, 0, 0})
+    ->Args({2, 0, 0})
+    ->Args({3, 0, 0})
     ->Args({0, 1920, 1080})
     ->Args({1, 1920, 1080})
     ->Unit(benchmark::kMillisecond);

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         app_phase_keys(&session, &source, nullptr);
         app_session_free(&session);
         if ((data[3] >> 5) == 7) {
-            const std::string page = ps_screen_page(true, settings[mono] != 0);
+            const std::string page =
+                ps_screen_page(*session.screen.sink, true, settings[mono] != 0);
             if (page.compare(0, 2, "%!") != 0)
                 std::abort();
         }

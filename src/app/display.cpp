@@ -92,9 +92,9 @@ bool app_display_follow_window(const app_settings &settings)
     return true;
 }
 
-void app_print_screen(const app_settings &settings, int wait_ms)
+void app_print_screen(const dev_sink &screen, const app_settings &settings, int wait_ms)
 {
-    const std::string page = ps_screen_page(true, settings[mono] != 0);
+    const std::string page = ps_screen_page(screen, true, settings[mono] != 0);
     print_spool(page.data(), page.size(), wait_ms);
 }
 

@@ -1,9 +1,12 @@
 // Pictures of the screen in files: --png, --svg and --pdf write the first
-// picture, key E the current one under the next free svplot-NNN names.
+// picture (or the view after --keys), key E the current one under the next
+// free svplot-NNN names (or BASE-NNN with --export-name). With --style
+// report they hold a figure for print made from the same view instead
+// (app/report.h).
 #pragma once
 
-#include "gfx/style.h"
-#include "io/plot_data.h"
+#include "app/options.h"
+#include "app/picture.h"
 #include "platform/picture.h"
 
 #include <string>
@@ -16,19 +19,23 @@ struct export_files {
 };
 
 // Writes the screen as it is now to one file. The PNG holds the screen's
-// pixels; an SVG or PDF holds the picture drawn again, with the same
-// drawing calls and style, on a vector sink, in the screen's colours but
-// for its background (white) and foreground (black). A failure is reported
-// on standard error in one line; the run goes on. True when written.
-bool app_export(pic_format format, const char *path, const draw_style &style, plot_list list);
+// pixels; an SVG or PDF holds the calls the screen was given made again on a
+// vector sink (app_replay_picture), in the screen's colours but for its
+// background (white) and foreground (black). A failure is reported on
+// standard error in one line; the run goes on. True when written.
+bool app_export(pic_format format, const char *path, const picture_source &src,
+                const export_options &options = export_options{});
 
 // Every picture that files asks for, PNG first.
-void app_export_files(const export_files &files, const draw_style &style, plot_list list);
+void app_export_files(const export_files &files, const picture_source &src,
+                      const export_options &options = export_options{});
 
-// The first number NNN from 000 up for which neither svplot-NNN.png nor
-// svplot-NNN.pdf is in the current folder.
-int app_next_export_number();
+// The first number NNN from 000 up for which none of BASE-NNN.png,
+// BASE-NNN.svg and BASE-NNN.pdf is in the current folder (BASE svplot when
+// null).
+int app_next_export_number(const char *base = nullptr);
 
-// Key E: the screen as svplot-NNN.png and svplot-NNN.pdf, announced on
-// standard output with the names of the files written.
-void app_export_numbered(const draw_style &style, plot_list list);
+// Key E: the screen as BASE-NNN.png, BASE-NNN.svg and BASE-NNN.pdf,
+// announced on standard output with the names of the files written.
+void app_export_numbered(const picture_source &src,
+                         const export_options &options = export_options{});

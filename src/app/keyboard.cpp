@@ -221,11 +221,11 @@ bool app_command_loop(app_session *s, const key_source *keys, const pointer_sour
             break;
         case 'D':
         case 'd':
-            plt_dump_screen(style.mono);
+            plt_dump_screen(*s->screen.sink, style.mono);
             break;
         case 'E':
         case 'e':
-            app_export_numbered(style, s->list);
+            app_export_numbered({s->screen.sink, &style, &s->view, s->list}, s->flags.exports);
             break;
         case WINDOW_RESIZED:
             if (app_display_follow_window(s->settings)) // laid out again at the new size
@@ -240,10 +240,11 @@ bool app_command_loop(app_session *s, const key_source *keys, const pointer_sour
             break;
         }
         if (action != SEL_NONE && action != SEL_QUIT) {
-            plt_select(s->screen, style, s->list, action);
-            // A zoomed window's distance range follows the SVs that are on.
-            if (s->view.zoomed && s->view.visible_y)
-                redraw(s);
+            // The picture of the new selection, drawn by the one picture
+            // function (a zoomed window's distance range follows the SVs
+            // that are on).
+            app_select(s->list, action);
+            redraw(s);
         }
         if (!done)
             show_readout(s);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <unistd.h>
 
 namespace
@@ -62,6 +63,23 @@ void apply_view_switch(const option_call &c, bool view_options::*field)
 {
     c.flags->view.*field = true;
     c.flags->view.any = true;
+}
+
+// --systems: one or more letters, each a system (G, R, E, C, J, I, S or
+// another letter). It keeps the SVs of the named systems; it changes no JSON
+// field, so it does not count among the view options (view.any).
+void apply_systems(const option_call &c)
+{
+    const char *value = c.value;
+    bool letters = value != nullptr && *value != '\0';
+    for (const char *p = value; letters && *p != '\0'; ++p)
+        letters = *p >= 'A' && *p <= 'Z';
+    if (value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
+    else if (!letters)
+        std::printf("%s value of %s is bad, value unchanged\n", c.name, value);
+    else
+        c.flags->view.systems = value;
 }
 
 // --PNG, --SVG and --PDF: the file of one picture, named once.
@@ -116,23 +134,62 @@ bool parse_size(const char *text, int *w, int *h)
     return true;
 }
 
-// --SIZE: only the native screen has a size to choose.
+// --SIZE: the native screen's size, or with another adapter (whose screen
+// has its mode's size) the exported pictures' size.
 void apply_size(const option_call &c)
 {
     const char *value = c.value;
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     int w = 0, h = 0;
-    if (config.adapter != DEV_NATIVE) {
-        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
-    } else if (value == nullptr) {
+    if (value == nullptr) {
         std::printf("--SIZE needs a value, value unchanged\n");
     } else if (!parse_size(value, &w, &h)) {
         std::printf("--SIZE value of %s is bad, value unchanged\n", value);
+    } else if (config.adapter != DEV_NATIVE) {
+        c.flags->exports.width = w;
+        c.flags->exports.height = h;
     } else {
         c.flags->size_w = w;
         c.flags->size_h = h;
     }
+}
+
+// A value option with a fixed set of words (any case); false after its message.
+bool apply_word(const option_call &c, const char *const *words, int n, int *out)
+{
+    if (c.value == nullptr) {
+        std::printf("%s needs a value, value unchanged\n", c.name);
+        return false;
+    }
+    for (int k = 0; k < n; ++k)
+        if (::strcasecmp(c.value, words[k]) == 0) {
+            *out = k;
+            return true;
+        }
+    std::printf("%s value of %s is bad, value unchanged\n", c.name, c.value);
+    return false;
+}
+
+// A text option: the last one given counts.
+void apply_text(const option_call &c, const char **out)
+{
+    if (c.value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
+    else
+        *out = c.value;
+}
+
+// --DPI: the report PNG's resolution, 10 to 10000 dots per inch.
+void apply_dpi(const option_call &c)
+{
+    const int dpi = c.value != nullptr ? app_option_value(c.value) : 0;
+    if (c.value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
+    else if (dpi < 10 || dpi > 10000)
+        std::printf("%s value of %s is bad, value unchanged\n", c.name, c.value);
+    else
+        c.flags->exports.dpi = dpi;
 }
 
 } // namespace
@@ -192,6 +249,38 @@ const app_option APP_OPTIONS[] = {
     {"--LEGEND", false, [](const option_call &c) { apply_view_switch(c, &view_options::legend); }},
     // scripted key presses
     {"--KEYS", true, apply_keys},
+    // the look of the exports and key E's names
+    {"--STYLE", true,
+     [](const option_call &c) {
+         static const char *const STYLES[] = {"screen", "report"};
+         int k = 0;
+         if (apply_word(c, STYLES, 2, &k))
+             c.flags->exports.report = k == 1;
+     }},
+    {"--TITLE", true, [](const option_call &c) { apply_text(c, &c.flags->exports.title); }},
+    {"--YLABEL", true, [](const option_call &c) { apply_text(c, &c.flags->exports.ylabel); }},
+    {"--PAPER", true,
+     [](const option_call &c) {
+         static const char *const PAPERS[] = {"a4", "letter"};
+         int k = 0;
+         if (apply_word(c, PAPERS, 2, &k))
+             c.flags->exports.letter = k == 1;
+     }},
+    {"--DPI", true, apply_dpi},
+    {"--COLOUR-BY", true,
+     [](const option_call &c) {
+         static const char *const COLOURINGS[] = {"sv", "system"};
+         int k = 0;
+         if (apply_word(c, COLOURINGS, 2, &k))
+             c.flags->exports.by_system = k == 1;
+     }},
+    {"--EXPORT-NAME", true, [](const option_call &c) { apply_text(c, &c.flags->exports.base); }},
+    // the SVs on and the window at start
+    {"--SV", true, [](const option_call &c) { apply_text(c, &c.flags->start.svs); }},
+    {"--FROM", true, [](const option_call &c) { apply_text(c, &c.flags->start.from); }},
+    {"--TO", true, [](const option_call &c) { apply_text(c, &c.flags->start.to); }},
+    // only the SVs of these systems (GRE)
+    {"--SYSTEMS", true, apply_systems},
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 

@@ -9,12 +9,33 @@
 // missing values as gaps, the SV line's labels, a colour key in the titles.
 // All off unless their options are given.
 struct view_options {
-    double interval_s = 0.0; // --interval: seconds per epoch; 0 keeps the axis in epochs
-    double start_s = 0.0;    // --start: the time of day of the first epoch
-    bool gaps = false;       // --gaps
-    bool labels = false;     // --labels
-    bool legend = false;     // --legend
-    bool any = false;        // one of these options was given
+    double interval_s = 0.0;       // --interval: seconds per epoch; 0 keeps the axis in epochs
+    double start_s = 0.0;          // --start: the time of day of the first epoch
+    bool gaps = false;             // --gaps
+    bool labels = false;           // --labels
+    bool legend = false;           // --legend
+    const char *systems = nullptr; // --systems: the system letters kept ("GRE"); null keeps all
+    bool any = false;              // one of these options was given
+};
+
+// What the exports look like and are named (all off unless given).
+struct export_options {
+    const char *base;   // --export-name BASE: key E writes BASE-NNN.*; null: svplot
+    bool report;        // --style report: a figure for print, not the screen again
+    const char *title;  // --title TEXT (report style): the figure's title
+    const char *ylabel; // --ylabel TEXT (report style): the value axis's title
+    bool letter;        // --paper letter (report style PDF); A4 otherwise
+    int width;          // --size with an adapter other than native: the exports'
+    int height;         // size in pixels; 0 x 0: the screen's
+    int dpi;            // --dpi N: the report PNG's resolution; 0 for none given
+    bool by_system;     // --colour-by system: one hue family per constellation
+};
+
+// The SVs and the window the run starts at (null when not given).
+struct start_options {
+    const char *svs;  // --sv NAME[,NAME...]
+    const char *from; // --from T
+    const char *to;   // --to T
 };
 
 // The run flags that options set and later phases of the run read, and the
@@ -32,6 +53,8 @@ struct run_flags {
     const char *svg;
     const char *pdf;
     view_options view;
+    export_options exports;
+    start_options start;
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;

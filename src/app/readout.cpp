@@ -180,9 +180,16 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
         append_escaped(&out, path, std::strlen(path));
         out += ": ";
     }
+    const std::string value = app_value_text(trace.y[p.point], q);
     char text[200];
-    std::snprintf(text, sizeof text, " epoch %.7g%s %s %s", static_cast<double>(trace.x[p.point]),
-                  when, app_value_text(trace.y[p.point], q).c_str(), axis.units[unit].name);
+    if (plot_file_gps(&file)) {
+        // A COMPACT2 or COMPACT3 file's x is its GPS time: no epochs.
+        std::snprintf(text, sizeof text, "%s %s %s", when, value.c_str(), axis.units[unit].name);
+    } else {
+        std::snprintf(text, sizeof text, " epoch %.7g%s %s %s",
+                      static_cast<double>(trace.x[p.point]), when, value.c_str(),
+                      axis.units[unit].name);
+    }
     append_escaped(&out, name, std::strlen(name));
     out += text;
     std::string marks;

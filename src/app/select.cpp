@@ -77,11 +77,9 @@ void select_all(plot_file *file)
 
 } // namespace
 
-void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action)
+void app_select(plot_list list, int action)
 {
     const int n = plot_list_len(list);
-    if (n == 0)
-        return;
     sv_id selected_sv{};
     for (int k = 0; k < n; ++k) {
         plot_file *file = list[k];
@@ -91,7 +89,17 @@ void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int acti
             selected_sv = step_first_panel(file, action);
         else
             follow_sv(file, selected_sv);
+    }
+}
 
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action)
+{
+    const int n = plot_list_len(list);
+    if (n == 0)
+        return;
+    app_select(list, action);
+    for (int k = 0; k < n; ++k) {
+        plot_file *file = list[k];
         // Only this panel is redrawn; scales and labels stay as loaded.
         plt_clear_panel(cv, style, file);
         plt_frame(cv, file);

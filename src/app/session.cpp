@@ -5,8 +5,10 @@
 #include "app/key_script.h"
 #include "app/keyboard.h"
 #include "app/load.h"
+#include "app/picture.h"
 #include "app/run.h"
 #include "app/select.h"
+#include "app/start_view.h"
 #include "dump/postscript.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
@@ -19,7 +21,9 @@
 void app_session_init(app_session *s)
 {
     *s = app_session{};
-    s->screen = gr_make_canvas(dev_framebuffer_sink());
+    dev_tee_init(&s->screen_record, dev_framebuffer_sink());
+    s->screen_sink = dev_tee_sink(&s->screen_record);
+    s->screen = gr_make_canvas(&s->screen_sink);
     plot_list_new(&s->list);
 }
 
@@ -71,36 +75,74 @@ namespace
 // The drawing style of the settings with the view options' legend. Names of
 // SVs that are off are dimmed in dark grey, or in colour 1 where the mode
 // has fewer than 16 colours (on two colours that is the foreground).
-draw_style view_style(const app_settings &settings, const view_options &view)
+draw_style view_style(const app_settings &settings, const view_options &view,
+                      const export_options &exports)
 {
     draw_style style = app_draw_style(settings);
     style.legend = view.legend;
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    // By system, on screens of 16 colours or more: the bright and the dark
+    // colour of one hue for each system (odd and even numbers).
+    static const int32_t SYSTEM_COLOURS[STYLE_SYSTEM_SLOTS][2] = {
+        {9, 1}, {12, 4}, {10, 2}, {14, 6}, {13, 5}, {11, 3}, {7, 8}, {15, 7}, {15, 7},
+    };
+    if (exports.by_system && config.numcolors >= 16) {
+        style.by_system = true;
+        for (int k = 0; k < STYLE_SYSTEM_SLOTS; ++k)
+            for (int j = 0; j < 2; ++j)
+                style.system_colours[k][j] = SYSTEM_COLOURS[k][j];
+    }
     return style;
+}
+
+// What the outputs of the session's screen are made from.
+picture_source screen_source(const app_session *s)
+{
+    return {s->screen.sink, &s->style, &s->view, s->list};
+}
+
+void export_pictures(const app_session *s)
+{
+    const run_flags &flags = s->flags;
+    app_export_files({flags.png, flags.svg, flags.pdf}, screen_source(s), flags.exports);
 }
 
 } // namespace
 
 void app_phase_first_picture(app_session *s)
 {
-    s->style = view_style(s->settings, s->flags.view);
+    s->style = view_style(s->settings, s->flags.view, s->flags.exports);
     zoom_view_init(&s->view, s->list, s->title, s->settings[y_together] == 1);
-    plt_draw_all(s->screen, s->style, s->list);
-    plt_marks(s->screen, s->style, s->list);
+    // The SVs and window named on the command line, before the first picture.
+    const start_options &start = s->flags.start;
+    if (start.svs != nullptr)
+        app_start_svs(s->list, start.svs);
+    if (start.from != nullptr || start.to != nullptr) {
+        app_start_window(&s->view, start);
+        zoom_view_apply(s->view, s->list);
+        if (!s->flags.quit)
+            dev_set_window_title(zoom_view_title(s->view).c_str());
+    }
+    app_draw_picture(s->screen, s->style, s->view, s->list);
 }
 
 void app_phase_actions(app_session *s)
 {
     const run_flags &flags = s->flags;
-    if (flags.all)
-        plt_select(s->screen, s->style, s->list, SEL_ALL);
+    if (flags.all) {
+        app_select(s->list, SEL_ALL);
+        zoom_view_apply(s->view, s->list); // a zoomed distance range follows the SVs on
+        app_draw_picture(s->screen, s->style, s->view, s->list);
+    }
     if (flags.print)
-        app_print_screen(s->settings, s->spooler_wait_ms);
+        app_print_screen(*s->screen.sink, s->settings, s->spooler_wait_ms);
     if (flags.dump)
-        plt_dump_screen(s->style.mono);
-    app_export_files({flags.png, flags.svg, flags.pdf}, s->style, s->list);
+        plt_dump_screen(*s->screen.sink, s->style.mono);
+    // The pictures show the view the scripted keys made, when there are any.
+    if (flags.keys == nullptr)
+        export_pictures(s);
 }
 
 bool app_phase_scripted_keys(app_session *s)
@@ -110,6 +152,7 @@ bool app_phase_scripted_keys(app_session *s)
         key_script_source script;
         key_script_init(&script, app_parse_keys(s->flags.keys));
         quit = app_command_loop(s, &script.source, nullptr) || quit;
+        export_pictures(s);
     }
     return quit;
 }

@@ -10,6 +10,7 @@
 #include "gfx/primitives.h"
 #include "gfx/style.h"
 #include "io/plot_data.h"
+#include "platform/call_list.h"
 #include "platform/keys.h"
 #include "platform/print.h"
 
@@ -22,8 +23,14 @@ struct app_session {
     bool owns_files = false;      // the load phase read the files, so the session frees them
     std::string title = "svplot"; // the window title without range and readout
     draw_style style;             // what every picture of the run is drawn with
-    gr_canvas screen;             // the run's one screen canvas, on the framebuffer
-    zoom_view view;               // the zoom window, the cursor and its readout
+    // The run's one screen canvas: on the framebuffer through a tee that keeps
+    // the calls for the outputs made from the screen (screen_sink, on
+    // screen_record; the canvas points into the session, which stays where
+    // app_session_init made it).
+    dev_tee screen_record;
+    dev_sink screen_sink{};
+    gr_canvas screen;
+    zoom_view view; // the zoom window, the cursor and its readout
     // -PRINT: how long the spooler may take at each step.
     int spooler_wait_ms = PRINT_SPOOLER_WAIT_MS;
 };
@@ -47,14 +54,16 @@ void app_phase_load(app_session *s, int argc, char **argv);
 // The display opened in the mode of the adapter (a window unless -QUIT),
 // at the size of --size on a native screen.
 void app_phase_display(app_session *s);
-// The drawing style for the mode now set, the whole-file view, and the first
-// picture.
+// The drawing style for the mode now set, the view (the whole files, or the
+// SVs of --sv and the window of --from and --to), and the first picture.
 void app_phase_first_picture(app_session *s);
 // The one-shot actions, in this order whatever the order of their options:
-// -ALL, -PRINT, -DUMP, then the pictures of --png, --svg and --pdf.
+// -ALL, -PRINT, -DUMP, then the pictures of --png, --svg and --pdf (unless
+// --keys is given: then they show the view the scripted keys leave).
 void app_phase_actions(app_session *s);
-// The keys of --keys, as a key source that runs out. True when a Q among
-// them, or -QUIT, ends the run here.
+// The keys of --keys, as a key source that runs out, then the pictures of
+// --png, --svg and --pdf of the view they leave. True when a Q among them,
+// or -QUIT, ends the run here.
 bool app_phase_scripted_keys(app_session *s);
 // The command loop on keys and, when pointer is not null, the mouse. True
 // when Q or q ended it, false when the key source ran out.

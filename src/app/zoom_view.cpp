@@ -1,5 +1,6 @@
 #include "app/zoom_view.h"
 
+#include "app/picture.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
 #include "platform/device.h"
@@ -69,14 +70,7 @@ bool zoom_view_set(zoom_view *view, const time_window &window)
 void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list)
 {
     zoom_view_apply(view, list);
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
-    // A native screen wide enough shows the range at the end of the status line
-    // too; the emulated adapters' screens keep their status line as it is.
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    if (view.zoomed && config.adapter == DEV_NATIVE)
-        plt_status_note(cv, style, zoom_range_text(view).c_str());
+    app_draw_picture(cv, style, view, list);
     dev_set_window_title(zoom_view_title(view).c_str());
 }
 

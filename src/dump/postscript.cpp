@@ -1,5 +1,5 @@
 // The screen as a PostScript page in morlen.ps: a grey-level image of the
-// framebuffer, inverted so that the black background prints white, placed
+// screen sink's pixels, inverted so that the black background prints white, placed
 // landscape on the page. The first page of a new file carries a prolog
 // (placement, helper procedures, the inverting transfer function) that the
 // pages appended later reuse.
@@ -10,7 +10,7 @@
 // the lock, and the write that signals cannot cut).
 #include "dump/postscript.h"
 
-#include "platform/device.h"
+#include "platform/sink.h"
 #include "platform/write_all.h"
 
 #include <algorithm>
@@ -163,14 +163,15 @@ constexpr size_t PART_BYTES = size_t{64} << 10;
 
 // The current screen's page, as ps_screen_page gives it, handed in order to
 // put(text), a part at a time; false as soon as put is.
-template <class Put> bool screen_page_parts(bool with_prolog, bool mono, Put put)
+template <class Put>
+bool screen_page_parts(const dev_sink &screen, bool with_prolog, bool mono, Put put)
 {
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    const uint8_t *pixels = dev_pixels();
-    int w = config.numxpixels;
-    int h = config.numypixels;
-    if (pixels == nullptr || w < 0 || h < 0)
+    dev_pixel_view view;
+    const bool has_pixels = dev_sink_pixels(screen, &view);
+    const uint8_t *pixels = view.pixels;
+    int w = view.width;
+    int h = view.height;
+    if (!has_pixels || w < 0 || h < 0)
         w = h = 0;
     const bool mono_dump = mono;
     const int levels = mono_dump ? 2 : 16;
@@ -212,10 +213,10 @@ template <class Put> bool screen_page_parts(bool with_prolog, bool mono, Put put
 
 } // namespace
 
-std::string ps_screen_page(bool with_prolog, bool mono)
+std::string ps_screen_page(const dev_sink &screen, bool with_prolog, bool mono)
 {
     std::string page;
-    screen_page_parts(with_prolog, mono, [&](const std::string &part) {
+    screen_page_parts(screen, with_prolog, mono, [&](const std::string &part) {
         page += part;
         return true;
     });
@@ -356,7 +357,7 @@ int open_dump_file(bool *created)
 
 } // namespace
 
-int plt_dump_screen(bool mono)
+int plt_dump_screen(const dev_sink &screen, bool mono)
 {
     bool created = false;
     const int fd = open_dump_file(&created);
@@ -383,10 +384,9 @@ int plt_dump_screen(bool mono)
     bool written;
     {
         const signals_held held;
-        written =
-            screen_page_parts(state == file_state::is_new, mono, [fd](const std::string &part) {
-                return write_all(fd, part.data(), part.size());
-            });
+        written = screen_page_parts(
+            screen, state == file_state::is_new, mono,
+            [fd](const std::string &part) { return write_all(fd, part.data(), part.size()); });
         if (!written) {
             // A page cut short (a full disk) would spoil the pages after it:
             // the file goes back to what it held, and a new one is not left.

@@ -45,8 +45,6 @@ std::vector<legend_name> legend_names(const draw_style &style, const plot_file *
 {
     std::vector<legend_name> names;
     int index = 0;
-    const int cycle = style.n_trace_colours < STYLE_MAX_TRACE_COLOURS ? style.n_trace_colours
-                                                                      : STYLE_MAX_TRACE_COLOURS;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
         if (!trace.on && !every)
@@ -56,7 +54,7 @@ std::vector<legend_name> legend_names(const draw_style &style, const plot_file *
         if (style.mono)
             n.colour = trace.on ? style.fg_colour : style.dim_colour;
         else
-            n.colour = style.trace_colours[cycle > 0 ? index % cycle : 0];
+            n.colour = style_trace_colour(style, index, io_trace_id(trace));
         index += trace.on;
         names.push_back(n);
     }

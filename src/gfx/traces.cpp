@@ -106,7 +106,7 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
     fast = fast && trace_fast_fits(m, p);
     gr_pen_state pen = gr_get_pen(cv);
     bool drew = false;
-    colour_cycle colours{cv, style};
+    colour_cycle colours{cv, style, file};
     colours.start();
     long long points = 0;
     int on = 0;
@@ -167,7 +167,7 @@ void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list)
         const int saved = gr_get_color(cv);
         const plot_map m = plt_map_of(file);
         const trace_area p = trace_area_of(file);
-        colour_cycle colours{cv, style};
+        colour_cycle colours{cv, style, file};
         colours.start();
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];

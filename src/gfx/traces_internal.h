@@ -47,20 +47,40 @@ static inline trace_square trace_square_around(const trace_area &p, float sx, fl
 struct colour_cycle {
     gr_canvas &cv;
     const draw_style &style;
+    const plot_file *file = nullptr; // by system: whose traces take the colours
     int index = 0;
+    int at = -1; // by system: the trace that is index-th on
 
     void start()
     {
         index = 0;
-        if (!style.mono)
-            gr_set_color(cv, style.trace_colours[index]);
+        at = next_on(-1);
+        set();
     }
     void next()
     {
         ++index;
         if (index >= style.n_trace_colours || index >= STYLE_MAX_TRACE_COLOURS)
             index = 0;
-        if (!style.mono)
+        at = next_on(at);
+        set();
+    }
+    int next_on(int k) const
+    {
+        if (!style.by_system || file == nullptr)
+            return k;
+        for (int i = k + 1; i < file->sv_count; ++i)
+            if (file->traces[i].on)
+                return i;
+        return k;
+    }
+    void set()
+    {
+        if (style.mono)
+            return;
+        if (style.by_system && file != nullptr && at >= 0)
+            gr_set_color(cv, style_trace_colour(style, index, io_trace_id(file->traces[at])));
+        else
             gr_set_color(cv, style.trace_colours[index]);
     }
 };

@@ -8,7 +8,7 @@
 // thread stands idle while traces are left.
 #include "gfx/segments.h"
 #include "gfx/traces_internal.h"
-#include "platform/device.h"
+#include "platform/call_list.h"
 #include "platform/sink.h"
 #include "platform/workers.h"
 
@@ -21,106 +21,13 @@
 namespace
 {
 
-// A recorded call: a rectangle, a move, a line, or a move and the line from
-// it (the fast drawing draws every line so: one record, not two). Ten bytes:
-// the fast drawing runs only on panels within 16-bit coordinates (see
-// trace_fast_fits), and the pages of a picture's lists are fresh memory, each
-// a fault on its first write.
-struct dev_call {
-    enum kind_t : int16_t { RECT, MOVE, LINE, SEGMENT } kind;
-    int16_t x0, y0, x1, y1; // a segment: the move to x0, y0, the line to x1, y1
-};
-
-// A trace's list of calls. Its room is a part of one block for the lists of
-// all traces (see CALLS_ROOM), so that the lists of a picture take one
-// allocation, not one each (each a call to the system that grows the heap,
-// 0.3 ms for a picture of 48 traces); only a list longer than that room
-// grows into a block of its own.
-struct call_list {
-    dev_call *data = nullptr;
-    size_t size = 0;
-    size_t room = 0;
-    std::vector<dev_call> own; // the room once the given one is full
-
-    void give_room(dev_call *block, size_t n)
-    {
-        own = {};
-        data = block;
-        room = n;
-        size = 0;
-    }
-    void push(const dev_call &c)
-    {
-        if (size == room)
-            grow();
-        data[size++] = c;
-    }
-    // A line right after a move joins it.
-    void push_line(int16_t x, int16_t y)
-    {
-        if (size > 0 && data[size - 1].kind == dev_call::MOVE) {
-            dev_call &c = data[size - 1];
-            c.kind = dev_call::SEGMENT;
-            c.x1 = x;
-            c.y1 = y;
-            return;
-        }
-        push({dev_call::LINE, x, y, 0, 0});
-    }
-    void grow()
-    {
-        std::vector<dev_call> more(room > 0 ? 2 * room : 64);
-        std::copy(data, data + size, more.begin());
-        own = std::move(more);
-        data = own.data();
-        room = own.size();
-    }
-    const dev_call *begin() const
-    {
-        return data;
-    }
-    const dev_call *end() const
-    {
-        return data + size;
-    }
-};
-
-call_list &calls_of(void *self)
-{
-    return *static_cast<call_list *>(self);
-}
-
-// A sink that records the three calls the fast drawing makes (the others
-// are never made through it and stay null).
-dev_sink recording_sink(call_list *calls)
-{
-    dev_sink s{};
-    s.self = calls;
-    s.fill_rect = [](void *self, int x0, int y0, int x1, int y1) {
-        calls_of(self).push({dev_call::RECT, static_cast<int16_t>(x0), static_cast<int16_t>(y0),
-                             static_cast<int16_t>(x1), static_cast<int16_t>(y1)});
-    };
-    s.moveto = [](void *self, int16_t x, int16_t y) {
-        calls_of(self).push({dev_call::MOVE, x, y, 0, 0});
-    };
-    s.lineto = [](void *self, int16_t x, int16_t y) { calls_of(self).push_line(x, y); };
-    return s;
-}
-
-void make_calls(const dev_sink &out, const call_list &calls)
-{
-    for (const dev_call &c : calls) {
-        if (c.kind == dev_call::RECT) {
-            out.fill_rect(out.self, c.x0, c.y0, c.x1, c.y1);
-        } else if (c.kind == dev_call::LINE) {
-            out.lineto(out.self, c.x0, c.y0);
-        } else {
-            out.moveto(out.self, c.x0, c.y0);
-            if (c.kind == dev_call::SEGMENT)
-                out.lineto(out.self, c.x1, c.y1);
-        }
-    }
-}
+// A trace's list of calls (platform/call_list.h). Its room is a part of one
+// block for the lists of all traces (see CALLS_ROOM), so that the lists of a
+// picture take one allocation, not one each (each a call to the system that
+// grows the heap, 0.3 ms for a picture of 48 traces); only a list longer than
+// that room grows into a block of its own. The fast drawing runs only on
+// panels within 16-bit coordinates (see trace_fast_fits), as the calls hold.
+using call_list = dev_call_list;
 
 // One trace: its device calls, and the pen it leaves when it drew anything.
 struct trace_job {
@@ -157,7 +64,7 @@ struct traces_work {
     colour_cycle *colours;
     gr_pen_state pen;
     bool drew;
-    // Painting in bands (on the framebuffer sink): the colour of each trace,
+    // Painting in bands (on a sink with row bands): the colour of each trace,
     // the bands, and the traces worked out so far.
     std::vector<int> colour;
     int bands = 0;
@@ -186,7 +93,7 @@ bool take(traces_work &w, size_t k)
 // Works out trace j into its list, for the composer to paint later.
 void work_out_recorded(traces_work &w, size_t j)
 {
-    const dev_sink recorder = recording_sink(&w.jobs[j].calls);
+    const dev_sink recorder = dev_call_recorder(&w.jobs[j].calls);
     work_out(w, w.jobs[j], recorder);
     w.state[j].store(JOB_DONE, std::memory_order_release);
 }
@@ -215,7 +122,7 @@ void compose(traces_work &w)
             work_out(w, job, *w.out);
         } else {
             wait_for(w, k);
-            make_calls(*w.out, job.calls);
+            dev_replay_calls(*w.out, job.calls);
         }
         if (job.drew) {
             w.pen = job.pen;
@@ -243,7 +150,8 @@ void paint_band(traces_work &w, int b)
         for (const dev_call &c : w.jobs[k].calls) {
             if (c.kind == dev_call::RECT) {
                 if (std::max(c.y0, c.y1) >= row_lo && std::min(c.y0, c.y1) <= row_hi)
-                    dev_fill_rect_in_rows(c.x0, c.y0, c.x1, c.y1, colour, row_lo, row_hi);
+                    w.out->fill_rect_in_rows(w.out->self, c.x0, c.y0, c.x1, c.y1, colour, row_lo,
+                                             row_hi);
                 continue;
             }
             if (c.kind != dev_call::LINE) { // a move first
@@ -255,7 +163,7 @@ void paint_band(traces_work &w, int b)
             const int tx = c.kind == dev_call::LINE ? c.x0 : c.x1;
             const int ty = c.kind == dev_call::LINE ? c.y0 : c.y1;
             if (std::max(y, ty) >= row_lo && std::min(y, ty) <= row_hi)
-                dev_line_in_rows(x, y, tx, ty, colour, row_lo, row_hi);
+                w.out->line_in_rows(w.out->self, x, y, tx, ty, colour, row_lo, row_hi);
             x = tx;
             y = ty;
         }
@@ -295,6 +203,8 @@ void paint_in_bands(traces_work &w, const dev_sink &out)
             w.pen = job.pen;
             w.drew = true;
         }
+        if (out.painted_in_rows != nullptr)
+            out.painted_in_rows(out.self, job.calls.begin(), job.calls.size, w.colour[k]);
         for (const dev_call &c : job.calls)
             if (c.kind != dev_call::RECT)
                 last_move = &c;
@@ -352,9 +262,10 @@ void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_
     w.colours = &colours;
     w.pen = pen;
     w.drew = drew;
-    // On the framebuffer the calls are painted in bands of rows on the
+    // A sink that paints in row bands has the calls painted so on the
     // threads once every trace is worked out, rather than by one composer.
-    w.bands = &out == dev_framebuffer_sink() && n > 1 ? std::min(workers_count(), BANDS_MAX) : 0;
+    const bool in_bands = out.line_in_rows != nullptr && out.fill_rect_in_rows != nullptr;
+    w.bands = in_bands && n > 1 ? std::min(workers_count(), BANDS_MAX) : 0;
     if (w.bands > 1) {
         w.height = out.height(out.self);
         paint_in_bands(w, out);

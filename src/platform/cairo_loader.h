@@ -16,6 +16,13 @@
     X(fill_preserve)                                                                               \
     X(get_scaled_font)                                                                             \
     X(glyph_free)                                                                                  \
+    X(image_surface_create)                                                                        \
+    X(image_surface_get_data)                                                                      \
+    X(image_surface_get_stride)                                                                    \
+    X(new_path)                                                                                    \
+    X(paint)                                                                                       \
+    X(restore)                                                                                     \
+    X(save)                                                                                        \
     X(line_to)                                                                                     \
     X(move_to)                                                                                     \
     X(pdf_surface_create_for_stream)                                                               \
@@ -31,11 +38,13 @@
     X(set_line_width)                                                                              \
     X(set_source_rgb)                                                                              \
     X(show_page)                                                                                   \
+    X(show_text)                                                                                   \
     X(show_text_glyphs)                                                                            \
     X(status_to_string)                                                                            \
     X(stroke)                                                                                      \
     X(surface_destroy)                                                                             \
     X(surface_finish)                                                                              \
+    X(surface_flush)                                                                               \
     X(surface_status)                                                                              \
     X(text_cluster_free)                                                                           \
     X(text_extents)                                                                                \

@@ -118,6 +118,44 @@ bool pic_write_png(const char *path, const uint8_t *pixels, int width, int heigh
     return pic_write_file(path, out, error);
 }
 
+bool pic_write_png_rgb(const char *path, const uint8_t *rgb, int width, int height, int dpi,
+                       std::string *error)
+{
+    const size_t row = static_cast<size_t>(width) * 3 + 1;
+    std::vector<Bytef> raw(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        raw[y * row] = 0;
+        std::memcpy(&raw[y * row + 1], rgb + static_cast<size_t>(y) * width * 3,
+                    static_cast<size_t>(width) * 3);
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &packed_size, raw.data(),
+                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        *error = std::string("Could not write ") + path + ": " + std::strerror(ENOMEM);
+        return false;
+    }
+    packed.resize(packed_size);
+    std::string out("\x89PNG\r\n\x1a\n", 8);
+    std::string header;
+    put_u32(header, static_cast<uint32_t>(width));
+    put_u32(header, static_cast<uint32_t>(height));
+    header += std::string("\x08\x02\x00\x00\x00", 5); // 8-bit RGB, deflate, no interlace
+    put_chunk(out, "IHDR", header);
+    if (dpi > 0) {
+        // Pixels per metre on both axes, the unit byte 1 (the metre).
+        const uint32_t per_metre = static_cast<uint32_t>(dpi / 0.0254 + 0.5);
+        std::string phys;
+        put_u32(phys, per_metre);
+        put_u32(phys, per_metre);
+        phys += '\x01';
+        put_chunk(out, "pHYs", phys);
+    }
+    put_chunk(out, "IDAT", packed);
+    put_chunk(out, "IEND", std::string());
+    return pic_write_file(path, out, error);
+}
+
 // ---------------------------------------------------------------- vector picture
 
 struct pic_vector {
@@ -361,9 +399,10 @@ pic_vector *pic_vector_begin(const pic_vector_setup &setup, std::string *error)
 
 dev_sink pic_vector_sink(pic_vector *picture)
 {
-    return dev_sink{picture,        op_width,       op_height,     op_set_color, op_get_color,
-                    op_set_bkcolor, op_moveto,      op_lineto,     op_fill_rect, op_fill_polygon,
-                    op_outtext,     op_text_extent, op_font_height};
+    return dev_sink{picture,        op_width,       op_height,      op_set_color, op_get_color,
+                    op_set_bkcolor, op_moveto,      op_lineto,      op_fill_rect, op_fill_polygon,
+                    op_outtext,     op_text_extent, op_font_height, nullptr,      nullptr,
+                    nullptr,        nullptr,        nullptr};
 }
 
 bool pic_vector_end(pic_vector *p, const char *path, std::string *error)

@@ -21,6 +21,12 @@ enum pic_format : int {
 bool pic_write_png(const char *path, const uint8_t *pixels, int width, int height,
                    const uint8_t (*rgb)[3], int n_colours, std::string *error);
 
+// Writes width x height pixels of 8-bit red, green and blue (row by row from
+// the top) as an RGB PNG, with dpi as its resolution in a pHYs chunk when
+// dpi > 0. Failures as pic_write_png's.
+bool pic_write_png_rgb(const char *path, const uint8_t *rgb, int width, int height, int dpi,
+                       std::string *error);
+
 // A vector picture being drawn: an SVG with a viewBox of width x height, or
 // a landscape A4 PDF page that the picture fills (its shape kept, centred).
 struct pic_vector;

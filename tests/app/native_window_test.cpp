@@ -118,8 +118,9 @@ TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
     server.stop();
 
     const std::string out = read_file(dir + "/out.txt");
-    EXPECT_NE(out.find("Adapter: NATIVE\nExported svplot-000.png, svplot-000.pdf\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("Adapter: NATIVE\nExported svplot-000.png, svplot-000.svg, svplot-000.pdf\n"),
+        std::string::npos)
         << out;
     EXPECT_EQ(read_file(dir + "/err.txt"), "");
     // The export is the screen laid out at 800x600 ...

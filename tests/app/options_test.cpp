@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,21 @@ struct option_run {
     std::vector<std::string> args; // the arguments after the pass
     int smooth = 0;
     int decimate = 0;
+    // The arguments the flags point into, where they stay put.
+    std::shared_ptr<std::vector<std::string>> storage;
 };
 
 // Runs the pass on settings as a run starts them.
 option_run run_options(const std::vector<std::string> &args)
 {
     app_settings settings;
-    std::vector<std::string> storage = args;
+    option_run r;
+    r.storage = std::make_shared<std::vector<std::string>>(args);
     std::vector<char *> argv{const_cast<char *>("svplot")};
-    for (auto &a : storage)
+    for (auto &a : *r.storage)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    option_run r;
     testing::internal::CaptureStdout();
     app_option_pass(static_cast<int>(argv.size()) - 1, argv.data(), &r.flags, &settings);
     r.out = testing::internal::GetCapturedStdout();
@@ -153,6 +156,53 @@ TEST(Settings, InitialValues)
     EXPECT_EQ(settings.palette[6], 0x0000152Au);
     EXPECT_EQ(settings.palette[15], 0x003F3F3Fu);
     EXPECT_STREQ(VERSION_DATE, "12/11/97");
+}
+
+} // namespace
+
+namespace
+{
+
+// The options of the exports and of the starting view: their words in any
+// case, their values, and a message for each value that cannot be had.
+TEST(OptionPass, ExportAndStartOptions)
+{
+    const option_run r = run_options(
+        {"--Style", "REPORT",  "--paper", "Letter",   "--colour-by", "system",        "--dpi",
+         "300",     "--title", "A day",   "--ylabel", "MP1 (m)",     "--export-name", "fig",
+         "--sv",    "G06,7",   "--from",  "16:10",    "--to",        "17:10"});
+    EXPECT_EQ(r.out, "");
+    const export_options &e = r.flags.exports;
+    EXPECT_TRUE(e.report);
+    EXPECT_TRUE(e.letter);
+    EXPECT_TRUE(e.by_system);
+    EXPECT_EQ(e.dpi, 300);
+    EXPECT_STREQ(e.title, "A day");
+    EXPECT_STREQ(e.ylabel, "MP1 (m)");
+    EXPECT_STREQ(e.base, "fig");
+    EXPECT_STREQ(r.flags.start.svs, "G06,7");
+    EXPECT_STREQ(r.flags.start.from, "16:10");
+    EXPECT_STREQ(r.flags.start.to, "17:10");
+
+    struct bad_case {
+        std::vector<std::string> args;
+        const char *out;
+    };
+    const bad_case cases[] = {
+        {{"--style", "fancy"}, "--STYLE value of fancy is bad, value unchanged\n"},
+        {{"--paper", "a3"}, "--PAPER value of a3 is bad, value unchanged\n"},
+        {{"--colour-by", "hue"}, "--COLOUR-BY value of hue is bad, value unchanged\n"},
+        {{"--dpi", "5"}, "--DPI value of 5 is bad, value unchanged\n"},
+        {{"--dpi"}, "--DPI needs a value, value unchanged\n"},
+        {{"--sv"}, "--SV needs a value, value unchanged\n"},
+    };
+    for (const bad_case &c : cases) {
+        const option_run bad = run_options(c.args);
+        EXPECT_EQ(bad.out, c.out) << c.args[0];
+        EXPECT_FALSE(bad.flags.exports.report);
+        EXPECT_FALSE(bad.flags.exports.letter);
+        EXPECT_EQ(bad.flags.exports.dpi, 0);
+    }
 }
 
 } // namespace

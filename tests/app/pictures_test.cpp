@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -132,14 +133,23 @@ TEST(PictureOptions, SizeAndPictureFilesWithTheirMessages)
          640,
          480},
         {"native", {"--size"}, "--SIZE needs a value, value unchanged\n", 0, 0},
-        {"vga", {"--size", "1920x1080"}, "--SIZE needs SVPLOT_ADAPTER=native, ignored\n", 0, 0},
-        {"cga", {"--size"}, "--SIZE needs SVPLOT_ADAPTER=native, ignored\n", 0, 0},
+        // Other adapters keep their screen: the size is the exports'.
+        {"vga", {"--size", "1920x1080"}, "", 1920, 1080},
+        {"cga", {"--size"}, "--SIZE needs a value, value unchanged\n", 0, 0},
+        {"hercules",
+         {"--size", "100x100"},
+         "--SIZE value of 100x100 is bad, value unchanged\n",
+         0,
+         0},
     };
     for (const option_case &c : cases) {
         const option_outcome r = pass(c.adapter, c.args);
+        const bool native = std::strcmp(c.adapter, "native") == 0;
         EXPECT_EQ(r.out, c.out) << c.adapter << " " << c.args[0];
-        EXPECT_EQ(r.flags.size_w, c.w) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
-        EXPECT_EQ(r.flags.size_h, c.h) << c.args[0] << " " << (c.args.size() > 1 ? c.args[1] : "");
+        const std::string arg = c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : "");
+        EXPECT_EQ(native ? r.flags.size_w : r.flags.exports.width, c.w) << arg;
+        EXPECT_EQ(native ? r.flags.size_h : r.flags.exports.height, c.h) << arg;
+        EXPECT_EQ(native ? r.flags.exports.width : r.flags.size_w, 0) << arg;
     }
 
     // The files, their names as given (not upper-cased), each named once.
@@ -346,6 +356,39 @@ TEST_F(run_fixture, SvgTextIsTheScreensTextWhateverTheFileName)
     }
 }
 
+// Key E while zoomed: the PDF shows what the screen (and so the PNG) shows,
+// the range at the right end of the status line included; it once drew its
+// own picture, without the range.
+TEST_F(run_fixture, ZoomedKeyEPdfHasTheScreensRangeNote)
+{
+    // A screen wide enough for the range beside the status line's commands.
+    const program_result r =
+        svplot({"-QUIT", "--size", "1280x560", "--keys", "+E", "a.cmp"}, "native");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_NE(r.out.find("Exported svplot-000.png, svplot-000.svg, svplot-000.pdf"),
+              std::string::npos)
+        << r.out;
+    rgb_image png;
+    std::string why;
+    ASSERT_TRUE(read_png(dir + "/svplot-000.png", &png, &why)) << why;
+    // The status line's right quarter holds the range on the screen.
+    int ink = 0;
+    for (int y = png.height - 40; y < png.height; ++y)
+        for (int x = png.width * 3 / 4; x < png.width; ++x)
+            ink += png.rgb[static_cast<size_t>(y) * png.width + x] != 0;
+    EXPECT_GT(ink, 0) << "no range note on the screen";
+    const program_result text =
+        run_program({find_program("pdftotext"), "-raw", dir + "/svplot-000.pdf", "-"}, dir);
+    ASSERT_EQ(text.status, 0) << text.err;
+    const std::string &all = text.out;
+    bool range = false; // a token "NNN-NNN", as the note reads without a time axis
+    for (size_t at = all.find('-'); at != std::string::npos; at = all.find('-', at + 1))
+        range =
+            range || (at > 0 && std::isdigit(static_cast<unsigned char>(all[at - 1])) &&
+                      at + 1 < all.size() && std::isdigit(static_cast<unsigned char>(all[at + 1])));
+    EXPECT_TRUE(range) << text.out;
+}
+
 // Files that cannot be written: one line each on standard error naming the
 // file and the reason; the other pictures, the dump and the run go on.
 TEST_F(run_fixture, WriteFailuresAreReportedAndTheRunGoesOn)
@@ -425,8 +468,8 @@ int scripted_read(void *context)
     return c;
 }
 
-// Key E writes the next free svplot-NNN.png and svplot-NNN.pdf in the
-// current folder, leaving the files there alone, and says so.
+// Key E writes the next free svplot-NNN.png, .svg and .pdf in the current
+// folder, leaving the files there alone, and says so.
 TEST(PictureKey, EWritesTheNextFreeNumberedPair)
 {
     test_plot p("a.cmp");
@@ -450,9 +493,9 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     testing::internal::CaptureStdout();
     app_phase_keys(&session, &source, nullptr);
     const std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "Exported svplot-000.png, svplot-000.pdf\n"
-                   "Exported svplot-002.png, svplot-002.pdf\n"
-                   "Exported svplot-003.png, svplot-003.pdf\n");
+    EXPECT_EQ(out, "Exported svplot-000.png, svplot-000.svg, svplot-000.pdf\n"
+                   "Exported svplot-002.png, svplot-002.svg, svplot-002.pdf\n"
+                   "Exported svplot-003.png, svplot-003.svg, svplot-003.pdf\n");
     EXPECT_EQ(read_file("svplot-001.pdf"), "kept");
     EXPECT_FALSE(file_exists("svplot-001.png"));
     rgb_image png;
@@ -474,6 +517,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "Could not write svplot-005.png: Permission denied\n"
+                  "Could not write svplot-005.svg: Permission denied\n"
                   "Could not write svplot-005.pdf: Permission denied\n");
     }
     ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);

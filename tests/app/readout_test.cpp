@@ -132,6 +132,22 @@ TEST(Readout, TimeOfDayWithATimeAxis)
               "SV05 epoch 21 10:22:30 5.5 m Sx");
 }
 
+// The identity's name (E05) in place of SVnn, and a COMPACT3 file's GPS time
+// in place of an epoch; the value with the data's own digits.
+TEST(Readout, NamesTheSvByItsIdentityAndAGpsFileByItsTime)
+{
+    readout_panel p;
+    p.file.traces[0].id = sv_id{'E', 5};
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "E05 epoch 20 5 m");
+    // A COMPACT3 file: x is seconds since its first record, at 16:01:40.
+    p.file.format = io_format::compact3;
+    p.file.gps_start_s = 1052755300.0 + 57700.0;
+    p.file.first_epoch = 0;
+    p.file.time_start_s = 57700.0;
+    p.file.time_interval_s = 1.0;
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)), "E05 16:02:01 5.5 m Sx");
+}
+
 // The value as the data gives it, in the axis's display unit, whatever
 // number of decimals the tick labels have.
 TEST(Readout, ValueInTheAxisUnitWithTheDataPrecision)

@@ -155,15 +155,16 @@ TEST_F(Dump, FirstDumpHasThePrologLaterOnesAppendPages)
         mono = c.mono != 0;
         draw_test_screen(0);
         const std::string first = expected_page(true, c.mono);
-        EXPECT_EQ(ps_screen_page(true, mono), first);
-        EXPECT_EQ(ps_screen_page(false, mono), expected_page(false, c.mono));
-        EXPECT_EQ(plt_dump_screen(mono), 1);
+        EXPECT_EQ(ps_screen_page(*dev_framebuffer_sink(), true, mono), first);
+        EXPECT_EQ(ps_screen_page(*dev_framebuffer_sink(), false, mono),
+                  expected_page(false, c.mono));
+        EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), 1);
         EXPECT_EQ(read_file("morlen.ps"), first);
 
         draw_test_screen(5);
         const std::string second = expected_page(false, c.mono);
-        EXPECT_EQ(plt_dump_screen(mono), 1);
-        EXPECT_EQ(plt_dump_screen(mono), 1);
+        EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), 1);
+        EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), 1);
         EXPECT_EQ(read_file("morlen.ps"), first + second + second);
     }
 }
@@ -172,14 +173,14 @@ TEST_F(Dump, PageNumbersAndRowLengths)
 {
     open(18);
     draw_test_screen(0);
-    const std::string colour = ps_screen_page(false, mono);
+    const std::string colour = ps_screen_page(*dev_framebuffer_sink(), false, mono);
     EXPECT_NE(colour.find("\r\n640 480 4 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
               std::string::npos);
     // Every row: "<", 640 digits, ">", CR LF.
     const size_t first_row = colour.find('<');
     EXPECT_EQ(colour.find('>', first_row) - first_row, 641u);
     mono = true;
-    const std::string mono_page = ps_screen_page(false, mono);
+    const std::string mono_page = ps_screen_page(*dev_framebuffer_sink(), false, mono);
     EXPECT_NE(mono_page.find("\r\n640 480 1 [640 0 0 -480 0 480] {get_array inc_k} image\r\n"),
               std::string::npos);
     EXPECT_EQ(mono_page.find('>', first_row) - first_row, 161u);
@@ -191,7 +192,7 @@ TEST_F(Dump, ExistingEmptyFileGetsTheProlog)
     open(18);
     draw_test_screen(0);
     write_file("morlen.ps", "");
-    EXPECT_EQ(plt_dump_screen(mono), 1);
+    EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), 1);
     EXPECT_EQ(read_file("morlen.ps"), expected_page(true, false));
 }
 
@@ -231,7 +232,7 @@ TEST_F(Dump, FileCutInsideAPageIsMendedForeignFileIsLeftAlone)
         SCOPED_TRACE(c.name);
         write_file("morlen.ps", c.before);
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(plt_dump_screen(mono), c.result);
+        EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), c.result);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         const std::string after = read_file("morlen.ps");
         EXPECT_TRUE(after == c.after)
@@ -300,7 +301,7 @@ TEST_F(Dump, FailuresAreReportedAndLeaveTheFileAlone)
         SCOPED_TRACE(c.name);
         c.prepare();
         ::testing::internal::CaptureStderr();
-        EXPECT_EQ(plt_dump_screen(mono), -1);
+        EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), -1);
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.message);
         struct stat st {
         };
@@ -323,7 +324,7 @@ TEST_F(Dump, ReadOnlyFileIsLeftAsItWas)
     write_file("morlen.ps", "old page");
     ASSERT_EQ(chmod("morlen.ps", 0444), 0);
     ::testing::internal::CaptureStderr();
-    EXPECT_EQ(plt_dump_screen(mono), -1);
+    EXPECT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), -1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               "Could not open morlen.ps in plt_dump_screen\n");
     EXPECT_EQ(read_file("morlen.ps"), "old page");
@@ -375,8 +376,9 @@ TEST_F(Dump, GhostscriptShowsTheScreenInvertedInLandscape)
     fill(0, 0, 639, 479, 0);
     fill(0, 0, 319, 239, 15);    // top-left quarter white
     fill(320, 240, 639, 479, 8); // bottom-right quarter dark grey
-    ASSERT_EQ(plt_dump_screen(mono), 1);
-    ASSERT_EQ(plt_dump_screen(mono), 1); // a second page, after the prolog's page
+    ASSERT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono), 1);
+    ASSERT_EQ(plt_dump_screen(*dev_framebuffer_sink(), mono),
+              1); // a second page, after the prolog's page
     const program_result r = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
                                           "-sPAPERSIZE=letter", "-dFIXEDMEDIA", "-sDEVICE=pgmraw",
                                           "-r72", "-sOutputFile=page%d.pgm", "morlen.ps"},
@@ -502,7 +504,7 @@ TEST_F(Dump, EveryPagePrintsWithWhiteMargins)
     for (int page = 0; page < 3; ++page) {
         fill(0, 0, 639, 479, 0);
         fill(0, 0, 319, 239, page == 1 ? 0 : 15); // top-left quarter white on pages 1 and 3
-        ASSERT_EQ(plt_dump_screen(page == 2), 1);
+        ASSERT_EQ(plt_dump_screen(*dev_framebuffer_sink(), page == 2), 1);
     }
     const program_result r = run_program({"/usr/bin/gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE",
                                           "-sPAPERSIZE=letter", "-dFIXEDMEDIA", "-sDEVICE=png16m",

@@ -4,6 +4,7 @@
 // the screen's edges and inverted plot areas) both must leave the same
 // framebuffer, bit for bit, the same pen and the same colours.
 #include "gfx/traces.h"
+#include "platform/call_list.h"
 #include "platform/workers.h"
 
 #include "picture.h"
@@ -364,6 +365,37 @@ TEST_F(FastTraces, ParallelDrawingSameAsTheReferenceDrawing)
 {
     workers_start(4);
     compare_scenes(18, 0, 2 * N_PAIRS, N_PAIRS, plt_traces_parallel);
+}
+
+// Traces painted in row bands on a screen behind a recording tee: the tee's
+// list, made again on a blank screen, gives that screen to the bit (the
+// bands hand their calls over to the record after painting).
+TEST_F(FastTraces, ParallelTracesThroughATeeAreRecorded)
+{
+    workers_start(4);
+    dev_use_window(0);
+    int recorded = 0;
+    for (int index = 0; index < 2 * N_PAIRS; ++index) {
+        ASSERT_NE(dev_set_video_mode(18), 0);
+        std::mt19937 rng(7919u * index + 1);
+        scene sc;
+        make_scene(sc, rng, index);
+        SCOPED_TRACE(describe(sc, index));
+        dev_tee tee;
+        dev_tee_init(&tee, dev_framebuffer_sink());
+        const dev_sink sink = dev_tee_sink(&tee);
+        gr_canvas on_tee = gr_make_canvas(&sink);
+        style.squares = sc.squares != 0;
+        style.mono = sc.mono != 0;
+        plt_traces_parallel(on_tee, style, &sc.panel.file);
+        const std::vector<uint8_t> drawn(dev_pixels(), dev_pixels() + 640 * 480);
+        ASSERT_NE(dev_set_video_mode(18), 0);
+        dev_replay_calls(*dev_framebuffer_sink(), tee.calls);
+        const std::vector<uint8_t> again(dev_pixels(), dev_pixels() + 640 * 480);
+        ASSERT_TRUE(drawn == again);
+        recorded += tee.calls.size > 0 && drawn != std::vector<uint8_t>(640 * 480, 0);
+    }
+    EXPECT_GE(recorded, N_PAIRS);
 }
 
 // A small screen: many of the panels run off its right and bottom edges.

@@ -188,7 +188,8 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
                     app_session_free(&s);
                     dev_videoconfig vc{};
                     dev_get_videoconfig(&vc);
-                    const std::string page = ps_screen_page(true, s.settings[mono] != 0);
+                    const std::string page =
+                        ps_screen_page(*s.screen.sink, true, s.settings[mono] != 0);
                     // One line of hex digits per screen row.
                     EXPECT_EQ(static_cast<int>(std::count(page.begin(), page.end(), '<')),
                               vc.numypixels);

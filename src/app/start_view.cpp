@@ -1,0 +1,148 @@
+#include "app/start_view.h"
+
+#include "app/time_options.h"
+#include "io/sv_id.h"
+#include "scale/time_ticks.h"
+#include "scale/zoom.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A name of --sv: an identity ("G06"), or a number that matches that number
+// in any system.
+struct sv_wanted {
+    sv_id id;
+    bool any_system;
+};
+
+bool read_wanted(const std::string &text, sv_wanted *out)
+{
+    if (text.empty() || text.size() > 4)
+        return false;
+    if (text.find_first_not_of("0123456789") == std::string::npos) {
+        *out = {sv_id{0, std::atoi(text.c_str())}, true};
+        return true;
+    }
+    std::string name = text; // names in any case, as the options are
+    if (name[0] >= 'a' && name[0] <= 'z')
+        name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    sv_id id;
+    if (!sv_id_parse(name.c_str(), static_cast<int>(name.size()), &id))
+        return false;
+    *out = {id, false};
+    return true;
+}
+
+bool matches(const sv_wanted &w, const sv_trace &trace)
+{
+    const sv_id id = io_trace_id(trace);
+    return w.any_system ? id.number == w.id.number : id == w.id;
+}
+
+} // namespace
+
+void app_start_svs(plot_list list, const char *names)
+{
+    std::vector<sv_wanted> wanted;
+    std::vector<std::string> texts;
+    for (const char *p = names;;) {
+        const char *comma = std::strchr(p, ',');
+        const std::string text(p, comma ? static_cast<size_t>(comma - p) : std::strlen(p));
+        sv_wanted w{};
+        if (!text.empty() && read_wanted(text, &w)) {
+            wanted.push_back(w);
+            texts.push_back(text);
+        } else if (!text.empty()) {
+            std::printf("--SV name %s is bad, ignored\n", text.c_str());
+        }
+        if (!comma)
+            break;
+        p = comma + 1;
+    }
+    std::vector<bool> found(wanted.size(), false);
+    for (int k = 0; list[k] != nullptr; ++k) {
+        plot_file *file = list[k];
+        int first = -1;
+        for (int i = 0; i < file->sv_count; ++i)
+            for (size_t w = 0; w < wanted.size(); ++w)
+                if (matches(wanted[w], file->traces[i])) {
+                    found[w] = true;
+                    first = first < 0 ? i : first;
+                }
+        if (first < 0)
+            continue; // none of them here: the panel keeps its SVs
+        for (int i = 0; i < file->sv_count; ++i) {
+            bool on = false;
+            for (const sv_wanted &w : wanted)
+                on = on || matches(w, file->traces[i]);
+            file->traces[i].on = on ? 1 : 0;
+        }
+        file->p_returns_to = first > 0 ? first - 1 : 0; // where P returns to, as after N
+    }
+    for (size_t w = 0; w < wanted.size(); ++w)
+        if (!found[w])
+            std::printf("--SV %s is no SV of the files, ignored\n", texts[w].c_str());
+}
+
+bool app_start_time(const zoom_view &view, const char *text, double *epoch)
+{
+    const bool timed = !view.bases.empty() && time_base_on(view.bases[0]);
+    if (!timed) {
+        char *end = nullptr;
+        const double v = std::strtod(text, &end);
+        if (end == text || *end != '\0')
+            return false;
+        *epoch = v;
+        return true;
+    }
+    double day = 0.0;
+    const char *clock = text;
+    if (const char *plus = std::strchr(text, '+')) {
+        char *end = nullptr;
+        const long d = std::strtol(text, &end, 10);
+        if (end != plus || end == text || d < 0)
+            return false;
+        day = static_cast<double>(d);
+        clock = plus + 1;
+    }
+    double seconds = 0.0;
+    if (!app_parse_start(clock, &seconds))
+        return false;
+    *epoch = epoch_of_time(view.bases[0], day * 86400.0 + seconds);
+    return true;
+}
+
+void app_start_window(zoom_view *view, const start_options &start)
+{
+    const zoom_limits &limits = view->limits;
+    double low = limits.data_low, high = limits.data_high;
+    const char *texts[2] = {start.from, start.to};
+    double *ends[2] = {&low, &high};
+    for (int k = 0; k < 2; ++k) {
+        if (texts[k] == nullptr)
+            continue;
+        double epoch = 0.0;
+        if (!app_start_time(*view, texts[k], &epoch)) {
+            std::printf("%s value of %s is bad, ignored\n", k == 0 ? "--FROM" : "--TO", texts[k]);
+            continue;
+        }
+        if (epoch < limits.data_low || epoch > limits.data_high) {
+            std::printf("%s %s is outside the data, ignored\n", k == 0 ? "--FROM" : "--TO",
+                        texts[k]);
+            continue;
+        }
+        *ends[k] = epoch;
+    }
+    if (low >= high) {
+        std::printf("--FROM %s is not before --TO %s, ignored\n", start.from ? start.from : "",
+                    start.to ? start.to : "");
+        return;
+    }
+    zoom_view_set(view, zoom_range(low, high, limits));
+}

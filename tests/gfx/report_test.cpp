@@ -1,0 +1,150 @@
+// The report figure's parts: the palette's contrast on white and the hue
+// apart of neighbours (worked out here again from the sRGB definition), the
+// colours by system, tick labels that never read "-0", and a figure whose
+// texts and lines stay on the page.
+#include "gfx/report.h"
+
+#include "plot_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace
+{
+
+double channel(int v)
+{
+    const double c = v / 255.0;
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+}
+
+// WCAG's contrast ratio of c against white.
+double contrast(fig_rgb c)
+{
+    const double l = 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b);
+    return (1.0 + 0.05) / (l + 0.05);
+}
+
+double hue(fig_rgb c)
+{
+    const double r = c.r / 255.0, g = c.g / 255.0, b = c.b / 255.0;
+    const double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
+    if (d == 0)
+        return 0;
+    double h = hi == r ? std::fmod((g - b) / d, 6.0) : hi == g ? (b - r) / d + 2 : (r - g) / d + 4;
+    h *= 60;
+    return h < 0 ? h + 360 : h;
+}
+
+double hue_apart(double a, double b)
+{
+    const double d = std::fabs(a - b);
+    return std::min(d, 360 - d);
+}
+
+TEST(ReportPalette, ManyColoursReadableOnWhiteAndNeighboursApart)
+{
+    const std::vector<fig_rgb> &p = report_palette();
+    ASSERT_GE(p.size(), 40u);
+    std::set<std::tuple<int, int, int>> distinct;
+    for (size_t k = 0; k < p.size(); ++k) {
+        EXPECT_GE(contrast(p[k]), 3.0) << k;
+        EXPECT_NEAR(report_contrast_on_white(p[k]), contrast(p[k]), 0.01) << k;
+        distinct.insert({p[k].r, p[k].g, p[k].b});
+        if (k > 0) {
+            EXPECT_GE(hue_apart(hue(p[k]), hue(p[k - 1])), 60.0) << k;
+        }
+    }
+    EXPECT_EQ(distinct.size(), p.size());
+}
+
+TEST(ReportPalette, ByColourSystemOneHueFamilyEach)
+{
+    const char systems[] = {'G', 'R', 'E', 'C', 'J'};
+    std::vector<double> hues;
+    for (char s : systems) {
+        std::set<std::tuple<int, int, int>> shades;
+        const double h = hue(report_system_colour({s, 1}));
+        for (int n = 1; n <= 36; ++n) {
+            const fig_rgb c = report_system_colour({s, n});
+            EXPECT_GE(contrast(c), 3.0) << s << n;
+            EXPECT_LE(hue_apart(hue(c), h), 12.0) << s << n;
+            shades.insert({c.r, c.g, c.b});
+        }
+        EXPECT_GE(shades.size(), 20u) << s; // shades by number
+        for (double other : hues)
+            EXPECT_GE(hue_apart(h, other), 25.0) << s;
+        hues.push_back(h);
+    }
+}
+
+TEST(ReportTicks, LabelsHaveTheStepsDecimalsAndNoNegativeZero)
+{
+    struct label_case {
+        double v, step;
+        const char *want;
+    };
+    const label_case cases[] = {
+        {-1e-17, 0.1, "0.0"},   {-0.0, 1, "0"},      {-0.04, 0.5, "0.0"}, {2.5, 2.5, "2.5"},
+        {-0.25, 0.25, "-0.25"}, {1000, 500, "1000"}, {0.3, 0.1, "0.3"},   {-2, 1, "-2"},
+    };
+    for (const label_case &c : cases)
+        EXPECT_EQ(report_tick_label(c.v, c.step), c.want) << c.v << " " << c.step;
+    EXPECT_EQ(report_base_name("a/b/day.cmp"), "day.cmp");
+    EXPECT_EQ(report_base_name("day.cmp"), "day.cmp");
+}
+
+// Every text and every point of a line of a figure lies inside its margins,
+// the widths of texts measured as the layout measures them.
+TEST(ReportFigure, NothingLeavesThePage)
+{
+    test_plot a("/some/folder/a-rather-long-file-name-of-a-day.cmp");
+    for (int i = 0; i < 30; ++i) {
+        std::vector<std::pair<float, float>> pts;
+        for (int t = 0; t < 400; ++t)
+            pts.push_back({float(t), float(std::sin(t * 0.05 + i) * (i + 1) - 0.5)});
+        a.add(1 + i, true, pts, {{5, 'S'}, {399, 'E'}});
+    }
+    a.prepare();
+    plot_file *list[2] = {&a.file, nullptr};
+    for (float w : {200.0f, 842.0f}) {
+        report_style style;
+        style.width = w;
+        style.height = w * 0.7f;
+        style.margin = 20;
+        const figure f = report_figure(list, style);
+        int texts = 0;
+        for (const fig_item &item : f.items) {
+            if (item.is_text) {
+                const fig_text &t = item.text;
+                const float tw = fig_text_width(t.text, t.size);
+                const float left = t.anchor == fig_anchor::start    ? t.x
+                                   : t.anchor == fig_anchor::middle ? t.x - tw / 2
+                                                                    : t.x - tw;
+                EXPECT_GE(left, style.margin - 0.01f) << t.text << " at " << w;
+                EXPECT_LE(left + tw, w - style.margin + 0.01f) << t.text << " at " << w;
+                EXPECT_GE(t.y - t.size, style.margin - 0.01f) << t.text;
+                EXPECT_LE(t.y, style.height - style.margin + 0.01f) << t.text;
+                EXPECT_NE(t.text, "-0");
+                ++texts;
+                continue;
+            }
+            const fig_path &p = item.path;
+            for (size_t k = 0; k + 1 < p.xy.size(); k += 2) {
+                const float x = p.clipped ? std::clamp(p.xy[k], p.clip[0], p.clip[2]) : p.xy[k];
+                const float y =
+                    p.clipped ? std::clamp(p.xy[k + 1], p.clip[1], p.clip[3]) : p.xy[k + 1];
+                EXPECT_GE(x, style.margin - 0.01f);
+                EXPECT_LE(x, w - style.margin + 0.01f);
+                EXPECT_GE(y, style.margin - 0.01f);
+                EXPECT_LE(y, style.height - style.margin + 0.01f);
+            }
+        }
+        EXPECT_GT(texts, 30) << "title, ticks, axis titles and legend";
+    }
+}
+
+} // namespace
