@@ -89,7 +89,7 @@ bool mjd_start(const char *fields, double *gps_s)
     return true;
 }
 
-// GPS_START_TIME: year month day hour minute seconds, like a RINEX epoch.
+// GPS_START_TIME: year month day hour minute seconds (with a fraction).
 bool civil_start(const char *fields, double *gps_s)
 {
     const char *pos = fields;
