@@ -89,7 +89,7 @@ bool mjd_start(const char *fields, double *gps_s)
     return true;
 }
 
-// GPS_START_TIME: year month day hour minute seconds, like a RINEX epoch.
+// GPS_START_TIME: year month day hour minute seconds (with a fraction).
 bool civil_start(const char *fields, double *gps_s)
 {
     const char *pos = fields;
@@ -144,6 +144,9 @@ bool io_read_gnss_header(const char *path, const char *text, size_t size, io_hea
     size_t length = 0;
     const char *p = line_at(text, end, &length);
     out->format = io_format_of_line(text, length);
+    // The front end read the first line as a text, which a NUL byte ends.
+    if (out->format == io_format::compact)
+        return fail(path, 1, "the first line is neither COMPACT2 nor COMPACT3");
     bool have_interval = false, have_start = false;
     const char *start_key =
         out->format == io_format::compact2 ? "START_TIME_MJD" : "GPS_START_TIME";

@@ -205,6 +205,8 @@ TEST(GnssReader, BadInputGetsOneLineAndLosesNothingElse)
         {head3 + good + "1.0 -1\n", 1, "day.m12:5: the file ends before the record's value line\n",
          1},
         {head3 + "0.0 0\n", -1, "day.m12:3: no record of the file names an SV\n", 0},
+        {std::string("COMPACT3\0x\n", 11) + head3.substr(9) + good, -1,
+         "day.m12:1: the first line is neither COMPACT2 nor COMPACT3\n", 0},
     };
     for (const auto &c : cases) {
         read_outcome r;
