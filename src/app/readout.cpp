@@ -1,7 +1,7 @@
 #include "app/readout.h"
 
-#include "scale/map.h"
 #include "scale/time_ticks.h"
+#include "scale/transform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,7 +45,7 @@ int app_panel_at(plot_list list, float column, float row)
 
 readout_point app_nearest_point(const plot_file &file, float column, float row)
 {
-    const plot_map m = plt_map_of(&file);
+    const plot_transform m = plt_transform_of(&file);
     readout_point best;
     double best_d2 = INFINITY;
     // Try the point at (i) and say whether the walk can stop: columns only
@@ -54,7 +54,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     auto visit = [&](int t, int32_t i) {
         float sx, sy;
         const sv_trace &trace = file.traces[t];
-        plt_to_screen(m, trace.x[i], trace.y[i], &sx, &sy);
+        plt_forward(m, trace.x[i], trace.y[i], &sx, &sy);
         const double dx = double(sx) - column, dy = double(sy) - row;
         if (dx * dx >= best_d2)
             return std::isfinite(dx);
@@ -65,8 +65,8 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
         }
         return false;
     };
-    const bool ordered = m.a > 0.0f && std::isfinite(m.a);
-    const float epoch = ordered ? static_cast<float>((double(column) - m.c) / m.a) : 0.0f;
+    const bool ordered = axis_ascending(m.x);
+    const float epoch = ordered ? static_cast<float>(axis_inverse(m.x, column)) : 0.0f;
     for (int t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
         if (trace.on == 0 || trace.n_points <= 0)
@@ -137,9 +137,9 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
 double app_epoch_at(plot_list list, float column, float row)
 {
     const plot_file *file = panel_for_row(list, row);
-    const plot_map m = plt_map_of(file);
+    const plot_transform m = plt_transform_of(file);
     const float c = std::clamp(column, file->screen_box.x_low, file->screen_box.x_high);
-    return m.a != 0.0f ? (double(c) - m.c) / m.a : file->data_box.x_low;
+    return m.x.scale != 0.0f ? axis_inverse(m.x, c) : file->data_box.x_low;
 }
 
 double app_plot_width(plot_list list, float row)

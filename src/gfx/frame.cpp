@@ -2,9 +2,9 @@
 
 #include "gfx/primitives.h"
 #include "scale/labels.h"
-#include "scale/map.h"
 #include "scale/stored.h"
 #include "scale/time_ticks.h"
+#include "scale/transform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,18 +13,18 @@
 namespace
 {
 
-// The column of a time and the row of a distance, through the panel's map.
-float column_of(const plot_map &m, float x)
+// The column of a time and the row of a distance, through the panel's transform.
+float column_of(const plot_transform &m, float x)
 {
     float sx, sy;
-    plt_to_screen(m, x, 0.0f, &sx, &sy);
+    plt_forward(m, x, 0.0f, &sx, &sy);
     return sx;
 }
 
-float row_of(const plot_map &m, float y)
+float row_of(const plot_transform &m, float y)
 {
     float sx, sy;
-    plt_to_screen(m, 0.0f, y, &sx, &sy);
+    plt_forward(m, 0.0f, y, &sx, &sy);
     return sy;
 }
 
@@ -46,7 +46,7 @@ time_ticks panel_time_ticks(const plot_file *file)
 void plt_frame(gr_canvas &cv, const plot_file *file)
 {
     const plot_box &s = file->screen_box;
-    const plot_map t = plt_map_of(file);
+    const plot_transform t = plt_transform_of(file);
 
     gr_moveto(cv, s.x_high, s.y_high);
     gr_lineto(cv, s.x_high, s.y_low);
@@ -90,7 +90,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
 {
     plt_frame(cv, file);
     const plot_box &s = file->screen_box;
-    const plot_map t = plt_map_of(file);
+    const plot_transform t = plt_transform_of(file);
     char text[text_size];
     char format[10];
 
