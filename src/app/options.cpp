@@ -79,6 +79,35 @@ bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_opti
     return true;
 }
 
+// --ELEVATION, --SKY, --SKY-ABS and --STATS; false when arg is none of them.
+// --SKY takes two files; with one or none it changes nothing.
+bool apply_geometry_option(const char *arg, int argc, char **argv, int *i, geometry_options *g)
+{
+    if (std::strcmp(arg, "--ELEVATION") == 0) {
+        const char *value = *i + 1 < argc ? argv[++*i] : nullptr;
+        if (value == nullptr)
+            std::printf("%s needs a value, value unchanged\n", arg);
+        else
+            g->elevation = value;
+    } else if (std::strcmp(arg, "--SKY") == 0) {
+        const char *azimuth = *i + 1 < argc ? argv[++*i] : nullptr;
+        const char *elevation = *i + 1 < argc ? argv[++*i] : nullptr;
+        if (elevation == nullptr) {
+            std::printf("%s needs two files, value unchanged\n", arg);
+        } else {
+            g->sky_azimuth = azimuth;
+            g->sky_elevation = elevation;
+        }
+    } else if (std::strcmp(arg, "--SKY-ABS") == 0) {
+        g->sky_abs = true;
+    } else if (std::strcmp(arg, "--STATS") == 0) {
+        g->stats = true;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // --PNG, --SVG and --PDF: the file of one picture, named once.
 void apply_picture(const char *name, const char *value, const char **file)
 {
@@ -160,6 +189,10 @@ const app_option APP_OPTIONS[] = {
     {"--LABELS", false},   // SV names from the SV line's labels
     {"--LEGEND", false},   // SV names in their colours, titles wrapped
     {"--KEYS", true},      // scripted key presses
+    {"--ELEVATION", true}, // x axis in elevation from a file of the run
+    {"--SKY", true, 2},    // sky plot from azimuth and elevation files
+    {"--SKY-ABS", false},  // sky plot coloured by magnitude
+    {"--STATS", false},    // statistics tables on standard output
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -184,6 +217,14 @@ int app_option_value(const char *text)
     return static_cast<int>(n);
 }
 
+int app_option_values(const char *arg)
+{
+    for (const app_option &o : APP_OPTIONS)
+        if (o.takes_value && std::strcmp(arg, o.name) == 0)
+            return o.values;
+    return 0;
+}
+
 bool app_option_takes_value(const char *arg)
 {
     for (const app_option &o : APP_OPTIONS)
@@ -199,7 +240,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
         if (arg[0] != '-')
             continue;
         upper_case_option(arg);
-        if (apply_view_option(arg, argc, argv, &i, &flags->view))
+        if (apply_view_option(arg, argc, argv, &i, &flags->view) ||
+            apply_geometry_option(arg, argc, argv, &i, &flags->geometry))
             continue;
         if (app_option_takes_value(arg)) {
             const char *value = i + 1 < argc ? argv[++i] : nullptr;

@@ -15,6 +15,16 @@ struct view_options {
     bool any = false;        // one of these options was given
 };
 
+// The quality-check options: the x axis against another file's elevation,
+// a sky plot from the azimuth and elevation files, the statistics tables.
+struct geometry_options {
+    const char *elevation = nullptr;   // --elevation FILE
+    const char *sky_azimuth = nullptr; // --sky AZIFILE ELEFILE
+    const char *sky_elevation = nullptr;
+    bool sky_abs = false; // --sky-abs: colours by magnitude
+    bool stats = false;   // --stats
+};
+
 // The run flags that options set and later phases of the run read, and the
 // view options.
 struct run_flags {
@@ -33,6 +43,7 @@ struct run_flags {
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;
+    geometry_options geometry;
 };
 
 // Applies every option of argv[1..argc-1] to plot_settings and flags, printing
@@ -42,6 +53,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags);
 // True when the (already upper-cased) option takes the next argument as its
 // value. Both passes over the arguments use it to skip that value.
 bool app_option_takes_value(const char *arg);
+// How many arguments after the option are its values: 0, 1, or 2 (--SKY).
+int app_option_values(const char *arg);
 
 // Decimal conversion of an option value: leading white space, an optional
 // sign, digits; the first other character ends it; no digits gives 0. Values
@@ -53,6 +66,7 @@ int app_option_value(const char *text);
 struct app_option {
     const char *name;
     bool takes_value;
+    int values = 1; // with takes_value: how many arguments it takes
 };
 
 // Every option the option pass knows, in the order it tries them. The usage

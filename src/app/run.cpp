@@ -6,6 +6,7 @@
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
+#include "app/placement.h"
 #include "app/select.h"
 #include "app/settings.h"
 #include "app/zoom_view.h"
@@ -128,6 +129,8 @@ int svplot_main(int argc, char **argv)
     app_option_pass(argc, argv, &flags);
 
     app_load_files(argc, argv, &list, flags.view);
+    placement_store placed;
+    const placement_kind kind = app_place_geometry(list, flags, &placed);
 
     const std::string title = app_window_title(list);
     if (!flags.quit)
@@ -140,7 +143,8 @@ int svplot_main(int argc, char **argv)
 
     // The screen canvas of the run: every picture is drawn on it.
     gr_canvas screen = gr_make_canvas(dev_framebuffer_sink());
-    const draw_style style = app_view_style(flags.view);
+    draw_style style = app_view_style(flags.view);
+    style.sky_abs = kind == placement_kind::sky && flags.geometry.sky_abs;
     plt_draw_all(screen, style, list);
     plt_marks(screen, style, list);
 

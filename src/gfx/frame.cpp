@@ -1,6 +1,7 @@
 #include "gfx/frame.h"
 
 #include "gfx/primitives.h"
+#include "gfx/sky.h"
 #include "scale/labels.h"
 #include "scale/stored.h"
 #include "scale/time_ticks.h"
@@ -47,6 +48,10 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
 {
     const plot_box &s = file->screen_box;
     const plot_transform t = plt_transform_of(file);
+    if (t.x.kind == axis_kind::polar) {
+        plt_sky_frame(cv, file);
+        return;
+    }
 
     gr_moveto(cv, s.x_high, s.y_high);
     gr_lineto(cv, s.x_high, s.y_low);
@@ -65,7 +70,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
         gr_lineto(cv, col, top);
     };
     tick_run run{};
-    if (time_base_on(plt_time_base(file))) {
+    if (t.x.kind == axis_kind::time_of_day) {
         for (const time_tick &tick : panel_time_ticks(file).ticks)
             minor_mark(static_cast<float>(tick.epoch));
     } else {
@@ -91,6 +96,8 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     plt_frame(cv, file);
     const plot_box &s = file->screen_box;
     const plot_transform t = plt_transform_of(file);
+    if (t.x.kind == axis_kind::polar)
+        return; // the sky's labels are its frame's
     char text[text_size];
     char format[10];
 
@@ -107,7 +114,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
         gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), label);
     };
     tick_run run{};
-    const bool in_time = time_base_on(plt_time_base(file));
+    const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
         // Round times of day, and the title that names their form.
         const time_ticks ticks = panel_time_ticks(file);

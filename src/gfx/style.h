@@ -21,4 +21,6 @@ struct draw_style {
     // that are off in dim_colour.
     bool legend = false;
     int32_t dim_colour = 8;
+    // A sky plot's colours by the values' magnitude (--sky-abs).
+    bool sky_abs = false;
 };

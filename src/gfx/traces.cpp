@@ -12,6 +12,7 @@
 
 #include "gfx/segments.h"
 #include "gfx/shown_points.h"
+#include "gfx/sky.h"
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
 #include "scale/transform.h"
@@ -49,6 +50,17 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
     if (!std::isfinite(sx) || !std::isfinite(sy))
         return;
     const float cx = sx;
+    if (m.x.kind == axis_kind::polar) {
+        // In the sky a stem would cross other tracks: the character stands
+        // beside its point's square.
+        gr_moveto(cv, sx - 3.0f, sy - 3.0f);
+        gr_lineto(cv, sx + 3.0f, sy - 3.0f);
+        gr_lineto(cv, sx + 3.0f, sy + 3.0f);
+        gr_lineto(cv, sx - 3.0f, sy + 3.0f);
+        gr_lineto(cv, sx - 3.0f, sy - 3.0f);
+        gr_text(cv, static_cast<int32_t>(sx + 5.0f), static_cast<int32_t>(sy - ch + 3.0f), text);
+        return;
+    }
 
     const bool box_at_top = sy > p.top + ch + 8.0f;
     float ty;
@@ -151,6 +163,10 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
 
 void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
+    if (file->x_axis.kind == axis_kind::polar) {
+        plt_sky_traces(cv, style, file);
+        return;
+    }
     draw_traces(cv, style, file, true, false);
 }
 

@@ -1,0 +1,46 @@
+// --elevation and --sky: the geometry files are loaded and every panel's
+// points are placed by them, against elevation or in the sky. The placed
+// traces replace the loaded ones in their files; their arrays live in a
+// store that the run keeps.
+#pragma once
+
+#include "app/options.h"
+#include "io/plot_data.h"
+
+#include <deque>
+#include <vector>
+
+struct placement_store {
+    std::deque<std::vector<float>> floats;
+    std::deque<std::vector<sv_mark>> marks;
+    std::deque<std::vector<int32_t>> indices;
+    std::deque<std::vector<sv_trace>> traces;
+};
+
+enum class placement_kind { none, elevation, sky };
+
+// Loads the geometry files of g and places every file of list. A geometry
+// that cannot be used (a file that cannot be read, values out of range, no
+// time of a data file found in it) is reported in one line naming the file,
+// and every panel keeps its time axis: the result is then none.
+placement_kind app_place_files(plot_list list, const geometry_options &g, const view_options &view,
+                               placement_store *store);
+
+// What the run does after loading: with --stats the tables of the series as
+// loaded, then the placing by the geometry options (the common distance
+// range of -YTOGETHER taken again), then with --stats and --elevation the
+// elevation bands of every file.
+placement_kind app_place_geometry(plot_list list, const run_flags &flags, placement_store *store);
+
+// The traces of file placed against elevation, without changing file: x the
+// elevation in ascending order, each point its own segment, epoch the
+// point's epoch, marks moved with their points. Unmatched points are left
+// out; *unmatched counts them.
+std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
+                                             placement_store *store, int64_t *unmatched);
+// Loads a geometry file without smoothing or decimation; null (with one line
+// naming it) when it cannot be read.
+plot_file *app_load_geometry(const char *path, const view_options &view);
+// Makes file a panel against elevation from its placed traces: the x axis
+// 0 to 90 degrees, ticks every 10, the distance range of the placed points.
+void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces);
