@@ -21,8 +21,8 @@ int position_before(int position)
 }
 
 // The first panel moves by position in its own SV list and gives the SV
-// number that the later panels follow.
-int step_first_panel(plot_file *file, int action)
+// identity that the later panels follow.
+sv_id step_first_panel(plot_file *file, int action)
 {
     const int last = file->sv_count - 1;
     int f = first_on(file);
@@ -49,15 +49,16 @@ int step_first_panel(plot_file *file, int action)
         file->traces[i].on = 0;
     file->traces[target].on = 1;
     file->cur_sv = position_before(target);
-    return file->traces[target].sv_number;
+    return io_trace_id(file->traces[target]);
 }
 
-void follow_sv(plot_file *file, int sv_number)
+// The other panels show the SV of the same identity (G05, not R05).
+void follow_sv(plot_file *file, sv_id selected)
 {
     bool found = false;
     for (int i = 0; i < file->sv_count; ++i) {
         sv_trace &trace = file->traces[i];
-        if (!found && trace.sv_number == sv_number) {
+        if (!found && io_trace_id(trace) == selected) {
             found = true;
             trace.on = 1;
             file->cur_sv = position_before(i);
@@ -81,7 +82,7 @@ void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int acti
     const int n = plot_list_len(list);
     if (n == 0)
         return;
-    int selected_sv = 0;
+    sv_id selected_sv{};
     for (int k = 0; k < n; ++k) {
         plot_file *file = list[k];
         if (action == SEL_ALL)

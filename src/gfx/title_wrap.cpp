@@ -84,10 +84,7 @@ int first_name_x(gr_canvas &cv, const plot_file *file, int left)
 
 void plt_sv_name(const sv_trace &trace, char *out)
 {
-    if (trace.label[0] != '\0')
-        std::snprintf(out, 16, "%.*s", SV_LABEL_MAX - 1, trace.label);
-    else
-        std::snprintf(out, 16, "SV%2.2d", trace.sv_number);
+    io_trace_name(trace, out);
 }
 
 int plt_title_pitch(gr_canvas &cv)

@@ -24,7 +24,8 @@ struct title_place {
 std::vector<title_place> plt_wrap_title(const std::vector<int> &widths, int first_x, int left,
                                         int right, int gap, int *lines);
 
-// The name of an SV in titles: its label when it has one, else "SVnn".
+// The name of an SV in titles: its label when it has one, else the name of
+// its identity ("SVnn", "G05"; io_trace_name).
 // out has room for 16 characters.
 void plt_sv_name(const sv_trace &trace, char *out);
 

@@ -170,6 +170,12 @@ int read_header(const char *path, read_state *r, const read_options &options)
     if (options.labels)
         read_sv_labels(buf, file);
     read_sv_numbers(buf, file);
+    // A label that names a satellite ("05:G05") gives the SV its identity;
+    // without labels an SV is its number, as the SV line gives it.
+    for (int i = 0; i < sv_count; ++i) {
+        sv_trace &t = file->traces[i];
+        t.id = sv_id_of_entry(t.sv_number, options.labels ? t.label : nullptr);
+    }
     return sv_count;
 }
 

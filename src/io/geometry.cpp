@@ -5,16 +5,18 @@
 
 bool io_same_sv(const sv_trace &a, const sv_trace &b)
 {
-    return a.sv_number == b.sv_number;
+    return io_trace_id(a) == io_trace_id(b);
 }
 
-double io_point_time(const plot_file &, const sv_trace &trace, int32_t i)
+double io_point_time(const plot_file &file, const sv_trace &trace, int32_t i)
 {
-    return trace.x[i];
+    return plot_file_gps(&file) ? plot_gps_time(&file, trace.x[i]) : double(trace.x[i]);
 }
 
 double io_time_interval(const plot_file &geometry)
 {
+    if (plot_file_gps(&geometry) && geometry.record_interval_s > 0.0)
+        return geometry.record_interval_s;
     double step = std::numeric_limits<double>::infinity();
     for (int32_t t = 0; t < geometry.sv_count; ++t) {
         const sv_trace &trace = geometry.traces[t];

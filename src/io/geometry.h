@@ -10,13 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-// The two things matching needs of a point: whose it is and when it was.
-// For COMPACT files the SV's number and the point's epoch.
+// The two things matching needs of a point: whose it is (the trace's
+// identity, G05 is not R05) and when it was: GPS seconds for COMPACT2 and
+// COMPACT3 files, the epoch for COMPACT files (two COMPACT files of one run
+// share their epochs).
 bool io_same_sv(const sv_trace &a, const sv_trace &b);
 double io_point_time(const plot_file &file, const sv_trace &trace, int32_t i);
 
-// The time from one record to the next in a geometry file: the smallest step
-// between two points of one of its traces (1 when no trace has two points).
+// The time from one record to the next in a geometry file: its record
+// interval when it keeps GPS time, else the smallest step between two points
+// of one of its traces (1 when no trace has two points).
 double io_time_interval(const plot_file &geometry);
 
 // Per trace of the data file, per point, the geometry file's value at the

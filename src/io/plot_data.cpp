@@ -3,6 +3,7 @@
 #include "io/messages.h"
 #include "platform/memory.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 void *safe_calloc(int count, int size, const char *tag)
@@ -61,4 +62,11 @@ plot_list plot_list_add(plot_list *list, plot_file *file)
 const char *plot_file_path(const plot_file *file)
 {
     return file->path != nullptr ? file->path : file->file_name;
+}
+
+int io_trace_name(const sv_trace &trace, char *out)
+{
+    if (trace.label[0] != '\0')
+        return std::snprintf(out, SV_NAME_MAX, "%.*s", SV_LABEL_MAX - 1, trace.label);
+    return sv_id_name(io_trace_id(trace), out);
 }

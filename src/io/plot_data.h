@@ -3,6 +3,8 @@
 // null-terminated list of loaded files.
 #pragma once
 
+#include "io/format_header.h"
+#include "io/sv_id.h"
 #include "io/value_range.h"
 
 #include <cstdint>
@@ -46,6 +48,10 @@ struct sv_trace {
     int32_t range_points = 0;
     value_range x_range = {};
     value_range y_range = {};
+    // The SV's identity: from a COMPACT2 or COMPACT3 name, or from a COMPACT
+    // label that reads as one ("05:G05"); otherwise system 0 and the number
+    // (read it with io_trace_id, which also serves traces built by hand).
+    sv_id id = {};
     // Placed by another file's geometry (io/geometry.h), null otherwise:
     // with x holding each point's elevation, epoch its epoch; in a sky plot
     // (x the epochs as loaded) each point's azimuth and elevation in degrees.
@@ -119,6 +125,14 @@ struct plot_file {
     // Lines of the panel's title as the layout placed it: 0 or 1 for one
     // line; more when a legend title wraps (set with screen_box).
     int32_t title_lines;
+    // The format the file was read as. A COMPACT2 or COMPACT3 file keeps its
+    // GPS time: x is seconds since its first record (float), which was at
+    // gps_start_s (GPS seconds since 1980-01-06 00:00), and its records
+    // follow each other by record_interval_s (T_SAMP, or a COMPACT3 file's
+    // smallest step). Both are 0 for a COMPACT file, whose x is in epochs.
+    io_format format;
+    double gps_start_s;
+    double record_interval_s;
 };
 
 // A null-terminated array of plot_file pointers, one slot more than its files.
@@ -130,6 +144,29 @@ int plot_list_len(plot_list list);
 
 // The file's whole path: path when set, else file_name.
 const char *plot_file_path(const plot_file *file);
+
+// Whether the file's x is GPS time (a COMPACT2 or COMPACT3 file), and the
+// GPS seconds of an x of such a file.
+inline bool plot_file_gps(const plot_file *file)
+{
+    return file->format != io_format::compact;
+}
+inline double plot_gps_time(const plot_file *file, float x)
+{
+    return file->gps_start_s + static_cast<double>(x);
+}
+
+// A trace's identity (system 0 and its sv_number when nothing else is known).
+inline sv_id io_trace_id(const sv_trace &trace)
+{
+    if (trace.id.system != 0)
+        return trace.id;
+    return sv_id{0, trace.sv_number};
+}
+// The one name of a trace for titles, legend, readout and JSON: its label
+// when read with labels, else the name of its identity ("G05", "SV05").
+// Returns the length written (out: SV_NAME_MAX).
+int io_trace_name(const sv_trace &trace, char *out);
 
 // Zero-filled block of count elements of size bytes; on failure prints
 // "calloc failed!\n<tag>\n" on standard error and exits with status -1.

@@ -15,4 +15,6 @@ struct read_options {
     bool gaps = false;
     // The traces get the labels of the SV line ("05:G05" gives "G05").
     bool labels = false;
+    // With a text: only the SVs of these systems are kept ("GRE").
+    const char *systems = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "scale/time_ticks.h"
 
+#include "io/gps_time.h"
 #include "io/plot_data.h"
 
 #include <algorithm>
@@ -130,7 +131,46 @@ time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base)
 
 time_base plt_time_base(const plot_file *file)
 {
-    return time_base{file->first_epoch, file->time_start_s, file->time_interval_s};
+    time_base base{file->first_epoch, file->time_start_s, file->time_interval_s};
+    if (plot_file_gps(file) && file->time_interval_s > 0.0)
+        base.midnight_gps_s = file->gps_start_s - file->time_start_s;
+    return base;
+}
+
+std::string time_axis_title(const time_ticks &ticks, const time_base &base)
+{
+    std::string title = ticks.title;
+    if (base.midnight_gps_s >= 0.0) {
+        char date[11];
+        // The midnight is a whole day; half a second keeps the rounding of
+        // the subtraction that found it off the day before.
+        gps_date_text(base.midnight_gps_s + 0.5, date);
+        title += " GPS ";
+        title += date;
+    }
+    return title;
+}
+
+void plt_gps_clock(plot_list list)
+{
+    if (list == nullptr)
+        return;
+    double first = 0.0;
+    bool any = false;
+    for (plot_list f = list; *f != nullptr; ++f) {
+        if (plot_file_gps(*f) && (!any || (*f)->gps_start_s < first)) {
+            first = (*f)->gps_start_s;
+            any = true;
+        }
+    }
+    const double midnight = gps_midnight(first);
+    for (plot_list f = list; *f != nullptr; ++f) {
+        if (!plot_file_gps(*f))
+            continue;
+        (*f)->first_epoch = 0.0f;
+        (*f)->time_start_s = (*f)->gps_start_s - midnight;
+        (*f)->time_interval_s = 1.0;
+    }
 }
 
 void plt_common_time_x(plot_list list)
@@ -151,8 +191,14 @@ void plt_common_time_x(plot_list list)
             continue;
         double low = times[a].first, high = times[a].second;
         for (size_t b = 0; list[b] != nullptr; ++b) {
-            if (list[b]->time_start_s == base.start_s &&
-                list[b]->time_interval_s == base.interval_s) {
+            // Files on the GPS clock share one range, whatever their starts;
+            // other files share theirs when start and interval agree.
+            const bool gps = plot_file_gps(list[a]);
+            const bool same_clock =
+                gps ? plot_file_gps(list[b]) && time_base_on(plt_time_base(list[b]))
+                    : !plot_file_gps(list[b]) && list[b]->time_start_s == base.start_s &&
+                          list[b]->time_interval_s == base.interval_s;
+            if (same_clock) {
                 low = std::min(low, times[b].first);
                 high = std::max(high, times[b].second);
             }

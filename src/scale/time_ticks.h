@@ -14,6 +14,10 @@ struct time_base {
     double first_epoch = 0.0; // the epoch shown at start_s
     double start_s = 0.0;     // seconds after midnight of first_epoch
     double interval_s = 0.0;  // seconds from one epoch to the next
+    // On a GPS clock (COMPACT2 and COMPACT3 files): the GPS seconds of the
+    // midnight that start_s counts from, which dates the axis; below 0 for
+    // a time of day without a date.
+    double midnight_gps_s = -1.0;
 };
 
 struct time_tick {
@@ -52,6 +56,10 @@ std::string time_label(double seconds, bool with_seconds);
 // range holds no time (not finite, or of zero width).
 time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base);
 
+// The axis title: the ticks' title, and on a GPS clock "GPS" and the date
+// of its first day ("TIME [hh:mm] GPS 2013-05-16").
+std::string time_axis_title(const time_ticks &ticks, const time_base &base);
+
 struct plot_file;
 using plot_list = plot_file **;
 
@@ -60,5 +68,13 @@ time_base plt_time_base(const plot_file *file);
 
 // Panels of files with the same start and interval show the same times: the
 // x range of each such file (its data box) widens to the times that all of
-// them cover. Files without a time axis keep their ranges.
+// them cover. Files on the GPS clock (see plt_gps_clock) share their range
+// likewise, whatever their starts. Files without a time axis keep their
+// ranges.
 void plt_common_time_x(plot_list list);
+
+// Puts the COMPACT2 and COMPACT3 files of the list on one GPS clock: each
+// gets a time axis of one second per unit of x, counted from the midnight
+// before the earliest first record of them all, so that one time of day is
+// one time in every panel. Other files are left as they are.
+void plt_gps_clock(plot_list list);
