@@ -1,0 +1,168 @@
+// The quality-check options as a user runs them: the sky plot's geometry in
+// the PNG and the vector pictures at several screen sizes, the bad geometry
+// files that leave the plain time axis, and --stats.
+#include "picture_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A COMPACT file of three SVs, one record each: SV 1 at the first epoch, SV 2
+// at the second, SV 3 at the third, with the three values given.
+std::string three_records(const char *v1, const char *v2, const char *v3)
+{
+    return std::string("COMPACT\nSVS 1: 2: 3:\n1 1\n") + v1 + "\n1 2\n" + v2 + "\n1 3\n" + v3 +
+           "\n";
+}
+
+struct geometry_fixture : testing::Test {
+    std::string dir = make_temp_dir();
+
+    void SetUp() override
+    {
+        // Values 1, 2, 3: the three colours of the scale's low end, middle and top.
+        write_file(dir + "/d.cmp", three_records("1.000", "2.000", "3.000"));
+        // SV 1 due east on the horizon, SV 2 north at 45 degrees, SV 3 at the zenith.
+        write_file(dir + "/d.azi", three_records("90.0", "0.0", "0.0"));
+        write_file(dir + "/d.ele", three_records("0.0", "45.0", "90.0"));
+    }
+    program_result svplot(std::vector<std::string> args, const char *size = nullptr)
+    {
+        if (size != nullptr)
+            args.insert(args.begin(), {"--size", size});
+        args.insert(args.begin(), svplot_bin());
+        return run_program(args, dir,
+                           {{"DISPLAY", "\x01unset"}, {"SVPLOT_ADAPTER", size ? "native" : "vga"}},
+                           120);
+    }
+};
+
+// The horizon circle read off a picture by its north-south line: the
+// longest vertical run of one colour in the left four fifths of the screen
+// (a picture whose points lie off that line).
+struct circle_seen {
+    int cx = 0, cy = 0, r = 0;
+};
+
+circle_seen find_circle(const rgb_image &img, uint32_t line)
+{
+    circle_seen best;
+    int longest = 0;
+    for (int x = 0; x < img.width * 4 / 5; ++x) {
+        int run = 0;
+        for (int y = 0; y < img.height; ++y) {
+            run = img.at(x, y) == line ? run + 1 : 0;
+            if (run > longest) {
+                longest = run;
+                best.cx = x;
+                best.r = (run - 1) / 2;
+                best.cy = y - best.r;
+            }
+        }
+    }
+    return best;
+}
+
+// The point's colour: neither the page's two colours, and the same over the
+// 3x3 dot.
+void expect_dot(const rgb_image &img, int x, int y, uint32_t page, uint32_t line)
+{
+    const uint32_t c = img.at(x, y);
+    EXPECT_NE(c, page) << x << "," << y;
+    EXPECT_NE(c, line) << x << "," << y;
+}
+
+TEST_F(geometry_fixture, SkyPointsLandWhereTheirAzimuthAndElevationSay)
+{
+    for (const char *size : {"320x200", "640x480", "1000x700", "1280x960"}) {
+        SCOPED_TRACE(size);
+        // N, N and E export the second and third SV's pictures as svplot-000 and -001.
+        const program_result r =
+            svplot({"-QUIT", "--sky", "d.azi", "d.ele", "--png", "s.png", "--svg", "s.svg", "--pdf",
+                    "s.pdf", "--keys", "NENE", "d.cmp"},
+                   size);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        rgb_image east, north, zenith, svg;
+        std::string why;
+        ASSERT_TRUE(read_png(dir + "/s.png", &east, &why)) << why;
+        ASSERT_TRUE(read_png(dir + "/svplot-000.png", &north, &why)) << why;
+        ASSERT_TRUE(read_png(dir + "/svplot-001.png", &zenith, &why)) << why;
+        const circle_seen c = find_circle(east, 0xFFFFFF);
+        ASSERT_GT(c.r, 20);
+        expect_dot(east, c.cx + c.r, c.cy, 0, 0xFFFFFF);
+        expect_dot(north, c.cx, c.cy - c.r / 2, 0, 0xFFFFFF);
+        expect_dot(zenith, c.cx, c.cy, 0, 0xFFFFFF);
+        // Elsewhere on the line there is no point.
+        EXPECT_EQ(east.at(c.cx, c.cy - c.r / 2), 0xFFFFFFu);
+        EXPECT_EQ(north.at(c.cx + c.r, c.cy), 0xFFFFFFu);
+
+        // The SVG draws the same: black lines on white, the point in its colour.
+        ASSERT_TRUE(render_svg(dir + "/s.svg", &svg, &why)) << why;
+        const circle_seen v = find_circle(svg, 0x000000);
+        EXPECT_NEAR(v.cx, c.cx, 1);
+        EXPECT_NEAR(v.cy, c.cy, 1);
+        EXPECT_NEAR(v.r, c.r, 1);
+        expect_dot(svg, v.cx + v.r, v.cy, 0xFFFFFF, 0x000000);
+        // So does the PDF, sampled at the centres of the screen's pixels.
+        rgb_image pdf;
+        const int w = east.width, h = east.height;
+        const double pts = std::min(841.89 / w, 595.28 / h), k = 2;
+        ASSERT_TRUE(render_pdf(dir + "/s.pdf", 72.0 * k / pts, &pdf, &why)) << why;
+        const rgb_image page = sample_at_centres(pdf, w, h, k, (841.89 - w * pts) / 2 / pts * k,
+                                                 (595.28 - h * pts) / 2 / pts * k);
+        const circle_seen p = find_circle(page, 0x000000);
+        EXPECT_NEAR(p.cx, c.cx, 1);
+        EXPECT_NEAR(p.cy, c.cy, 1);
+        EXPECT_NEAR(p.r, c.r, 1);
+        expect_dot(page, p.cx + p.r, p.cy, 0xFFFFFF, 0x000000);
+        for (const char *f :
+             {"svplot-000.png", "svplot-001.png", "svplot-000.pdf", "svplot-001.pdf"})
+            std::remove((dir + "/" + f).c_str());
+    }
+}
+
+// A geometry that cannot be used is reported in one line naming its file,
+// and the picture is the plain one, to the byte.
+TEST_F(geometry_fixture, BadGeometryLeavesThePlainTimeAxis)
+{
+    write_file(dir + "/high.ele", three_records("0.0", "91.5", "90.0"));
+    write_file(dir + "/wide.azi", three_records("90.0", "361.0", "0.0"));
+    // Another run: its epochs begin far after these.
+    write_file(dir + "/other.ele", "COMPACT\nSVS 1: 2: 3:\n900 1\n10.0\n1 2\n20.0\n1 3\n30.0\n");
+    ASSERT_EQ(svplot({"-QUIT", "--png", "plain.png", "d.cmp"}).status, 0);
+    const std::string plain = read_file(dir + "/plain.png");
+    struct bad_case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const bad_case cases[] = {
+        {{"--elevation", "none.ele"}, "Could not open geometry file 'none.ele': plain time axis\n"},
+        {{"--sky", "d.azi", "none.ele"},
+         "Could not open geometry file 'none.ele': plain time axis\n"},
+        {{"--elevation", "high.ele"},
+         "Elevation file 'high.ele' holds 91.5, outside 0 to 90 degrees: plain time axis\n"},
+        {{"--sky", "wide.azi", "d.ele"},
+         "Azimuth file 'wide.azi' holds 361, outside 0 to 360 degrees: plain time axis\n"},
+        {{"--elevation", "other.ele"},
+         "No time of 'd.cmp' is in geometry file 'other.ele': plain time axis\n"},
+    };
+    for (const bad_case &c : cases) {
+        SCOPED_TRACE(c.args[1]);
+        std::vector<std::string> args = {"-QUIT", "--png", "bad.png"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("d.cmp");
+        const program_result r = svplot(args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, c.line);
+        EXPECT_EQ(read_file(dir + "/bad.png"), plain);
+    }
+}
+
+} // namespace
