@@ -85,11 +85,19 @@ double window_epoch_at(const loop_state &st, int x, int y)
                                app_epoch_at(st.list, static_cast<float>(x), static_cast<float>(y)));
 }
 
+// A sky plot has no time window to zoom: its panels are polar.
+bool sky_plot(plot_list list)
+{
+    return list[0] != nullptr && list[0]->x_axis.kind == axis_kind::polar;
+}
+
 void pointer_command(loop_state &st, const pointer_event &e)
 {
     zoom_view *view = st.view;
     plot_list list = st.list;
     const time_window &w = view->window;
+    if (sky_plot(list) && e.kind != pointer_kind::motion && e.kind != pointer_kind::leave)
+        return;
     switch (e.kind) {
     case pointer_kind::wheel:
         show_window(st, zoom_wheel(w, e.notches, window_epoch_at(st, e.x, e.y), view->limits));
@@ -135,6 +143,30 @@ bool zoom_command(loop_state &st, int key)
 {
     zoom_view *view = st.view;
     const time_window &w = view->window;
+    if (sky_plot(st.list)) {
+        switch (key) {
+        case '+':
+        case '=':
+        case '-':
+        case '<':
+        case ',':
+        case '>':
+        case '.':
+        case '0':
+        case KEY_HOME:
+        case 'Y':
+        case 'y': {
+            // Nothing to zoom; a native screen wide enough says so.
+            dev_videoconfig config{};
+            dev_get_videoconfig(&config);
+            if (config.adapter == DEV_NATIVE)
+                plt_status_note(st.cv, st.style, "no zoom in a sky plot");
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
     switch (key) {
     case '+':
     case '=':

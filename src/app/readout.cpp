@@ -23,6 +23,15 @@ const plot_file *panel_for_row(plot_list list, float row)
     return list[app_panel_for_row(list, row)];
 }
 
+// Where point i stands: in a sky plot by its azimuth and elevation.
+void place_of(const plot_transform &m, const sv_trace &trace, int32_t i, float *sx, float *sy)
+{
+    if (m.x.kind == axis_kind::polar && trace.azimuth != nullptr)
+        plt_forward(m, trace.azimuth[i], trace.elevation[i], sx, sy);
+    else
+        plt_forward(m, trace.x[i], trace.y[i], sx, sy);
+}
+
 } // namespace
 
 int app_panel_for_row(plot_list list, float row)
@@ -54,7 +63,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     auto visit = [&](int t, int32_t i) {
         float sx, sy;
         const sv_trace &trace = file.traces[t];
-        plt_forward(m, trace.x[i], trace.y[i], &sx, &sy);
+        place_of(m, trace, i, &sx, &sy);
         const double dx = double(sx) - column, dy = double(sy) - row;
         if (dx * dx >= best_d2)
             return std::isfinite(dx);
@@ -65,7 +74,8 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
         }
         return false;
     };
-    const bool ordered = axis_ascending(m.x);
+    // Columns grow with x only on an affine panel (scale/transform.h).
+    const bool ordered = m.x.kind != axis_kind::polar && axis_ascending(m.x);
     const float epoch = ordered ? static_cast<float>(axis_inverse(m.x, column)) : 0.0f;
     for (int t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
@@ -106,13 +116,22 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     char value[64];
     std::snprintf(value, sizeof value, value_format.c_str(), trace.y[p.point] * q);
     const time_base times = plt_time_base(&file);
+    // Against elevation, x is the elevation and the epoch is kept beside it.
+    const float epoch = trace.epoch != nullptr ? trace.epoch[p.point] : trace.x[p.point];
     char when[40] = "";
     if (time_base_on(times))
         std::snprintf(when, sizeof when, " %s",
-                      time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
-    char text[200];
-    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s %s %s", trace.sv_number,
-                  static_cast<double>(trace.x[p.point]), when, value, axis.units[unit].name);
+                      time_label(time_of_epoch(times, epoch), true).c_str());
+    char place[64] = "";
+    if (trace.azimuth != nullptr)
+        std::snprintf(place, sizeof place, " az %.1f el %.1f",
+                      static_cast<double>(trace.azimuth[p.point]),
+                      static_cast<double>(trace.elevation[p.point]));
+    else if (trace.epoch != nullptr)
+        std::snprintf(place, sizeof place, " el %.1f", static_cast<double>(trace.x[p.point]));
+    char text[240];
+    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s%s %s %s", trace.sv_number,
+                  static_cast<double>(epoch), when, place, value, axis.units[unit].name);
     std::string out = text;
     // A mark may be any byte of the data; control bytes go to the window
     // title as \xNN, as they do in file names.

@@ -18,7 +18,9 @@ int app_panel_at(plot_list list, float column, float row);
 readout_point app_nearest_point(const plot_file &file, float column, float row);
 // "SV05 epoch 1234 12.345 m S": the SV, the epoch (and its time of day with
 // a time axis: "SV05 epoch 1234 10:17:00 12.345 m S"), the value in the
-// distance axis's display unit and the marks of the point.
+// distance axis's display unit and the marks of the point. A point placed
+// against elevation adds its elevation ("epoch 1234 el 45.6"), one in a sky
+// plot its azimuth and elevation ("epoch 1234 az 123.4 el 45.6").
 std::string app_readout_text(const plot_file &file, const readout_point &p);
 // The panel under the cursor's row, else the first one: the panel whose epochs
 // app_epoch_at gives.

@@ -166,3 +166,67 @@ TEST_F(geometry_fixture, BadGeometryLeavesThePlainTimeAxis)
 }
 
 } // namespace
+
+namespace
+{
+
+// In a sky plot the zoom keys change no panel; a native screen wide enough
+// says so at the end of its status line (1920 pixels at scale 2; 1280 is too
+// narrow), other screens stay as they were.
+TEST_F(geometry_fixture, ZoomKeysDoNothingInASkyPlot)
+{
+    struct screen_case {
+        const char *size; // native; null for vga
+        bool note;
+    };
+    for (const screen_case c : {screen_case{nullptr, false}, screen_case{"1280x960", false},
+                                screen_case{"1920x1080", true}}) {
+        const char *size = c.size;
+        SCOPED_TRACE(size ? size : "vga");
+        const program_result r = svplot(
+            {"-QUIT", "--sky", "d.azi", "d.ele", "--keys", "E+<>-.,0{Home}YE", "d.cmp"}, size);
+        ASSERT_EQ(r.status, 0) << r.out << r.err;
+        rgb_image before, after;
+        std::string why;
+        ASSERT_TRUE(read_png(dir + "/svplot-000.png", &before, &why)) << why;
+        ASSERT_TRUE(read_png(dir + "/svplot-001.png", &after, &why)) << why;
+        const int status_rows = size ? 2 * 8 + 5 : 0; // the status line, at scale 2
+        const int h = before.height;
+        long long differ_above = 0, differ_status = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < before.width; ++x)
+                if (before.at(x, y) != after.at(x, y))
+                    ++(y < h - status_rows ? differ_above : differ_status);
+        EXPECT_EQ(differ_above, 0);
+        EXPECT_EQ(differ_status > 0, c.note);
+        for (const char *f :
+             {"svplot-000.png", "svplot-001.png", "svplot-000.pdf", "svplot-001.pdf"})
+            std::remove((dir + "/" + f).c_str());
+    }
+}
+
+TEST_F(geometry_fixture, StatsTablesOnStandardOutput)
+{
+    const program_result r = svplot({"-QUIT", "--stats", "--elevation", "d.ele", "d.cmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char *want[] = {
+        "Statistics of d.cmp (values in m)\n"
+        "SV          points segments  marks           mean             sd            rms"
+        "            min            max\n"
+        "SV01             1        1      0       1.000000       0.000000       1.000000"
+        "       1.000000       1.000000\n",
+        "ALL              3        3      0       2.000000       0.816497       2.160247"
+        "       1.000000       3.000000\n",
+        "Elevation bands of d.cmp (values in m)\nband         count            rms\n"
+        "0-5              1       1.000000\n",
+        "45-50            1       2.000000\n",
+        "85-90            1       3.000000\n",
+        "d.cmp: 0 points without elevation left out\n",
+    };
+    for (const char *w : want)
+        EXPECT_NE(r.out.find(w), std::string::npos) << w << "\nin\n" << r.out;
+    // The tables of the series as loaded come before the placing.
+    EXPECT_LT(r.out.find("ALL "), r.out.find("points without elevation"));
+}
+
+} // namespace
