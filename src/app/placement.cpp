@@ -250,8 +250,9 @@ bool within(const plot_file *file, const char *path, const char *what, float hig
 
 } // namespace
 
-placement_kind app_place_files(plot_list list, const geometry_options &g, const view_options &view,
-                               placement_store *store)
+placement_kind app_prepare_placement(plot_list list, const geometry_options &g,
+                                     const view_options &view, placement_store *store,
+                                     placement_plan *plan)
 {
     const bool sky = g.sky_azimuth != nullptr;
     const char *ele_path = sky ? g.sky_elevation : g.elevation;
@@ -266,8 +267,10 @@ placement_kind app_place_files(plot_list list, const geometry_options &g, const 
     usable = usable && (!sky || within(azi, g.sky_azimuth, "Azimuth", 360.0f));
 
     // Every panel is placed or none: the zoom's one window cannot mix axes.
-    std::vector<std::vector<sv_trace>> placed;
-    std::vector<int64_t> left_out;
+    std::vector<std::vector<sv_trace>> &placed = plan->traces;
+    std::vector<int64_t> &left_out = plan->left_out;
+    placed.clear();
+    left_out.clear();
     for (int f = 0; usable && list[f] != nullptr; ++f) {
         int64_t unmatched = 0;
         placed.push_back(sky ? place_in_sky(*list[f], *azi, *ele, store, &unmatched)
@@ -286,16 +289,27 @@ placement_kind app_place_files(plot_list list, const geometry_options &g, const 
     release(azi);
     if (!usable)
         return placement_kind::none;
-    for (size_t f = 0; f < placed.size(); ++f) {
-        store->traces.push_back(std::move(placed[f]));
+    return sky ? placement_kind::sky : placement_kind::elevation;
+}
+
+placement_kind app_place_files(plot_list list, const geometry_options &g, const view_options &view,
+                               placement_store *store)
+{
+    placement_plan plan;
+    const placement_kind kind = app_prepare_placement(list, g, view, store, &plan);
+    if (kind == placement_kind::none)
+        return kind;
+    const bool sky = kind == placement_kind::sky;
+    for (size_t f = 0; f < plan.traces.size(); ++f) {
+        store->traces.push_back(std::move(plan.traces[f]));
         if (sky)
             install_sky(list[f], &store->traces.back(), g.sky_abs);
         else
             app_install_elevation(list[f], &store->traces.back());
         io_say("%s: %lld points without %s left out\n", plot_file_path(list[f]),
-               static_cast<long long>(left_out[f]), sky ? "azimuth and elevation" : "elevation");
+               static_cast<long long>(plan.left_out[f]), sky ? "azimuth and elevation" : "elevation");
     }
-    return sky ? placement_kind::sky : placement_kind::elevation;
+    return kind;
 }
 
 placement_kind app_place_geometry(plot_list list, const run_flags &flags, placement_store *store)

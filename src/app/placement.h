@@ -19,6 +19,20 @@ struct placement_store {
 
 enum class placement_kind { none, elevation, sky };
 
+// The placed traces of every file of list, not yet in their files, and the
+// points each file left out.
+struct placement_plan {
+    std::vector<std::vector<sv_trace>> traces;
+    std::vector<int64_t> left_out;
+};
+
+// Loads the geometry files of g and places the traces of every file of list
+// into plan, reporting a geometry that cannot be used as app_place_files does;
+// the files stay as loaded.
+placement_kind app_prepare_placement(plot_list list, const geometry_options &g,
+                                     const view_options &view, placement_store *store,
+                                     placement_plan *plan);
+
 // Loads the geometry files of g and places every file of list. A geometry
 // that cannot be used (a file that cannot be read, values out of range, no
 // time of a data file found in it) is reported in one line naming the file,

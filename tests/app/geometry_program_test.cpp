@@ -3,11 +3,13 @@
 // files that leave the plain time axis, and --stats.
 #include "picture_support.h"
 #include "test_support.h"
+#include "x11_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,46 @@ TEST_F(geometry_fixture, StatsTablesOnStandardOutput)
         EXPECT_NE(r.out.find(w), std::string::npos) << w << "\nin\n" << r.out;
     // The tables of the series as loaded come before the placing.
     EXPECT_LT(r.out.find("ALL "), r.out.find("points without elevation"));
+}
+
+} // namespace
+
+namespace
+{
+
+// svplot-inspect gives the numbers of the tables: per trace under "stats",
+// per file under "elevation_bands", written here as the tables print them.
+TEST_F(geometry_fixture, InspectGivesTheNumbersOfTheTables)
+{
+    write_file(dir + "/g.cmp", "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n1.5 -2.25S 3.0\n-1\n2.5 * -4.0\n"
+                               "2 1 3\n0.5 7.125\n");
+    const program_result table =
+        svplot({"-QUIT", "--gaps", "--stats", "--elevation", "d.ele", "g.cmp"});
+    ASSERT_EQ(table.status, 0) << table.err;
+    const program_result doc = run_program(
+        {find_program("python3"), "-c",
+         "import json, subprocess, sys\n"
+         "d = json.loads(subprocess.run(sys.argv[1:], capture_output=True).stdout)['files'][0]\n"
+         "for t in d['traces']:\n"
+         "    s = t['stats']\n"
+         "    print('%-8s %9d %8d %6d %14.6f %14.6f %14.6f %14.6f %14.6f' % ('SV%02d' % "
+         "t['sv_number'],\n"
+         "          s['points'], s['segments'], s['marks'], s['mean'], s['sd'], s['rms'],\n"
+         "          s['min'], s['max']))\n"
+         "for b in d['elevation_bands']:\n"
+         "    print('%-8s %9d %14.6f' % ('%d-%d' % (b['low'], b['high']), b['count'], b['rms']))\n",
+         inspect_bin(), "--gaps", "--stats", "--elevation", "d.ele", "g.cmp"},
+        dir);
+    ASSERT_EQ(doc.status, 0) << doc.err;
+    std::istringstream lines(doc.out);
+    std::string line;
+    int n = 0;
+    while (std::getline(lines, line)) {
+        EXPECT_NE(table.out.find(line + "\n"), std::string::npos) << line << "\nnot in\n"
+                                                                  << table.out;
+        ++n;
+    }
+    EXPECT_EQ(n, 3 + 18);
 }
 
 } // namespace
