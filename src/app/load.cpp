@@ -5,6 +5,7 @@
 #include "gfx/layout.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
+#include "io/plot_reader.h"
 #include "platform/input_file.h"
 #include "platform/workers.h"
 #include "scale/autoscale.h"
@@ -41,7 +42,8 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
     read_options opts{plot_settings[smooth_n], plot_settings[decimate_n]};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
-    const int result = io_rdfl(path, stream, file, opts);
+    opts.systems = view.systems;
+    const int result = io_read_plot(path, stream, file, opts);
     if (result == -1)
         return -1;
     file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
@@ -50,7 +52,15 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
     io_say("Autoscaling data\n");
     plt_autoscale(file, 3, plot_settings[autoscale_all] == 1);
     plt_time_units(&file->x_axis);
-    plt_distance_units(&file->y_axis);
+    if (plot_file_gps(file)) {
+        // Its own GPS time (the run's files share one clock once all are
+        // loaded), and the quantity its extension names.
+        plot_file *one[2] = {file, nullptr};
+        plt_gps_clock(one);
+        plt_quantity_units(&file->y_axis, path);
+    } else {
+        plt_distance_units(&file->y_axis);
+    }
     plt_axis_ticks(file, 1);
     plt_axis_ticks(file, 2);
     return result;
@@ -241,6 +251,12 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
     }
     if (plot_settings[y_together] == 1)
         plt_common_y(*list);
-    if (view.interval_s > 0.0)
+    // COMPACT2 and COMPACT3 files keep their own GPS time, one clock for all.
+    bool gps = false;
+    for (plot_list f = *list; *f != nullptr; ++f)
+        gps = gps || plot_file_gps(*f);
+    if (gps)
+        plt_gps_clock(*list);
+    if (view.interval_s > 0.0 || gps)
         plt_common_time_x(*list);
 }

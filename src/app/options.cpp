@@ -57,6 +57,18 @@ void apply_time(const char *name, const char *value, bool (*parse)(const char *,
         std::printf("%s value of %s is bad, value unchanged\n", name, value);
 }
 
+// --systems: one or more letters, each a system (G, R, E, C, J, I, S or
+// another letter).
+bool system_letters(const char *value)
+{
+    if (*value == '\0')
+        return false;
+    for (const char *p = value; *p != '\0'; ++p)
+        if (*p < 'A' || *p > 'Z')
+            return false;
+    return true;
+}
+
 // The view options; false when arg is none of them.
 bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_options *view)
 {
@@ -72,6 +84,17 @@ bool apply_view_option(const char *arg, int argc, char **argv, int *i, view_opti
         view->labels = true;
     } else if (std::strcmp(arg, "--LEGEND") == 0) {
         view->legend = true;
+    } else if (std::strcmp(arg, "--SYSTEMS") == 0) {
+        // Keeps the SVs of the named systems; it changes no JSON field, so
+        // it does not count among the view options below.
+        const char *value = *i + 1 < argc ? argv[++*i] : nullptr;
+        if (value == nullptr)
+            std::printf("%s needs a value, value unchanged\n", arg);
+        else if (!system_letters(value))
+            std::printf("%s value of %s is bad, value unchanged\n", arg, value);
+        else
+            view->systems = value;
+        return true;
     } else {
         return false;
     }
@@ -188,6 +211,7 @@ const app_option APP_OPTIONS[] = {
     {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
     {"--LABELS", false},   // SV names from the SV line's labels
     {"--LEGEND", false},   // SV names in their colours, titles wrapped
+    {"--SYSTEMS", true},   // only the SVs of these systems (GRE)
     {"--KEYS", true},      // scripted key presses
     {"--ELEVATION", true}, // x axis in elevation from a file of the run
     {"--SKY", true, 2},    // sky plot from azimuth and elevation files

@@ -7,12 +7,13 @@
 // missing values as gaps, the SV line's labels, a colour key in the titles.
 // All off unless their options are given.
 struct view_options {
-    double interval_s = 0.0; // --interval: seconds per epoch; 0 keeps the axis in epochs
-    double start_s = 0.0;    // --start: the time of day of the first epoch
-    bool gaps = false;       // --gaps
-    bool labels = false;     // --labels
-    bool legend = false;     // --legend
-    bool any = false;        // one of these options was given
+    double interval_s = 0.0;       // --interval: seconds per epoch; 0 keeps the axis in epochs
+    double start_s = 0.0;          // --start: the time of day of the first epoch
+    bool gaps = false;             // --gaps
+    bool labels = false;           // --labels
+    bool legend = false;           // --legend
+    const char *systems = nullptr; // --systems: the system letters kept ("GRE"); null keeps all
+    bool any = false;              // one of these options was given
 };
 
 // The quality-check options: the x axis against another file's elevation,

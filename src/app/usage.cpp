@@ -37,6 +37,7 @@ const char APP_USAGE_TEXT[] =
     "  --gaps        '*' is a missing value; traces break where an SV has no value\n"
     "  --labels      SVs named by the SV line's labels (05:G05 shows G05)\n"
     "  --legend      SV names in their traces' colours; long titles wrap\n"
+    "  --systems GRE only the SVs of these systems (G GPS, R GLONASS, E Galileo, ...)\n"
     "  --help        print this text and end\n"
     "  --version     print the version and end\n"
     "  --keys TEXT   TEXT as key presses after the first picture ({Home}, {{ ...)\n"

@@ -121,7 +121,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
         for (const time_tick &tick : ticks.ticks)
             if (tick.labelled)
                 major_mark(static_cast<float>(tick.epoch), tick.label.c_str());
-        std::snprintf(text, text_size, "%s", ticks.title);
+        std::snprintf(text, text_size, "%s", time_axis_title(ticks, plt_time_base(file)).c_str());
     } else {
         run = data_ticks(x.major_start, x.major_step, x.major_end, q);
         walk_ticks(run.start, run.step, run.end, [&](float v) {

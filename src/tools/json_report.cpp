@@ -11,6 +11,7 @@
 #include "app/placement.h"
 #include "app/run.h"
 #include "app/settings.h"
+#include "io/gps_time.h"
 #include "io/plot_data.h"
 #include "scale/stats.h"
 #include "scale/time_ticks.h"
@@ -250,13 +251,26 @@ void write_time(json_out *j, const plot_file &f)
         j->raw(", \"time\": null, \"x_ticks\": null");
         return;
     }
-    j->raw(", \"time\": {\"start_s\": ");
-    j->number(static_cast<float>(base.start_s));
-    j->raw(", \"interval_s\": ");
-    j->number(static_cast<float>(base.interval_s));
+    if (plot_file_gps(&f)) {
+        // The file's own clock: the day and time of its first record, and
+        // the interval of its records.
+        char date[11];
+        gps_date_text(f.gps_start_s, date);
+        j->raw(", \"time\": {\"scale\": \"GPS\", \"date\": ");
+        j->string(date);
+        j->raw(", \"start_s\": ");
+        j->number(static_cast<float>(f.gps_start_s - gps_midnight(f.gps_start_s)));
+        j->raw(", \"interval_s\": ");
+        j->number(static_cast<float>(f.record_interval_s));
+    } else {
+        j->raw(", \"time\": {\"start_s\": ");
+        j->number(static_cast<float>(base.start_s));
+        j->raw(", \"interval_s\": ");
+        j->number(static_cast<float>(base.interval_s));
+    }
     const time_ticks ticks = time_axis_ticks(f.data_box.x_low, f.data_box.x_high, base);
     j->raw("}, \"x_ticks\": {\"title\": ");
-    j->string(ticks.title);
+    j->string(time_axis_title(ticks, base).c_str());
     j->raw(", \"major_s\": ");
     j->number(static_cast<float>(ticks.major_s));
     j->raw(", \"minor_s\": ");
@@ -351,10 +365,15 @@ struct file_numbers {
     const std::vector<elevation_band> *bands = nullptr; // null: no bands
 };
 
-void write_trace(json_out *j, const sv_trace &t, bool view, const file_numbers &numbers)
+void write_trace(json_out *j, const sv_trace &t, bool view, bool named, const file_numbers &numbers)
 {
     j->raw("{\"sv_number\": ");
     j->integer(t.sv_number);
+    if (named) {
+        char name[SV_NAME_MAX];
+        j->raw(", \"name\": ");
+        j->string(name, static_cast<size_t>(io_trace_name(t, name)));
+    }
     j->raw(", \"on\": ");
     j->integer(t.on);
     j->raw(", \"n_points\": ");
@@ -446,13 +465,20 @@ void write_file(json_out *j, const plot_file &f, bool view, const file_numbers &
     write_axis(j, f.x_axis);
     j->raw(", \"y_axis\": ");
     write_axis(j, f.y_axis);
-    if (view)
+    // A COMPACT2 or COMPACT3 file has its format, its own time and names,
+    // and its traces' breaks, whatever the options.
+    const bool gps = plot_file_gps(&f);
+    if (gps) {
+        j->raw(", \"format\": ");
+        j->string(io_format_name(f.format));
+    }
+    if (view || gps)
         write_time(j, f);
     j->raw(", \"traces\": [");
     for (int i = 0; i < f.sv_count; ++i) {
         if (i > 0)
             j->raw(", ");
-        write_trace(j, f.traces[i], view, numbers);
+        write_trace(j, f.traces[i], view || gps, gps, numbers);
     }
     j->raw("]");
     if (numbers.bands != nullptr)

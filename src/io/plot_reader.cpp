@@ -1,0 +1,161 @@
+// The format front end: the first line names the format; a COMPACT file is
+// read from its stream, a COMPACT2 or COMPACT3 file from its whole text in
+// memory (a regular file mapped, anything else read whole).
+#include "io/plot_reader.h"
+
+#include "io/compact_reader.h"
+#include "io/format_header.h"
+#include "io/gnss_reader.h"
+#include "io/messages.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The format of the stream's first line; the stream is left at its start.
+io_format peek_format(FILE *stream)
+{
+    const long start = std::ftell(stream);
+    char line[16] = {};
+    const bool read = std::fgets(line, sizeof line, stream) != nullptr;
+    std::fseek(stream, start < 0 ? 0 : start, SEEK_SET);
+    std::clearerr(stream);
+    if (!read)
+        return io_format::compact;
+    size_t n = std::strlen(line);
+    if (n > 0 && line[n - 1] == '\n')
+        --n;
+    return io_format_of_line(line, n);
+}
+
+// The whole text of the stream from its start: mapped when it is a regular
+// file, else read into a block of its own.
+struct whole_text {
+    const char *data = nullptr;
+    size_t size = 0;
+    bool mapped = false;
+    bool ok = false;
+};
+
+whole_text text_of(FILE *stream)
+{
+    whole_text t;
+    const int fd = ::fileno(stream);
+    struct stat info {
+    };
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        if (p != MAP_FAILED) {
+            ::madvise(p, static_cast<size_t>(info.st_size), MADV_WILLNEED);
+            t.data = static_cast<const char *>(p);
+            t.size = static_cast<size_t>(info.st_size);
+            t.mapped = true;
+            t.ok = true;
+            return t;
+        }
+    }
+    std::rewind(stream);
+    size_t capacity = 1 << 16;
+    char *block = static_cast<char *>(std::malloc(capacity));
+    size_t n = 0;
+    while (block != nullptr) {
+        n += std::fread(block + n, 1, capacity - n, stream);
+        if (n < capacity)
+            break;
+        capacity *= 2;
+        char *bigger = static_cast<char *>(std::realloc(block, capacity));
+        if (bigger == nullptr)
+            std::free(block);
+        block = bigger;
+    }
+    if (block == nullptr)
+        io_out_of_memory(nullptr);
+    t.data = block;
+    t.size = n;
+    t.ok = !std::ferror(stream);
+    return t;
+}
+
+void release(const whole_text &t)
+{
+    if (t.mapped)
+        ::munmap(const_cast<char *>(t.data), t.size);
+    else
+        std::free(const_cast<char *>(t.data));
+}
+
+// A Ctrl-Z may end a text file: the text ends before those at its end.
+size_t text_size(const whole_text &t)
+{
+    size_t n = t.size;
+    while (n > 0 && t.data[n - 1] == 0x1A)
+        --n;
+    return n;
+}
+
+template <bool Reference>
+int read_plot(const char *path, FILE *stream, plot_file *file, const read_options &options)
+{
+    int result = -1;
+    if (peek_format(stream) == io_format::compact) {
+        result = Reference ? io_rdfl_reference(path, stream, file, options)
+                           : io_rdfl(path, stream, file, options);
+    } else {
+        const whole_text t = text_of(stream);
+        if (!t.ok)
+            io_warn("%s: the file could not be read\n", path);
+        else if (Reference)
+            result = io_read_gnss_reference(path, t.data, text_size(t), file, options);
+        else
+            result = io_read_gnss(path, t.data, text_size(t), file, options);
+        release(t);
+    }
+    if (result == 1 && options.systems != nullptr && !io_keep_systems(path, file, options.systems))
+        result = -1;
+    return result;
+}
+
+} // namespace
+
+int io_read_plot(const char *path, FILE *stream, plot_file *file, const read_options &options)
+{
+    return read_plot<false>(path, stream, file, options);
+}
+
+int io_read_plot_reference(const char *path, FILE *stream, plot_file *file,
+                           const read_options &options)
+{
+    return read_plot<true>(path, stream, file, options);
+}
+
+bool io_keep_systems(const char *path, plot_file *file, const char *systems)
+{
+    int kept = 0;
+    for (int i = 0; i < file->sv_count; ++i) {
+        sv_trace &t = file->traces[i];
+        const sv_id id = io_trace_id(t);
+        if (id.system == 0 || std::strchr(systems, id.system) != nullptr) {
+            file->traces[kept++] = t;
+            continue;
+        }
+        safe_free(t.x);
+        safe_free(t.y);
+        safe_free(t.marks);
+        safe_free(t.breaks);
+        safe_free(t.loose);
+    }
+    file->sv_count = kept;
+    if (kept == 0) {
+        io_warn("%s: no SV of the systems %s\n", path, systems);
+        io_free_traces(file);
+        return false;
+    }
+    for (int i = 0; i < kept; ++i)
+        file->traces[i].on = i == 0 ? 1 : 0;
+    return true;
+}
