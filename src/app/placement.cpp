@@ -5,6 +5,7 @@
 #include "io/compact_reader.h"
 #include "io/geometry.h"
 #include "io/messages.h"
+#include "io/plot_reader.h"
 #include "platform/input_file.h"
 #include "scale/autoscale.h"
 #include "scale/ticks.h"
@@ -72,7 +73,7 @@ plot_file *app_load_geometry(const char *path, const view_options &view)
     read_options opts{1, 1};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
-    const int result = io_rdfl(path, input.stream, file, opts);
+    const int result = io_read_plot(path, input.stream, file, opts);
     std::fclose(input.stream);
     if (result == -1) {
         io_free_traces(file);
@@ -307,7 +308,8 @@ placement_kind app_place_files(plot_list list, const geometry_options &g, const 
         else
             app_install_elevation(list[f], &store->traces.back());
         io_say("%s: %lld points without %s left out\n", plot_file_path(list[f]),
-               static_cast<long long>(plan.left_out[f]), sky ? "azimuth and elevation" : "elevation");
+               static_cast<long long>(plan.left_out[f]),
+               sky ? "azimuth and elevation" : "elevation");
     }
     return kind;
 }
@@ -316,7 +318,7 @@ placement_kind app_place_geometry(plot_list list, const run_flags &flags, placem
 {
     // The numbers are those of the series as loaded, before any placing.
     if (flags.geometry.stats)
-        app_print_stats(list, double(plot_settings[smooth_n]) * plot_settings[decimate_n]);
+        app_print_stats(list, plot_settings[smooth_n], plot_settings[decimate_n]);
     const placement_kind kind = app_place_files(list, flags.geometry, flags.view, store);
     if (kind != placement_kind::none && plot_settings[y_together] == 1)
         plt_common_y(list);

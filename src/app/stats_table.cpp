@@ -24,10 +24,18 @@ const char *base_unit_name(const plot_file &file)
 
 } // namespace
 
-void app_print_stats(plot_list list, double step)
+double app_pass_step(const plot_file &file, int smooth, int every)
+{
+    const double record =
+        plot_file_gps(&file) && file.record_interval_s > 0.0 ? file.record_interval_s : 1.0;
+    return record * smooth * every;
+}
+
+void app_print_stats(plot_list list, int smooth, int every)
 {
     for (int f = 0; list[f] != nullptr; ++f) {
         const plot_file &file = *list[f];
+        const double step = app_pass_step(file, smooth, every);
         std::printf("Statistics of %s (values in %s)\n", plot_file_path(&file),
                     base_unit_name(file));
         std::printf("%-8s %9s %8s %6s %14s %14s %14s %14s %14s\n", "SV", "points", "segments",

@@ -11,6 +11,7 @@
 #include "app/placement.h"
 #include "app/run.h"
 #include "app/settings.h"
+#include "app/stats_table.h"
 #include "io/gps_time.h"
 #include "io/plot_data.h"
 #include "scale/stats.h"
@@ -361,7 +362,8 @@ void write_bands(json_out *j, const std::vector<elevation_band> &bands)
 
 // What --stats adds to a file's part of the document.
 struct file_numbers {
-    double step = 0.0; // epochs between points of a pass; 0: no stats
+    bool stats = false;
+    double step = 0.0; // x between two points of a pass (app_pass_step)
     const std::vector<elevation_band> *bands = nullptr; // null: no bands
 };
 
@@ -406,7 +408,7 @@ void write_trace(json_out *j, const sv_trace &t, bool view, bool named, const fi
     j->raw("]");
     if (view)
         write_trace_view(j, t);
-    if (numbers.step > 0.0)
+    if (numbers.stats)
         write_stats(j, plt_trace_stats(t, numbers.step));
     j->raw("}");
 }
@@ -541,8 +543,7 @@ int main(int argc, char **argv)
         }
     }
     file_numbers numbers;
-    if (flags.geometry.stats)
-        numbers.step = double(plot_settings[smooth_n]) * plot_settings[decimate_n];
+    numbers.stats = flags.geometry.stats;
 
     json_out j;
     size_t points = 0;
@@ -559,6 +560,7 @@ int main(int argc, char **argv)
             j.raw(", ");
         numbers.bands =
             static_cast<size_t>(f) < bands.size() ? &bands[static_cast<size_t>(f)] : nullptr;
+        numbers.step = app_pass_step(*list[f], plot_settings[smooth_n], plot_settings[decimate_n]);
         write_file(&j, *list[f], flags.view.any, numbers);
     }
     j.raw("]}\n");

@@ -272,3 +272,30 @@ TEST_F(geometry_fixture, InspectGivesTheNumbersOfTheTables)
 }
 
 } // namespace
+
+namespace
+{
+
+// A COMPACT3 day and its elevation file list their SVs in other orders, each
+// has an SV the other lacks (R05, J01), and the elevation file's records are
+// 10 s before the data's (within half its 30 s interval): G05 and E11 find
+// their own elevations, R05 none.
+TEST_F(geometry_fixture, Compact3MatchesByNameAndGpsTime)
+{
+    write_file(dir + "/a.c3", "COMPACT3\nGPS_START_TIME 2027 1 2 0 0 0.0\n"
+                              "0.0 3 G05 R05 E11\n1.5 2.5 3.5\n"
+                              "30.0 3 G05 R05 E11\n1.6 2.6 3.6\n"
+                              "60.0 2 G05 E11\n1.7 3.7\n");
+    write_file(dir + "/a.e3", "COMPACT3\nGPS_START_TIME 2027 1 1 23 59 50.0\n"
+                              "0.0 3 E11 G05 J01\n40.0 10.0 5.0\n"
+                              "30.0 3 E11 G05 J01\n41.0 11.0 5.0\n"
+                              "60.0 2 E11 G05\n42.0 12.0\n");
+    const program_result r = svplot({"-QUIT", "--stats", "--elevation", "a.e3", "a.c3"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (const char *line :
+         {"\n10-15            3       1.602082\n", "\n40-45            3       3.600926\n",
+          "\n5-10             0       0.000000\n", "\na.c3: 2 points without elevation left out\n"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+}
+
+} // namespace
