@@ -7,41 +7,19 @@
 #include "io/messages.h"
 #include "io/plot_reader.h"
 #include "platform/input_file.h"
+#include "platform/workers.h"
 #include "scale/autoscale.h"
 #include "scale/ticks.h"
+#include "scale/transform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <numeric>
 
 namespace
 {
-
-std::vector<float> &new_floats(placement_store *store, size_t n)
-{
-    store->floats.emplace_back(n + 1, 0.0f); // the spare element the arrays carry
-    return store->floats.back();
-}
-
-// The marks of trace on the points kept, at their new indices (where[i] is
-// point i's new index, -1 when it was left out).
-sv_mark *moved_marks(const sv_trace &trace, const std::vector<int32_t> &where,
-                     placement_store *store, int32_t *n_marks)
-{
-    std::vector<sv_mark> marks;
-    for (int32_t k = 0; k < trace.n_marks; ++k) {
-        const int32_t p = trace.marks[k].point_index;
-        if (p >= 0 && p < trace.n_points && where[static_cast<size_t>(p)] >= 0)
-            marks.push_back({where[static_cast<size_t>(p)], trace.marks[k].mark_char});
-    }
-    *n_marks = static_cast<int32_t>(marks.size());
-    marks.push_back({});
-    store->marks.push_back(std::move(marks));
-    return store->marks.back().data();
-}
 
 // A trace keeps its identity, label and switches; its points are set anew.
 sv_trace placed_base(const sv_trace &trace)
@@ -53,6 +31,164 @@ sv_trace placed_base(const sv_trace &trace)
     t.loose = nullptr;
     t.range_points = 0;
     return t;
+}
+
+// The marks of trace on the points kept, at their new indices (where[i] is
+// point i's new index, -1 when it was left out), and the one spare entry.
+void move_marks(const sv_trace &trace, const std::vector<int32_t> &where,
+                std::vector<sv_mark> *marks)
+{
+    for (int32_t k = 0; k < trace.n_marks; ++k) {
+        const int32_t p = trace.marks[k].point_index;
+        if (p >= 0 && p < trace.n_points && where[static_cast<size_t>(p)] >= 0)
+            marks->push_back({where[static_cast<size_t>(p)], trace.marks[k].mark_char});
+    }
+    marks->push_back({});
+}
+
+// What the traces of one file are placed by, and where each trace's arrays go.
+struct placing {
+    const plot_file *file;
+    const plot_file *elevation;
+    const plot_file *azimuth; // a sky plot; null against elevation
+    double ele_tolerance, azi_tolerance;
+    std::vector<placed_arrays> *out;
+    std::vector<int64_t> left_out; // per trace
+};
+
+// The indices of the finite values of el in the order of their values, equal
+// values in the order of their indices: a stable radix sort of the values'
+// bits, which order as the values do since none is negative, 11 bits a pass.
+std::vector<uint32_t> order_by_value(const std::vector<float> &el)
+{
+    std::vector<uint32_t> order, keys, next_order, next_keys;
+    for (size_t i = 0; i < el.size(); ++i) {
+        if (!std::isfinite(el[i]))
+            continue;
+        uint32_t bits;
+        const float e = el[i] + 0.0f; // no -0, whose bits would sort last
+        std::memcpy(&bits, &e, sizeof bits);
+        order.push_back(static_cast<uint32_t>(i));
+        keys.push_back(bits);
+    }
+    next_order.resize(order.size());
+    next_keys.resize(keys.size());
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t count[2049] = {};
+        for (uint32_t k : keys)
+            ++count[((k >> shift) & 2047) + 1];
+        for (int b = 0; b < 2048; ++b)
+            count[b + 1] += count[b];
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const size_t at = count[(keys[j] >> shift) & 2047]++;
+            next_keys[at] = keys[j];
+            next_order[at] = order[j];
+        }
+        keys.swap(next_keys);
+        order.swap(next_order);
+    }
+    return order;
+}
+
+// Against elevation: the matched points sorted by elevation (x ascends,
+// scale/transform.h), those of one elevation in their order of time.
+void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
+{
+    const sv_trace &trace = job.file->traces[t];
+    const size_t n_in = static_cast<size_t>(trace.n_points);
+    std::vector<float> el(n_in);
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
+    const std::vector<uint32_t> keys = order_by_value(el);
+    const size_t n = keys.size();
+    a.x.resize(n + 1); // each array carries its spare element
+    a.y.resize(n + 1);
+    a.epoch.resize(n + 1);
+    a.breaks.resize(n);
+    std::vector<int32_t> where(n_in, -1);
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = keys[k];
+        a.x[k] = el[i];
+        a.y[k] = trace.y[i];
+        a.epoch[k] = trace.x[i];
+        a.breaks[k] = static_cast<int32_t>(k); // each point a segment: no lines
+        where[i] = static_cast<int32_t>(k);
+    }
+    move_marks(trace, where, &a.marks);
+    job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+}
+
+// In the sky: the points with both an azimuth and an elevation, in their
+// order of time, projected onto the unit circle once.
+void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
+{
+    const sv_trace &trace = job.file->traces[t];
+    const size_t n_in = static_cast<size_t>(trace.n_points);
+    std::vector<float> az(n_in), el(n_in);
+    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, az.data());
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
+    std::vector<int32_t> where(n_in, -1);
+    a.x.reserve(n_in + 1);
+    for (size_t i = 0; i < n_in; ++i) {
+        if (!std::isfinite(az[i]) || !std::isfinite(el[i]))
+            continue;
+        where[i] = static_cast<int32_t>(a.x.size());
+        float east, north;
+        plt_sky_project(az[i], el[i], &east, &north);
+        a.x.push_back(trace.x[i]);
+        a.y.push_back(trace.y[i]);
+        a.east.push_back(east);
+        a.north.push_back(north);
+    }
+    const size_t n = a.x.size();
+    for (std::vector<float> *v : {&a.x, &a.y, &a.east, &a.north})
+        v->push_back(0.0f);
+    move_marks(trace, where, &a.marks);
+    job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+}
+
+void place_task(void *arg, int t)
+{
+    placing &job = *static_cast<placing *>(arg);
+    placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+    if (job.azimuth != nullptr)
+        place_trace_in_sky(job, t, a);
+    else
+        place_trace_by_elevation(job, t, a);
+}
+
+// Every trace of file placed, on the worker threads (a trace a task), and
+// the traces over the arrays kept in store.
+std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t *unmatched)
+{
+    const plot_file &file = *job.file;
+    store->arrays.emplace_back(static_cast<size_t>(std::max(file.sv_count, 0)));
+    job.out = &store->arrays.back();
+    job.left_out.assign(job.out->size(), 0);
+    if (file.sv_count > 1 && workers_count() > 1)
+        workers_start(workers_count());
+    workers_run(file.sv_count, place_task, &job);
+    std::vector<sv_trace> out;
+    *unmatched = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t) {
+        placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+        sv_trace p = placed_base(file.traces[t]);
+        p.n_points = static_cast<int32_t>(a.x.size() - 1);
+        p.x = a.x.data();
+        p.y = a.y.data();
+        if (job.azimuth == nullptr) {
+            p.epoch = a.epoch.data();
+            p.breaks = a.breaks.data();
+            p.n_breaks = p.n_points;
+        } else {
+            p.sky_east = a.east.data();
+            p.sky_north = a.north.data();
+        }
+        p.marks = a.marks.data();
+        p.n_marks = static_cast<int32_t>(a.marks.size() - 1);
+        out.push_back(p);
+        *unmatched += job.left_out[static_cast<size_t>(t)];
+    }
+    return out;
 }
 
 } // namespace
@@ -87,47 +223,8 @@ plot_file *app_load_geometry(const char *path, const view_options &view)
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
                                              placement_store *store, int64_t *unmatched)
 {
-    const geometry_values g = io_match_geometry(file, elevation);
-    *unmatched = g.unmatched;
-    std::vector<sv_trace> out;
-    for (int32_t t = 0; t < file.sv_count; ++t) {
-        const sv_trace &trace = file.traces[t];
-        const std::vector<float> &el = g.traces[static_cast<size_t>(t)];
-        std::vector<int32_t> order;
-        for (int32_t i = 0; i < trace.n_points; ++i)
-            if (std::isfinite(el[static_cast<size_t>(i)]))
-                order.push_back(i);
-        // x ascends (scale/transform.h): the points in the order of their
-        // elevation, those of one elevation in their order of time.
-        std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
-            return el[static_cast<size_t>(a)] < el[static_cast<size_t>(b)];
-        });
-        const size_t n = order.size();
-        std::vector<float> &x = new_floats(store, n);
-        std::vector<float> &y = new_floats(store, n);
-        std::vector<float> &epoch = new_floats(store, n);
-        std::vector<int32_t> where(static_cast<size_t>(trace.n_points), -1);
-        store->indices.emplace_back(n);
-        std::vector<int32_t> &breaks = store->indices.back();
-        for (size_t k = 0; k < n; ++k) {
-            const int32_t i = order[k];
-            x[k] = el[static_cast<size_t>(i)];
-            y[k] = trace.y[i];
-            epoch[k] = trace.x[i];
-            where[static_cast<size_t>(i)] = static_cast<int32_t>(k);
-            breaks[k] = static_cast<int32_t>(k); // each point a segment: no lines
-        }
-        sv_trace p = placed_base(trace);
-        p.n_points = static_cast<int32_t>(n);
-        p.x = x.data();
-        p.y = y.data();
-        p.epoch = epoch.data();
-        p.breaks = breaks.data();
-        p.n_breaks = static_cast<int32_t>(n);
-        p.marks = moved_marks(trace, where, store, &p.n_marks);
-        out.push_back(p);
-    }
-    return out;
+    placing job{&file, &elevation, nullptr, io_time_interval(elevation) * 0.5, 0.0, nullptr, {}};
+    return place_traces(job, store, unmatched);
 }
 
 void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces)
@@ -158,50 +255,19 @@ void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces)
 namespace
 {
 
-// The traces of file in the sky: the points with both an azimuth and an
-// elevation, x their epochs as loaded.
+// The traces of file in the sky.
 std::vector<sv_trace> place_in_sky(const plot_file &file, const plot_file &azimuth,
                                    const plot_file &elevation, placement_store *store,
                                    int64_t *unmatched)
 {
-    const geometry_values az = io_match_geometry(file, azimuth);
-    const geometry_values el = io_match_geometry(file, elevation);
-    std::vector<sv_trace> out;
-    *unmatched = 0;
-    for (int32_t t = 0; t < file.sv_count; ++t) {
-        const sv_trace &trace = file.traces[t];
-        const std::vector<float> &a = az.traces[static_cast<size_t>(t)];
-        const std::vector<float> &e = el.traces[static_cast<size_t>(t)];
-        std::vector<int32_t> where(static_cast<size_t>(trace.n_points), -1);
-        size_t n = 0;
-        for (int32_t i = 0; i < trace.n_points; ++i)
-            if (std::isfinite(a[static_cast<size_t>(i)]) &&
-                std::isfinite(e[static_cast<size_t>(i)]))
-                where[static_cast<size_t>(i)] = static_cast<int32_t>(n++);
-        *unmatched += trace.n_points - static_cast<int64_t>(n);
-        std::vector<float> &x = new_floats(store, n);
-        std::vector<float> &y = new_floats(store, n);
-        std::vector<float> &pa = new_floats(store, n);
-        std::vector<float> &pe = new_floats(store, n);
-        for (int32_t i = 0; i < trace.n_points; ++i) {
-            const int32_t k = where[static_cast<size_t>(i)];
-            if (k < 0)
-                continue;
-            x[static_cast<size_t>(k)] = trace.x[i];
-            y[static_cast<size_t>(k)] = trace.y[i];
-            pa[static_cast<size_t>(k)] = a[static_cast<size_t>(i)];
-            pe[static_cast<size_t>(k)] = e[static_cast<size_t>(i)];
-        }
-        sv_trace p = placed_base(trace);
-        p.n_points = static_cast<int32_t>(n);
-        p.x = x.data();
-        p.y = y.data();
-        p.azimuth = pa.data();
-        p.elevation = pe.data();
-        p.marks = moved_marks(trace, where, store, &p.n_marks);
-        out.push_back(p);
-    }
-    return out;
+    placing job{&file,
+                &elevation,
+                &azimuth,
+                io_time_interval(elevation) * 0.5,
+                io_time_interval(azimuth) * 0.5,
+                nullptr,
+                {}};
+    return place_traces(job, store, unmatched);
 }
 
 // A sky panel: its y range is the colour scale, symmetric around 0 for

@@ -10,10 +10,16 @@
 #include <deque>
 #include <vector>
 
+// The arrays of one placed trace: x and y, against elevation the epochs and
+// the segment starts (every point), in the sky the projected places.
+struct placed_arrays {
+    std::vector<float> x, y, epoch, east, north;
+    std::vector<int32_t> breaks;
+    std::vector<sv_mark> marks;
+};
+
 struct placement_store {
-    std::deque<std::vector<float>> floats;
-    std::deque<std::vector<sv_mark>> marks;
-    std::deque<std::vector<int32_t>> indices;
+    std::deque<std::vector<placed_arrays>> arrays; // a vector per file, a trace each
     std::deque<std::vector<sv_trace>> traces;
 };
 

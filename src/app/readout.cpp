@@ -23,11 +23,11 @@ const plot_file *panel_for_row(plot_list list, float row)
     return list[app_panel_for_row(list, row)];
 }
 
-// Where point i stands: in a sky plot by its azimuth and elevation.
+// Where point i stands: in a sky plot by its place in the sky.
 void place_of(const plot_transform &m, const sv_trace &trace, int32_t i, float *sx, float *sy)
 {
-    if (m.x.kind == axis_kind::polar && trace.azimuth != nullptr)
-        plt_forward(m, trace.azimuth[i], trace.elevation[i], sx, sy);
+    if (m.x.kind == axis_kind::polar && trace.sky_east != nullptr)
+        plt_sky_forward(m, trace.sky_east[i], trace.sky_north[i], sx, sy);
     else
         plt_forward(m, trace.x[i], trace.y[i], sx, sy);
 }
@@ -123,11 +123,12 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
         std::snprintf(when, sizeof when, " %s",
                       time_label(time_of_epoch(times, epoch), true).c_str());
     char place[64] = "";
-    if (trace.azimuth != nullptr)
-        std::snprintf(place, sizeof place, " az %.1f el %.1f",
-                      static_cast<double>(trace.azimuth[p.point]),
-                      static_cast<double>(trace.elevation[p.point]));
-    else if (trace.epoch != nullptr)
+    if (trace.sky_east != nullptr) {
+        double az, el;
+        plt_sky_unproject(trace.sky_east[p.point], trace.sky_north[p.point], &az, &el);
+        std::snprintf(place, sizeof place, " az %.1f el %.1f", az, el);
+    }
+    if (trace.sky_east == nullptr && trace.epoch != nullptr)
         std::snprintf(place, sizeof place, " el %.1f", static_cast<double>(trace.x[p.point]));
     char text[240];
     std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s%s %s %s", trace.sv_number,

@@ -5,6 +5,7 @@
 #include "scale/transform.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 
@@ -128,20 +129,32 @@ void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *fil
     const plot_transform t = plt_transform_of(file);
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (!trace.on || trace.azimuth == nullptr || trace.n_points <= 0)
+        if (!trace.on || trace.sky_east == nullptr || trace.n_points <= 0)
             continue;
+        // A track of 1-second points lands many times on one pixel: a dot
+        // is drawn only where the pixel or the colour changes, as a box of
+        // the sink (the colour set only when it changes).
+        const dev_sink &out = *cv.sink;
+        int32_t last_x = INT32_MIN, last_y = INT32_MIN, last_c = -1, set = -1;
         for (int32_t i = 0; i < trace.n_points; ++i) {
             float sx, sy;
-            plt_forward(t, trace.azimuth[i], trace.elevation[i], &sx, &sy);
+            plt_sky_forward(t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
             const int32_t px = gr_round(sx), py = gr_round(sy);
-            const gr_rect dot{px + 1, px - 1, py + 1, py - 1};
-            gr_box(cv, &dot,
-                   style.mono ? style.fg_colour : plt_sky_colour(file, trace.y[i], style.sky_abs));
+            const int c =
+                style.mono ? style.fg_colour : plt_sky_colour(file, trace.y[i], style.sky_abs);
+            if (px == last_x && py == last_y && c == last_c)
+                continue;
+            last_x = px, last_y = py, last_c = c;
+            if (c != set) {
+                out.set_color(out.self, c);
+                set = c;
+            }
+            out.fill_rect(out.self, px - 1, py - 1, px + 1, py + 1);
         }
         // The SV's name just beyond the last point of its track.
         const int32_t last = trace.n_points - 1;
         float sx, sy;
-        plt_forward(t, trace.azimuth[last], trace.elevation[last], &sx, &sy);
+        plt_sky_forward(t, trace.sky_east[last], trace.sky_north[last], &sx, &sy);
         char name[16];
         plt_sv_name(trace, name);
         gr_set_color(cv, style.fg_colour);

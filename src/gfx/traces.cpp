@@ -42,8 +42,8 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
 
     float sx, sy;
     // A sky plot's mark stands on its point's place in the sky.
-    if (m.x.kind == axis_kind::polar && trace.azimuth != nullptr)
-        plt_forward(m, trace.azimuth[i], trace.elevation[i], &sx, &sy);
+    if (m.x.kind == axis_kind::polar && trace.sky_east != nullptr)
+        plt_sky_forward(m, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
     else
         plt_forward(m, x, y, &sx, &sy);
     // A value that maps to no finite row has no place to be drawn at.

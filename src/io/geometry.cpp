@@ -1,5 +1,6 @@
 #include "io/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -36,7 +37,7 @@ namespace
 // The values of one trace: both traces' times ascend, so one walk along the
 // geometry trace finds the nearest time for every point.
 int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_file &geometry,
-                    const sv_trace &source, double tolerance, std::vector<float> *out)
+                    const sv_trace &source, double tolerance, float *out)
 {
     int64_t matched = 0;
     int32_t j = 0;
@@ -54,7 +55,7 @@ int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_fil
             }
         }
         if (at >= 0 && best <= tolerance && std::isfinite(source.y[at])) {
-            (*out)[static_cast<size_t>(i)] = source.y[at];
+            out[i] = source.y[at];
             ++matched;
         }
     }
@@ -63,24 +64,28 @@ int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_fil
 
 } // namespace
 
+int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geometry,
+                       double tolerance, float *out)
+{
+    const sv_trace &trace = data.traces[t];
+    std::fill(out, out + trace.n_points, std::numeric_limits<float>::quiet_NaN());
+    for (int32_t s = 0; s < geometry.sv_count; ++s)
+        if (io_same_sv(trace, geometry.traces[s]))
+            return match_trace(data, trace, geometry, geometry.traces[s], tolerance, out);
+    return 0;
+}
+
 geometry_values io_match_geometry(const plot_file &data, const plot_file &geometry)
 {
     geometry_values g;
     const double tolerance = io_time_interval(geometry) * 0.5;
     g.traces.resize(static_cast<size_t>(data.sv_count));
     for (int32_t t = 0; t < data.sv_count; ++t) {
-        const sv_trace &trace = data.traces[t];
         std::vector<float> &out = g.traces[static_cast<size_t>(t)];
-        out.assign(static_cast<size_t>(trace.n_points), std::numeric_limits<float>::quiet_NaN());
-        int64_t matched = 0;
-        for (int32_t s = 0; s < geometry.sv_count; ++s) {
-            if (io_same_sv(trace, geometry.traces[s])) {
-                matched = match_trace(data, trace, geometry, geometry.traces[s], tolerance, &out);
-                break;
-            }
-        }
+        out.resize(static_cast<size_t>(data.traces[t].n_points));
+        const int64_t matched = io_match_trace(data, t, geometry, tolerance, out.data());
         g.matched += matched;
-        g.unmatched += trace.n_points - matched;
+        g.unmatched += data.traces[t].n_points - matched;
     }
     return g;
 }

@@ -31,6 +31,12 @@ struct geometry_values {
 };
 
 geometry_values io_match_geometry(const plot_file &data, const plot_file &geometry);
+// The same for trace t of data alone, within tolerance of a time (half of
+// io_time_interval): out (room for its points) gets the values or
+// non-numbers; returns the points matched. Traces may be matched on several
+// threads at once.
+int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geometry,
+                       double tolerance, float *out);
 
 // True when every value of the file lies within low to high; *bad gets the
 // first value outside.

@@ -54,10 +54,11 @@ struct sv_trace {
     sv_id id = {};
     // Placed by another file's geometry (io/geometry.h), null otherwise:
     // with x holding each point's elevation, epoch its epoch; in a sky plot
-    // (x the epochs as loaded) each point's azimuth and elevation in degrees.
+    // (x the epochs as loaded) each point's place projected on the unit
+    // circle, east and north of the zenith (scale/transform.h).
     const float *epoch = nullptr;
-    const float *azimuth = nullptr;
-    const float *elevation = nullptr;
+    const float *sky_east = nullptr;
+    const float *sky_north = nullptr;
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,

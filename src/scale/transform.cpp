@@ -78,6 +78,22 @@ bool axis_ascending(const axis_transform &a)
     return a.scale > 0.0f && std::isfinite(a.scale) && std::isfinite(a.offset);
 }
 
+void plt_sky_project(double azimuth, double elevation, float *east, float *north)
+{
+    const double rho = (90.0 - elevation) / 90.0;
+    *east = static_cast<float>(rho * std::sin(azimuth * DEG));
+    *north = static_cast<float>(rho * std::cos(azimuth * DEG));
+}
+
+void plt_sky_unproject(double east, double north, double *azimuth, double *elevation)
+{
+    double az = std::atan2(east, north) / DEG;
+    if (az < 0.0)
+        az += 360.0;
+    *azimuth = az;
+    *elevation = 90.0 - 90.0 * std::hypot(east, north);
+}
+
 void plt_forward(const plot_transform &t, float x, float y, float *sx, float *sy)
 {
     if (t.x.kind != axis_kind::polar) {
@@ -85,9 +101,9 @@ void plt_forward(const plot_transform &t, float x, float y, float *sx, float *sy
         plt_to_screen(plt_affine(t), x, y, sx, sy);
         return;
     }
-    const double rho = double(t.sky.radius) * (90.0 - y) / 90.0;
-    *sx = static_cast<float>(t.sky.cx + rho * std::sin(x * DEG));
-    *sy = static_cast<float>(t.sky.cy - rho * std::cos(x * DEG));
+    float east, north;
+    plt_sky_project(x, y, &east, &north);
+    plt_sky_forward(t, east, north, sx, sy);
 }
 
 void plt_inverse(const plot_transform &t, double sx, double sy, double *x, double *y)
@@ -97,11 +113,10 @@ void plt_inverse(const plot_transform &t, double sx, double sy, double *x, doubl
         *y = axis_inverse(t.y, sy);
         return;
     }
-    const double dx = sx - t.sky.cx, dy = t.sky.cy - sy;
-    const double rho = std::hypot(dx, dy);
-    double az = std::atan2(dx, dy) / DEG;
-    if (az < 0.0)
-        az += 360.0;
-    *x = az;
-    *y = t.sky.radius > 0.0f ? 90.0 - 90.0 * rho / t.sky.radius : 90.0;
+    if (!(t.sky.radius > 0.0f)) {
+        *x = 0.0;
+        *y = 90.0;
+        return;
+    }
+    plt_sky_unproject((sx - t.sky.cx) / t.sky.radius, (t.sky.cy - sy) / t.sky.radius, x, y);
 }

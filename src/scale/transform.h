@@ -58,6 +58,17 @@ void plt_forward(const plot_transform &t, float x, float y, float *sx, float *sy
 // on a polar panel; elevation below 0 outside the circle).
 void plt_inverse(const plot_transform &t, double sx, double sy, double *x, double *y);
 
+// A sky plot's points projected once onto the unit circle: east and north
+// from the zenith at the centre (radius 1 at elevation 0), and back.
+void plt_sky_project(double azimuth, double elevation, float *east, float *north);
+void plt_sky_unproject(double east, double north, double *azimuth, double *elevation);
+// The position of a projected point on a polar panel.
+inline void plt_sky_forward(const plot_transform &t, float east, float north, float *sx, float *sy)
+{
+    *sx = t.sky.cx + t.sky.radius * east;
+    *sy = t.sky.cy - t.sky.radius * north;
+}
+
 // A sky plot's circle inside a plot area, and the column where its colour bar
 // begins: the bar takes the right fifth of the area (at least bar_min pixels).
 sky_circle plt_sky_circle(const plot_box &screen, float bar_min);
