@@ -18,6 +18,14 @@ Everything derives from --seed: the same options give the same bytes.
     gen_compact.py -o day30s.cmp --check          # write, then validate
     gen_compact.py --validate FILE...             # only validate, print JSON
     gen_compact.py --self-test                    # generator and validator checks
+    gen_compact.py -o day.m12 --format 3 --interval 1 --svs 140 --in-view 60
+
+With --format 2 or 3 the file is a COMPACT2 or COMPACT3 file of many
+systems: the SVs are named (G01..G32, R01..R24, E01..E36, C01..C46, J01,
+J02: 140 names, of which --svs are used), records list names, the time is
+GPS time (COMPACT2: T_SAMP and START_TIME_MJD; COMPACT3: GPS_START_TIME and
+the seconds of each record), an outage is a "0" record in COMPACT2 and no
+record at all in COMPACT3, and value lines have no length limit.
 
 Standard library only.
 """
@@ -219,11 +227,71 @@ def choose_sv_numbers(rng, n_svs, pool):
     return sorted(rng.sample(range(1, pool + 1), n_svs))
 
 
+# The names of a multi-GNSS day, in the order the SVs are numbered.
+GNSS_NAMES = (["G%02d" % n for n in range(1, 33)] + ["R%02d" % n for n in range(1, 25)] +
+              ["E%02d" % n for n in range(1, 37)] + ["C%02d" % n for n in range(1, 47)] +
+              ["J01", "J02"])
+# The day of the named formats' first record (GPS time), and its MJD.
+GNSS_START = (2013, 5, 16)
+GNSS_START_MJD = 56428
+
+
+def write_named(args, out, n_epochs, interval, rises, sets, dead, names):
+    """The records of a COMPACT2 or COMPACT3 file, as generate() makes them."""
+    sep = "\r\n" if args.crlf else "\n"
+    three = args.format == 3
+    header = [
+        "COMPACT%d" % args.format,
+        "COMMENT multi-GNSS series, metres (generated, seed %d)" % args.seed,
+        "PROGRAM gen_compact.py",
+    ]
+    if three:
+        header.append("GPS_START_TIME %4d %2d %2d %02d %02d %7.4f" % (GNSS_START + (0, 0, 0.0)))
+    else:
+        header.append("T_SAMP %.1f" % interval)
+        header.append("START_TIME_MJD %.6f" % GNSS_START_MJD)
+    out.write(sep.join(header) + sep)
+    active = {}
+    prev = None
+    chunk = []
+    for e in range(n_epochs):
+        for pos in sets.get(e, ()):
+            del active[pos]
+        for pos, toks in rises.get(e, ()):
+            active[pos] = iter(toks)
+        cur = sorted(active) if e not in dead else []
+        if e in dead:
+            for it in active.values():
+                next(it)
+        stamp = "%11.4f " % (e * interval) if three else ""
+        if not cur:
+            if not three:
+                chunk.append("0")
+            prev = []
+            continue
+        if cur == prev:
+            chunk.append(stamp + "-1")
+        else:
+            chunk.append(stamp + "%d %s" % (len(cur), " ".join(names[p] for p in cur)))
+            prev = cur
+        width = args.width
+        if width:
+            chunk.append(" ".join(next(active[p]).rjust(width) for p in cur))
+        else:
+            chunk.append(" ".join([next(active[p]) for p in cur]))
+        if len(chunk) >= 20000:
+            out.write(sep.join(chunk) + sep)
+            chunk = []
+    if chunk:
+        out.write(sep.join(chunk) + sep)
+
+
 def generate(args, out):
     rng = random.Random(args.seed)
     interval = args.interval
     n_epochs = int(round(args.hours * 3600.0 / interval))
-    numbers = choose_sv_numbers(rng, args.svs, args.sv_pool)
+    numbers = choose_sv_numbers(rng, args.svs, args.sv_pool) if args.format == 1 \
+        else list(range(1, args.svs + 1))
     n_svs = len(numbers)
     passes = sv_passes(rng, n_svs, args.in_view, n_epochs * interval)
     spans = epoch_spans(rng, passes, interval, n_epochs, args.slips_per_day)
@@ -250,6 +318,10 @@ def generate(args, out):
     for toks in token_lists:
         toks[:] = format_tokens(toks, args.decimals)
 
+    if args.format != 1:
+        write_named(args, out, n_epochs, interval, rises, sets, dead,
+                    [GNSS_NAMES[n - 1] for n in numbers])
+        return
     sep = "\r\n" if args.crlf else "\n"
     width = args.width
     header = [
@@ -564,6 +636,8 @@ def main(argv=None):
                     help="write SV entries as '05:G05' in place of '5:'")
     ap.add_argument("--width", type=int, default=0,
                     help="right-align value tokens in fields of this width (0: one blank)")
+    ap.add_argument("--format", type=int, choices=(1, 2, 3), default=1,
+                    help="1 COMPACT (default), 2 COMPACT2, 3 COMPACT3 (named multi-GNSS SVs)")
     ap.add_argument("--crlf", action="store_true", help="end lines with CR LF")
     ap.add_argument("--ctrl-z", action="store_true", help="end the file with a Ctrl-Z")
     ap.add_argument("--check", action="store_true",
@@ -588,7 +662,13 @@ def main(argv=None):
         return status
     if not args.output:
         ap.error("an output path (-o) is required")
-    if not 1 <= args.svs <= 99 or (args.sv_pool and not args.svs <= args.sv_pool <= 99):
+    if args.format != 1:
+        if not 1 <= args.svs <= len(GNSS_NAMES) or args.sv_pool or args.labels:
+            ap.error("--format 2 and 3 take --svs 1..%d and neither --sv-pool nor --labels"
+                     % len(GNSS_NAMES))
+        if args.check:
+            ap.error("--check validates COMPACT files only")
+    elif not 1 <= args.svs <= 99 or (args.sv_pool and not args.svs <= args.sv_pool <= 99):
         ap.error("SV numbers must lie in 1..99")
     if args.interval <= 0 or args.hours <= 0 or args.in_view <= 0:
         ap.error("--interval, --hours and --in-view must be positive")

@@ -130,9 +130,17 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     }
     if (trace.sky_east == nullptr && trace.epoch != nullptr)
         std::snprintf(place, sizeof place, " el %.1f", static_cast<double>(trace.x[p.point]));
+    char name[SV_NAME_MAX];
+    io_trace_name(trace, name);
     char text[240];
-    std::snprintf(text, sizeof text, "SV%2.2d epoch %.7g%s%s %s %s", trace.sv_number,
-                  static_cast<double>(epoch), when, place, value, axis.units[unit].name);
+    if (plot_file_gps(&file)) {
+        // A COMPACT2 or COMPACT3 file's x is its GPS time: no epochs.
+        std::snprintf(text, sizeof text, "%s%s%s %s %s", name, when, place, value,
+                      axis.units[unit].name);
+    } else {
+        std::snprintf(text, sizeof text, "%s epoch %.7g%s%s %s %s", name,
+                      static_cast<double>(epoch), when, place, value, axis.units[unit].name);
+    }
     std::string out = text;
     // A mark may be any byte of the data; control bytes go to the window
     // title as \xNN, as they do in file names.

@@ -151,7 +151,7 @@ bool io_read_gnss_header(const char *path, const char *text, size_t size, io_hea
     int number = 1;
     for (;;) {
         if (p >= end)
-            return fail(path, number, "the file ends before its first record");
+            return fail(path, number + 1, "the file ends before its first record");
         const char *line = p;
         ++number;
         p = line_at(p, end, &length);

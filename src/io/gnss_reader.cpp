@@ -15,6 +15,7 @@
 #include "io/gnss_records.h"
 #include "io/messages.h"
 #include "io/smoothing.h"
+#include "platform/memory.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -139,63 +140,78 @@ void take_loose(piece &pc, int32_t trace, float x, const char *tok, const token 
 }
 
 // A record whose value line holds fewer tokens than its list names gives no
-// values: what its first tokens stored is taken back.
-struct undo_entry {
-    int32_t trace;
-    int32_t last_rec;
-    bool stored;
-};
-
-template <bool Fast>
-void store_record(reading &rd, piece &pc, size_t r, std::vector<undo_entry> &undo)
+// values: what its first tokens stored is taken back. undo[j] holds the
+// record of the previous point of the list's j-th SV, or -2 when its token
+// was a missing value.
+void take_back(piece &pc, const std::vector<int32_t> &list, size_t tokens, const int32_t *undo)
 {
-    const record &rec = rd.pass->records[r];
+    for (size_t j = 0; j < tokens; ++j) {
+        const size_t s = static_cast<size_t>(list[j]);
+        if (undo[j] == -2)
+            continue;
+        pc.last_rec[s] = undo[j];
+        if (--pc.count[s] == 0)
+            pc.first_rec[s] = -1;
+    }
+}
+
+template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t *undo)
+{
+    const std::vector<record> &recs = rd.pass->records;
+    const record &rec = recs[r];
     const std::vector<int32_t> &list = rd.pass->lists[static_cast<size_t>(rec.list)];
     const size_t marks_before = pc.marks.size(), loose_before = pc.loose.size(),
                  breaks_before = pc.breaks.size();
     const float x = static_cast<float>(rec.t);
+    // A point continues its segment when its SV's previous point is on the
+    // record the decimation used before, and that record is not too long
+    // before this one.
+    const int32_t before = static_cast<int32_t>(r) - rd.every;
+    const bool step_ok = before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s;
     sv_trace *traces = rd.file->traces;
+    int32_t *count = pc.count.data(), *last = pc.last_rec.data();
+    const int64_t *start = pc.start.data();
     const char *p = rec.values, *end = rec.values_end;
-    undo.clear();
     for (size_t j = 0; j < list.size(); ++j) {
         while (p < end && is_blank(*p))
             ++p;
         if (p == end) {
-            for (const undo_entry &u : undo) {
-                if (u.stored)
-                    --pc.count[static_cast<size_t>(u.trace)];
-                pc.last_rec[static_cast<size_t>(u.trace)] = u.last_rec;
-                if (pc.count[static_cast<size_t>(u.trace)] == 0)
-                    pc.first_rec[static_cast<size_t>(u.trace)] = -1;
-            }
+            take_back(pc, list, j, undo);
             pc.marks.resize(marks_before);
             pc.loose.resize(loose_before);
             pc.breaks.resize(breaks_before);
             pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(j));
             return;
         }
-        const char *tok = p;
-        p = token_end(p, end);
         const int32_t s = list[j];
-        const size_t si = static_cast<size_t>(s);
-        const token t = read_token<Fast>(tok, p);
+        const char *tok = p;
+        // The fast path: a token that is a plain number, read in one go.
+        token t{tok, tok, false, 0.0f};
+        const int n = Fast ? io_decimal_fast(tok, end, &t.value) : 0;
+        if (n > 0 && (tok + n == end || is_blank(tok[n]))) {
+            p = tok + n;
+            t.tail = p;
+        } else {
+            p = token_end(tok, end);
+            t = read_token<Fast>(tok, p);
+        }
         if (t.missing) {
-            undo.push_back({s, pc.last_rec[si], false});
+            undo[j] = -2;
             take_loose(pc, s, x, tok, t, p);
             continue;
         }
-        undo.push_back({s, pc.last_rec[si], true});
-        const int32_t k = pc.count[si]++;
-        const int64_t at = pc.start[si] + k;
+        undo[j] = last[s];
+        const int32_t k = count[s]++;
+        const int64_t at = start[s] + k;
         traces[s].x[at] = x;
         traces[s].y[at] = t.value;
         if (k == 0) {
-            pc.first_rec[si] = static_cast<int32_t>(r);
+            pc.first_rec[static_cast<size_t>(s)] = static_cast<int32_t>(r);
             pc.breaks.push_back({s, 0, true});
-        } else if (!continues(rd, pc.last_rec[si], r)) {
+        } else if (!step_ok || last[s] != before) {
             pc.breaks.push_back({s, k, false});
         }
-        pc.last_rec[si] = static_cast<int32_t>(r);
+        last[s] = static_cast<int32_t>(r);
         if (t.lead != tok || t.tail != p)
             take_marks(pc, s, k, tok, t, p);
     }
@@ -204,10 +220,13 @@ void store_record(reading &rd, piece &pc, size_t r, std::vector<undo_entry> &und
 template <bool Fast> void store_piece(reading &rd, int k)
 {
     piece &pc = rd.pieces[static_cast<size_t>(k)];
-    std::vector<undo_entry> undo;
+    size_t longest = 0;
+    for (const std::vector<int32_t> &list : rd.pass->lists)
+        longest = std::max(longest, list.size());
+    std::vector<int32_t> undo(longest);
     for (size_t r = pc.r0; r < pc.r1; ++r)
         if (rd.pass->records[r].used)
-            store_record<Fast>(rd, pc, r, undo);
+            store_record<Fast>(rd, pc, r, undo.data());
 }
 
 // ---- joining the pieces ------------------------------------------------------------
@@ -471,8 +490,18 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
         pieces = 1;
     if (pieces > 1)
         workers_start(pieces); // they start while the records are read
+    // On one or two processors the record pass leaves a processor idle: it
+    // faults in the traces' arrays meanwhile, which take about a byte per
+    // byte of text (a point's x and y for a value of eight or more
+    // characters), fewer with decimation. The storing stops it.
+    const bool prefault = Fast && workers_count() <= 2;
+    if (prefault)
+        memory_prefault_ahead(size / static_cast<size_t>(every));
     record_pass pass;
-    if (!read_records(path, text, size, header, every, &pass))
+    const bool read = read_records(path, text, size, header, every, Fast ? pieces : 1, &pass);
+    if (prefault)
+        memory_prefault_stop();
+    if (!read)
         return -1;
     start_file(file, pass, header, path, options);
     io_say("%d SV's found\n", file->sv_count);

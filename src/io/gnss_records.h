@@ -45,8 +45,10 @@ struct record_pass {
 // sorts the names into the traces' order. Faults of one record are said (one
 // line on standard error naming the file and the line) and the record is
 // left without values; false, after saying why, when the file cannot be read
-// on.
+// on. With pieces above 1 the lines are walked in that many pieces on the
+// worker threads, each from a record line that lists SVs; a walk in pieces
+// that meets a fault, or whose pieces do not meet, is done again in one.
 bool read_records(const char *path, const char *text, size_t size, const io_header &header,
-                  int every, record_pass *out);
+                  int every, int pieces, record_pass *out);
 
 } // namespace gnss

@@ -49,7 +49,8 @@ whole_text text_of(FILE *stream)
     struct stat info {
     };
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
+                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, static_cast<size_t>(info.st_size), MADV_WILLNEED);
             t.data = static_cast<const char *>(p);

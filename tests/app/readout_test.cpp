@@ -132,6 +132,21 @@ TEST(Readout, TimeOfDayWithATimeAxis)
               "SV05 epoch 21 10:22:30 5.500 m Sx");
 }
 
+TEST(Readout, NamesTheSvByItsIdentityAndAGpsFileByItsTime)
+{
+    readout_panel p;
+    p.file.traces[0].id = sv_id{'E', 5};
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "E05 epoch 20 5.000 m");
+    // A COMPACT3 file: x is seconds since its first record, at 16:01:40.
+    p.file.format = io_format::compact3;
+    p.file.gps_start_s = 1052755300.0 + 57700.0;
+    p.file.first_epoch = 0;
+    p.file.time_start_s = 57700.0;
+    p.file.time_interval_s = 1.0;
+    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+              "E05 16:02:01 5.500 m Sx");
+}
+
 TEST(Readout, ValueInTheAxisUnit)
 {
     readout_panel p;

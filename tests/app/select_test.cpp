@@ -123,6 +123,25 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
     EXPECT_EQ(p.files[1]->file.cur_sv, 1);
 }
 
+TEST(Select, LaterPanelsFollowTheIdentityNotTheNumber)
+{
+    screen s;
+    // "SVS 5:G05 5:E05 7:R07" read with labels, and a second file that lists
+    // E05 after G05: both SVs carry the number 5.
+    panels p{{5, 5, 7}, {5, 5, 7}};
+    const sv_id first[] = {{'G', 5}, {'E', 5}, {'R', 7}};
+    const sv_id second[] = {{'G', 5}, {'E', 5}, {'R', 5}};
+    for (int i = 0; i < 3; ++i) {
+        p.files[0]->file.traces[i].id = first[i];
+        p.files[1]->file.traces[i].id = second[i];
+    }
+    plt_select(cv, style, p.list, SEL_NEXT); // E05
+    EXPECT_EQ(p.files[0]->on_flags(), "010");
+    EXPECT_EQ(p.files[1]->on_flags(), "010");
+    plt_select(cv, style, p.list, SEL_NEXT); // R07: the second file has none
+    EXPECT_EQ(p.files[1]->on_flags(), "000");
+}
+
 TEST(Select, AllIncludesPanelsThatShowedNothing)
 {
     screen s;
