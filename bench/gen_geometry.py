@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Azimuth and elevation files for a data file of a quality-check run.
 
-Reads a COMPACT or COMPACT3 file and writes, beside it or where -o says,
+Reads a COMPACT, COMPACT2 or COMPACT3 file and writes, beside it or where -o says,
 NAME.azi and NAME.ele: the same header, the same record lines (the same SVs
 at the same times) and, on each value line, every listed SV's azimuth
 (0 to 360 degrees) or elevation (0 to 90 degrees) at that time, from a smooth
@@ -68,25 +68,35 @@ def compact(lines, outs):
         o.extend(lines[i:])
 
 
-def compact3(lines, outs):
-    """COMPACT3: header lines begin with a letter; records are
-    'seconds count NAME ...' followed by a value line."""
+def gnss(lines, outs, interval, with_seconds):
+    """COMPACT2 and COMPACT3: header lines begin with a letter; records are
+    'count NAME ...' (COMPACT2, each interval seconds after the one before)
+    or 'seconds count NAME ...' (COMPACT3), a count of -1 repeating the list
+    before and 0 listing none; a value line follows each record with a list."""
     i = 0
-    while i < len(lines) and (lines[i][:1].isalpha()):
+    while i < len(lines) and lines[i][:1].isalpha():
         for o in outs:
             o.append(lines[i])
         i += 1
+    names, record = [], 0
     while i < len(lines):
         toks = lines[i].split()
-        if len(toks) < 2:
+        if not toks:
             i += 1
             continue
-        t = float(toks[0])
-        names = toks[2 : 2 + int(toks[1])]
-        for which, o in enumerate(outs):
+        t = float(toks[0]) if with_seconds else record * interval
+        rest = toks[1:] if with_seconds else toks
+        n = int(rest[0])
+        if n > 0:
+            names = rest[1 : 1 + n]
+        for o in outs:
             o.append(lines[i])
-            o.append(value_line(names, t, which))
-        i += 2
+        record += 1
+        i += 1
+        if n != 0:
+            for which, o in enumerate(outs):
+                o.append(value_line(names, t, which))
+            i += 1
 
 
 def main():
@@ -98,8 +108,13 @@ def main():
         lines = f.read().split("\n")
     prefix = args.output or args.data.rsplit(".", 1)[0]
     azi, ele = [], []
-    if lines[0].rstrip("\r") == "COMPACT3":
-        compact3(lines, [azi, ele])
+    first = lines[0].rstrip("\r")
+    if first in ("COMPACT2", "COMPACT3"):
+        interval = 1.0
+        for line in lines:
+            if line.startswith("T_SAMP"):
+                interval = float(line.split()[1])
+        gnss(lines, [azi, ele], interval, first == "COMPACT3")
     else:
         compact(lines, [azi, ele])
     for name, body in (("azi", azi), ("ele", ele)):

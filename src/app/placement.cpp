@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 namespace
 {
@@ -317,21 +318,61 @@ bool within(const plot_file *file, const char *path, const char *what, float hig
 
 } // namespace
 
-placement_kind app_prepare_placement(plot_list list, const geometry_options &g,
-                                     const view_options &view, placement_store *store,
-                                     placement_plan *plan)
+void app_start_geometry(const geometry_options &g, const view_options &view, geometry_files *files)
 {
     const bool sky = g.sky_azimuth != nullptr;
-    const char *ele_path = sky ? g.sky_elevation : g.elevation;
+    files->view = view;
+    files->elevation.path = sky ? g.sky_elevation : g.elevation;
+    files->azimuth.path = sky ? g.sky_azimuth : nullptr;
+    files->ignored_elevation = sky && g.elevation != nullptr;
+    for (geometry_slot *slot : {&files->elevation, &files->azimuth}) {
+        if (slot->path == nullptr)
+            continue;
+        try {
+            slot->loader = std::thread([slot, view] {
+                io_log_set(&slot->log);
+                slot->file = app_load_geometry(slot->path, view);
+                io_log_set(nullptr);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: app_wait_geometry loads it.
+        }
+    }
+}
+
+void app_wait_geometry(geometry_files *files)
+{
+    if (files->waited)
+        return;
+    files->waited = true;
+    if (files->ignored_elevation)
+        io_say("--ELEVATION ignored with --SKY\n");
+    for (geometry_slot *slot : {&files->elevation, &files->azimuth}) {
+        if (slot->path == nullptr)
+            continue;
+        if (slot->loader.joinable()) {
+            slot->loader.join();
+            io_log_write(&slot->log);
+        } else {
+            slot->file = app_load_geometry(slot->path, files->view);
+        }
+    }
+}
+
+placement_kind app_prepare_placement(plot_list list, geometry_files *files, placement_store *store,
+                                     placement_plan *plan)
+{
+    app_wait_geometry(files);
+    const char *ele_path = files->elevation.path;
+    const char *azi_path = files->azimuth.path;
+    const bool sky = azi_path != nullptr;
     if (ele_path == nullptr)
         return placement_kind::none;
-    if (sky && g.elevation != nullptr)
-        io_say("--ELEVATION ignored with --SKY\n");
-    plot_file *ele = app_load_geometry(ele_path, view);
-    plot_file *azi = ele != nullptr && sky ? app_load_geometry(g.sky_azimuth, view) : nullptr;
+    plot_file *ele = files->elevation.file;
+    plot_file *azi = files->azimuth.file;
     bool usable = ele != nullptr && (!sky || azi != nullptr);
     usable = usable && within(ele, ele_path, "Elevation", 90.0f);
-    usable = usable && (!sky || within(azi, g.sky_azimuth, "Azimuth", 360.0f));
+    usable = usable && (!sky || within(azi, azi_path, "Azimuth", 360.0f));
 
     // Every panel is placed or none: the zoom's one window cannot mix axes.
     std::vector<std::vector<sv_trace>> &placed = plan->traces;
@@ -354,23 +395,24 @@ placement_kind app_prepare_placement(plot_list list, const geometry_options &g,
     }
     release(ele);
     release(azi);
+    files->elevation.file = files->azimuth.file = nullptr;
     if (!usable)
         return placement_kind::none;
     return sky ? placement_kind::sky : placement_kind::elevation;
 }
 
-placement_kind app_place_files(plot_list list, const geometry_options &g, const view_options &view,
+placement_kind app_place_files(plot_list list, geometry_files *files, bool magnitude,
                                placement_store *store)
 {
     placement_plan plan;
-    const placement_kind kind = app_prepare_placement(list, g, view, store, &plan);
+    const placement_kind kind = app_prepare_placement(list, files, store, &plan);
     if (kind == placement_kind::none)
         return kind;
     const bool sky = kind == placement_kind::sky;
     for (size_t f = 0; f < plan.traces.size(); ++f) {
         store->traces.push_back(std::move(plan.traces[f]));
         if (sky)
-            install_sky(list[f], &store->traces.back(), g.sky_abs);
+            install_sky(list[f], &store->traces.back(), magnitude);
         else
             app_install_elevation(list[f], &store->traces.back());
         io_say("%s: %lld points without %s left out\n", plot_file_path(list[f]),
@@ -380,12 +422,13 @@ placement_kind app_place_files(plot_list list, const geometry_options &g, const 
     return kind;
 }
 
-placement_kind app_place_geometry(plot_list list, const run_flags &flags, placement_store *store)
+placement_kind app_place_geometry(plot_list list, const run_flags &flags, geometry_files *files,
+                                  placement_store *store)
 {
     // The numbers are those of the series as loaded, before any placing.
     if (flags.geometry.stats)
         app_print_stats(list, plot_settings[smooth_n], plot_settings[decimate_n]);
-    const placement_kind kind = app_place_files(list, flags.geometry, flags.view, store);
+    const placement_kind kind = app_place_files(list, files, flags.geometry.sky_abs, store);
     if (kind != placement_kind::none && plot_settings[y_together] == 1)
         plt_common_y(list);
     if (flags.geometry.stats && kind == placement_kind::elevation)

@@ -5,10 +5,35 @@
 #pragma once
 
 #include "app/options.h"
+#include "io/messages.h"
 #include "io/plot_data.h"
 
 #include <deque>
+#include <thread>
 #include <vector>
+
+// The geometry files of a run: loaded on threads of their own while the data
+// files load, their messages kept and written out after those of the data
+// files, as when the files are loaded in turn.
+struct geometry_slot {
+    const char *path = nullptr; // null: no such file asked for
+    plot_file *file = nullptr;  // null until loaded, or when it cannot be read
+    io_message_log log;
+    std::thread loader;
+};
+
+struct geometry_files {
+    geometry_slot elevation;
+    geometry_slot azimuth; // a sky plot's
+    view_options view;
+    bool ignored_elevation = false; // --elevation given with --sky
+    bool waited = false;
+};
+
+// Starts loading the geometry files that g names (none when it names none).
+void app_start_geometry(const geometry_options &g, const view_options &view, geometry_files *files);
+// Waits for the loads and writes out their messages (the first call only).
+void app_wait_geometry(geometry_files *files);
 
 // The arrays of one placed trace: x and y, against elevation the epochs and
 // the segment starts (every point), in the sky the projected places.
@@ -32,25 +57,26 @@ struct placement_plan {
     std::vector<int64_t> left_out;
 };
 
-// Loads the geometry files of g and places the traces of every file of list
-// into plan, reporting a geometry that cannot be used as app_place_files does;
-// the files stay as loaded.
-placement_kind app_prepare_placement(plot_list list, const geometry_options &g,
-                                     const view_options &view, placement_store *store,
+// Waits for the geometry files and places the traces of every file of list
+// into plan, reporting a geometry that cannot be used as app_place_files
+// does; the files stay as loaded.
+placement_kind app_prepare_placement(plot_list list, geometry_files *files, placement_store *store,
                                      placement_plan *plan);
 
-// Loads the geometry files of g and places every file of list. A geometry
+// Waits for the geometry files and places every file of list. A geometry
 // that cannot be used (a file that cannot be read, values out of range, no
 // time of a data file found in it) is reported in one line naming the file,
-// and every panel keeps its time axis: the result is then none.
-placement_kind app_place_files(plot_list list, const geometry_options &g, const view_options &view,
+// and every panel keeps its time axis: the result is then none. magnitude:
+// --sky-abs.
+placement_kind app_place_files(plot_list list, geometry_files *files, bool magnitude,
                                placement_store *store);
 
 // What the run does after loading: with --stats the tables of the series as
-// loaded, then the placing by the geometry options (the common distance
-// range of -YTOGETHER taken again), then with --stats and --elevation the
+// loaded, then the placing by the geometry files (the common distance range
+// of -YTOGETHER taken again), then with --stats and --elevation the
 // elevation bands of every file.
-placement_kind app_place_geometry(plot_list list, const run_flags &flags, placement_store *store);
+placement_kind app_place_geometry(plot_list list, const run_flags &flags, geometry_files *files,
+                                  placement_store *store);
 
 // The traces of file placed against elevation, without changing file: x the
 // elevation in ascending order, each point its own segment, epoch the

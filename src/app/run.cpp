@@ -128,9 +128,11 @@ int svplot_main(int argc, char **argv)
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
 
+    geometry_files geometry;
+    app_start_geometry(flags.geometry, flags.view, &geometry);
     app_load_files(argc, argv, &list, flags.view);
     placement_store placed;
-    const placement_kind kind = app_place_geometry(list, flags, &placed);
+    const placement_kind kind = app_place_geometry(list, flags, &geometry, &placed);
 
     const std::string title = app_window_title(list);
     if (!flags.quit)

@@ -1,6 +1,7 @@
 #include "gfx/sky.h"
 
 #include "gfx/title_wrap.h"
+#include "platform/workers.h"
 #include "scale/labels.h"
 #include "scale/transform.h"
 
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
@@ -122,39 +124,84 @@ void plt_sky_frame(gr_canvas &cv, const plot_file *file)
     text_at(cv, t.sky.cx - out, t.sky.cy, letters[3]);
 }
 
+namespace
+{
+
+// A dot of the sky: its pixel and colour.
+struct sky_dot {
+    int32_t x, y, colour;
+};
+
+struct sky_job {
+    const plot_file *file;
+    const draw_style *style;
+    plot_transform t;
+    std::vector<int> traces; // the traces that are on, in order
+    std::vector<std::vector<sky_dot>> dots;
+};
+
+// The dots of one trace. A track of 1-second points lands many times on one
+// pixel: a dot is kept only where the pixel or the colour changes, which
+// leaves the picture as it is.
+void sky_dots_task(void *arg, int k)
+{
+    sky_job &job = *static_cast<sky_job *>(arg);
+    const sv_trace &trace = job.file->traces[job.traces[static_cast<size_t>(k)]];
+    std::vector<sky_dot> &dots = job.dots[static_cast<size_t>(k)];
+    sky_dot last{INT32_MIN, INT32_MIN, -1};
+    for (int32_t i = 0; i < trace.n_points; ++i) {
+        float sx, sy;
+        plt_sky_forward(job.t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
+        const sky_dot d{gr_round(sx), gr_round(sy),
+                        job.style->mono ? job.style->fg_colour
+                                        : plt_sky_colour(job.file, trace.y[i], job.style->sky_abs)};
+        if (d.x == last.x && d.y == last.y && d.colour == last.colour)
+            continue;
+        dots.push_back(d);
+        last = d;
+    }
+}
+
+// Below this many points the threads cost more than they save.
+constexpr int64_t SKY_PARALLEL_MIN_POINTS = 50000;
+
+} // namespace
+
 void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
     const int saved = gr_get_color(cv);
     colour_bar(cv, style, file);
-    const plot_transform t = plt_transform_of(file);
+    sky_job job{file, &style, plt_transform_of(file), {}, {}};
+    int64_t points = 0;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (!trace.on || trace.sky_east == nullptr || trace.n_points <= 0)
-            continue;
-        // A track of 1-second points lands many times on one pixel: a dot
-        // is drawn only where the pixel or the colour changes, as a box of
-        // the sink (the colour set only when it changes).
-        const dev_sink &out = *cv.sink;
-        int32_t last_x = INT32_MIN, last_y = INT32_MIN, last_c = -1, set = -1;
-        for (int32_t i = 0; i < trace.n_points; ++i) {
-            float sx, sy;
-            plt_sky_forward(t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
-            const int32_t px = gr_round(sx), py = gr_round(sy);
-            const int c =
-                style.mono ? style.fg_colour : plt_sky_colour(file, trace.y[i], style.sky_abs);
-            if (px == last_x && py == last_y && c == last_c)
-                continue;
-            last_x = px, last_y = py, last_c = c;
-            if (c != set) {
-                out.set_color(out.self, c);
-                set = c;
+        if (trace.on && trace.sky_east != nullptr && trace.n_points > 0) {
+            job.traces.push_back(k);
+            points += trace.n_points;
+        }
+    }
+    // The dots of the traces are worked out on the worker threads, then
+    // painted in the traces' order as boxes of the sink.
+    job.dots.resize(job.traces.size());
+    const int n = static_cast<int>(job.traces.size());
+    if (n > 1 && points >= SKY_PARALLEL_MIN_POINTS && workers_count() > 1)
+        workers_start(workers_count());
+    workers_run(n, sky_dots_task, &job);
+    const dev_sink &out = *cv.sink;
+    for (size_t k = 0; k < job.traces.size(); ++k) {
+        int set = -1;
+        for (const sky_dot &d : job.dots[k]) {
+            if (d.colour != set) {
+                out.set_color(out.self, d.colour);
+                set = d.colour;
             }
-            out.fill_rect(out.self, px - 1, py - 1, px + 1, py + 1);
+            out.fill_rect(out.self, d.x - 1, d.y - 1, d.x + 1, d.y + 1);
         }
         // The SV's name just beyond the last point of its track.
+        const sv_trace &trace = file->traces[job.traces[k]];
         const int32_t last = trace.n_points - 1;
         float sx, sy;
-        plt_sky_forward(t, trace.sky_east[last], trace.sky_north[last], &sx, &sy);
+        plt_sky_forward(job.t, trace.sky_east[last], trace.sky_north[last], &sx, &sy);
         char name[16];
         plt_sv_name(trace, name);
         gr_set_color(cv, style.fg_colour);

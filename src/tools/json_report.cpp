@@ -531,9 +531,11 @@ int main(int argc, char **argv)
     if (flags.geometry.stats && flags.geometry.elevation != nullptr) {
         geometry_options g;
         g.elevation = flags.geometry.elevation;
+        geometry_files files;
+        app_start_geometry(g, flags.view, &files);
         placement_store store;
         placement_plan plan;
-        if (app_prepare_placement(list, g, flags.view, &store, &plan) != placement_kind::none) {
+        if (app_prepare_placement(list, &files, &store, &plan) != placement_kind::none) {
             for (size_t f = 0; f < plan.traces.size(); ++f) {
                 plot_file placed = *list[f];
                 placed.traces = plan.traces[f].data();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -296,6 +297,48 @@ TEST_F(geometry_fixture, Compact3MatchesByNameAndGpsTime)
          {"\n10-15            3       1.602082\n", "\n40-45            3       3.600926\n",
           "\n5-10             0       0.000000\n", "\na.c3: 2 points without elevation left out\n"})
         EXPECT_NE(r.out.find(line), std::string::npos) << line << "\nin\n" << r.out;
+}
+
+} // namespace
+
+namespace
+{
+
+// A long sky day is worked out on the worker threads: the same picture, to
+// the byte, as on one thread.
+TEST_F(geometry_fixture, LongSkyPictureIsTheSameOnOneThreadAndMany)
+{
+    std::string data = "COMPACT\nSVS 1: 2: 3:\n3 1 2 3\n", azi = data, ele = data;
+    char line[128];
+    for (int e = 0; e < 40000; ++e) {
+        const double a = e * 0.0005;
+        std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", std::sin(a * 7.0), -std::cos(a * 3.0),
+                      0.1 * e / 40000.0);
+        data += e > 0 ? std::string("-1\n") + line : line;
+        std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", std::fmod(a * 40.0, 360.0),
+                      std::fmod(a * 40.0 + 120.0, 360.0), std::fmod(a * 40.0 + 240.0, 360.0));
+        azi += e > 0 ? std::string("-1\n") + line : line;
+        std::snprintf(line, sizeof line, "%.3f %.3f %.3f\n", 45.0 + 44.0 * std::sin(a),
+                      45.0 + 44.0 * std::cos(a), 45.0 - 44.0 * std::sin(a));
+        ele += e > 0 ? std::string("-1\n") + line : line;
+    }
+    write_file(dir + "/long.cmp", data);
+    write_file(dir + "/long.azi", azi);
+    write_file(dir + "/long.ele", ele);
+    std::string pictures[2];
+    for (int k = 0; k < 2; ++k) {
+        std::vector<std::string> args = {svplot_bin(), "-QUIT", "-ALL",  "--sky",   "long.azi",
+                                         "long.ele",   "--png", "t.png", "long.cmp"};
+        const program_result r = run_program(args, dir,
+                                             {{"DISPLAY", "\x01unset"},
+                                              {"SVPLOT_ADAPTER", "vga"},
+                                              {"SVPLOT_THREADS", k == 0 ? "1" : "4"}},
+                                             120);
+        ASSERT_EQ(r.status, 0) << r.err;
+        pictures[k] = read_file(dir + "/t.png");
+    }
+    EXPECT_FALSE(pictures[0].empty());
+    EXPECT_EQ(pictures[0], pictures[1]);
 }
 
 } // namespace
