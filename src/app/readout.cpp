@@ -126,7 +126,11 @@ std::string app_readout_text(const plot_file &file, const readout_point &p)
     if (trace.sky_east != nullptr) {
         double az, el;
         plt_sky_unproject(trace.sky_east[p.point], trace.sky_north[p.point], &az, &el);
-        std::snprintf(place, sizeof place, " az %.1f el %.1f", az, el);
+        // Rounded to the tenth shown first, so that a place a rounding below
+        // the horizon reads 0.0, not -0.0.
+        az = std::round(az * 10.0) / 10.0 + 0.0;
+        el = std::round(el * 10.0) / 10.0 + 0.0;
+        std::snprintf(place, sizeof place, " az %.1f el %.1f", az >= 360.0 ? 0.0 : az, el);
     }
     if (trace.sky_east == nullptr && trace.epoch != nullptr)
         std::snprintf(place, sizeof place, " el %.1f", static_cast<double>(trace.x[p.point]));

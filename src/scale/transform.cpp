@@ -80,9 +80,12 @@ bool axis_ascending(const axis_transform &a)
 
 void plt_sky_project(double azimuth, double elevation, float *east, float *north)
 {
-    const double rho = (90.0 - elevation) / 90.0;
-    *east = static_cast<float>(rho * std::sin(azimuth * DEG));
-    *north = static_cast<float>(rho * std::cos(azimuth * DEG));
+    // In single precision, which is what the places are kept in: a pixel of
+    // an 8192-pixel circle is still a hundredth of a pixel.
+    const float rho = static_cast<float>((90.0 - elevation) / 90.0);
+    const float a = static_cast<float>(azimuth * DEG);
+    *east = rho * std::sin(a);
+    *north = rho * std::cos(a);
 }
 
 void plt_sky_unproject(double east, double north, double *azimuth, double *elevation)
