@@ -109,7 +109,7 @@ void plt_sky_frame(gr_canvas &cv, const plot_file *file)
     }
     // Ring labels just right of the north line, compass letters outside.
     const int h = gr_text_height(cv);
-    for (float el : {0.0f, 30.0f, 60.0f}) {
+    for (float el : {0.0f, 30.0f, 60.0f, 90.0f}) {
         float sx, sy;
         plt_forward(t, 0.0f, el, &sx, &sy);
         char text[8];

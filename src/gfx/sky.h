@@ -9,7 +9,8 @@
 #include "io/plot_data.h"
 
 // The horizon circle, the rings at 30 and 60 degrees, the lines through the
-// zenith, the ring labels (0, 30, 60) and N, E, S, W.
+// zenith, the labels of the rings and the zenith (0, 30, 60, 90) and N, E,
+// S, W.
 void plt_sky_frame(gr_canvas &cv, const plot_file *file);
 // The colour bar with its ticks and labels, then the points of the traces
 // that are on and their SV names.
