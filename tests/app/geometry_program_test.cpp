@@ -342,3 +342,59 @@ TEST_F(geometry_fixture, LongSkyPictureIsTheSameOnOneThreadAndMany)
 }
 
 } // namespace
+
+namespace
+{
+
+// Against elevation the points are drawn as points: of three points of one
+// SV, at elevations 10, 45 and 80, the middle one leaves its square inside
+// the frame (the others stand on its edges) and no line joins them; on the
+// time axis they are joined.
+TEST_F(geometry_fixture, AgainstElevationPointsStandAlone)
+{
+    write_file(dir + "/two.cmp", "COMPACT\nSVS 1:\n1 1\n1.000\n-1\n1.250\n-1\n1.500\n");
+    write_file(dir + "/two.ele", "COMPACT\nSVS 1:\n1 1\n10.0\n-1\n45.0\n-1\n80.0\n");
+    struct line_case {
+        std::vector<std::string> options;
+        bool joined;
+    };
+    for (const line_case &c : {line_case{{"--elevation", "two.ele"}, false}, line_case{{}, true}}) {
+        SCOPED_TRACE(c.joined ? "time axis" : "elevation");
+        std::vector<std::string> args = {"-QUIT", "--png", "two.png"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back("two.cmp");
+        ASSERT_EQ(svplot(args).status, 0);
+        rgb_image img;
+        std::string why;
+        ASSERT_TRUE(read_png(dir + "/two.png", &img, &why)) << why;
+        // The frame: its left edge is the longest white column, from its top
+        // edge; the top edge's run ends at the right edge, whose run ends at
+        // the bottom edge.
+        int left = 0, top = 0, right = 0, bottom = 0, longest = 0;
+        for (int x = 0; x < img.width; ++x) {
+            for (int y = 0, run = 0; y < img.height; ++y) {
+                run = img.at(x, y) == 0xFFFFFF ? run + 1 : 0;
+                if (run > longest)
+                    longest = run, left = x, top = y - run + 1;
+            }
+        }
+        for (right = left; right + 1 < img.width && img.at(right + 1, top) == 0xFFFFFF; ++right) {
+        }
+        for (bottom = top; bottom + 1 < img.height && img.at(right, bottom + 1) == 0xFFFFFF;
+             ++bottom) {
+        }
+        // Inside the frame, clear of its ticks: only the trace's pixels.
+        int lit = 0;
+        for (int y = top + 12; y < bottom - 12; ++y)
+            for (int x = left + 12; x < right - 12; ++x)
+                lit += img.at(x, y) != 0;
+        if (c.joined) {
+            EXPECT_GT(lit, 100);
+        } else {
+            EXPECT_GT(lit, 0);
+            EXPECT_LE(lit, 9); // one square of nine pixels
+        }
+    }
+}
+
+} // namespace
