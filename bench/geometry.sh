@@ -9,8 +9,9 @@
 #   bash bench/geometry.sh      (bench/run.sh runs it at its end)
 #
 # Needs the bench build (build-bench) and hyperfine. The day is
-# SVPLOT_BENCH_GNSS_FILE (a COMPACT3 day) when set, else SVPLOT_BENCH_FILE or
-# the first file that bench/run.sh generates.
+# SVPLOT_BENCH_GNSS_FILE when set, else the COMPACT3 multi-GNSS day of
+# bench/formats.sh (which bench/run.sh runs before), else the first COMPACT
+# day that bench/run.sh generates.
 set -uo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
@@ -18,7 +19,8 @@ ROOT=$PWD
 BUILD=$ROOT/build-bench
 OUT=$BUILD/bench-out
 RESULTS=$ROOT/bench/results.md
-DAY=${SVPLOT_BENCH_GNSS_FILE:-${SVPLOT_BENCH_FILE:-$BUILD/data/day1s-101.cmp}}
+DAY=${SVPLOT_BENCH_GNSS_FILE:-$BUILD/data/multi3-401.m12}
+[ -s "$DAY" ] || DAY=${SVPLOT_BENCH_FILE:-$BUILD/data/day1s-101.cmp}
 RUNS=${BENCH_RUNS:-10}
 SVPLOT=${SVPLOT:-$BUILD/svplot}
 mkdir -p "$OUT"

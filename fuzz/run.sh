@@ -50,6 +50,14 @@ make_corpus() {
           { printf "$c"; cat "$f"; } > "$dir/seed-$i"; i=$((i + 1))
         done
       done ;;
+    formats_fuzz)
+      local i=0
+      for f in fuzz/corpus/formats/*; do
+        # Plain, -S 3, -D 7 in 3 pieces, and with its head put before.
+        for c in '\000' '\042' '\007' '\030'; do
+          { printf "$c"; cat "$f"; } > "$dir/seed-$i"; i=$((i + 1))
+        done
+      done ;;
     draw_fuzz)
       local i=0
       for f in "$seeds"/*; do

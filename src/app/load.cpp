@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -57,6 +58,7 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
         // loaded), and the quantity its extension names.
         plot_file *one[2] = {file, nullptr};
         plt_gps_clock(one);
+        std::strcpy(file->x_axis.units[0].name, "s"); // x in seconds, not epochs
         plt_quantity_units(&file->y_axis, path);
     } else {
         plt_distance_units(&file->y_axis);

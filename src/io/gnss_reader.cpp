@@ -232,7 +232,7 @@ template <bool Fast> void store_piece(reading &rd, int k)
 // ---- joining the pieces ------------------------------------------------------------
 
 // Moves each piece's points of one trace down to follow those of the piece
-// before, and notes where they went.
+// before, notes where they went, and takes the ranges of its values.
 void join_trace(reading &rd, int s)
 {
     sv_trace &t = rd.file->traces[s];
@@ -248,6 +248,13 @@ void join_trace(reading &rd, int s)
         dest += n;
     }
     t.n_points = static_cast<int32_t>(dest);
+    // The ranges for the autoscale, taken here where the traces are joined
+    // in parallel, so that it need not visit the points again.
+    t.x_range = value_range{};
+    t.y_range = value_range{};
+    io_range_take_all(&t.x_range, t.x, t.n_points);
+    io_range_take_all(&t.y_range, t.y, t.n_points);
+    t.range_points = t.n_points;
 }
 
 // The breaks, marks and loose marks of the pieces, in order, into the

@@ -49,8 +49,9 @@ whole_text text_of(FILE *stream)
     struct stat info {
     };
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ,
-                         MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        // Not populated: the record pass in pieces faults the pages in on
+        // every thread at once.
+        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
         if (p != MAP_FAILED) {
             ::madvise(p, static_cast<size_t>(info.st_size), MADV_WILLNEED);
             t.data = static_cast<const char *>(p);
@@ -99,6 +100,59 @@ size_t text_size(const whole_text &t)
     return n;
 }
 
+// What tells one version of a regular file from another.
+struct version {
+    bool known = false;
+    struct stat info {
+    };
+};
+
+version version_of(FILE *stream)
+{
+    version v;
+    const int fd = ::fileno(stream);
+    v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
+    return v;
+}
+
+bool same_version(const version &a, const version &b)
+{
+    if (!a.known || !b.known)
+        return a.known == b.known;
+    return a.info.st_ino == b.info.st_ino && a.info.st_size == b.info.st_size &&
+           a.info.st_mtim.tv_sec == b.info.st_mtim.tv_sec &&
+           a.info.st_mtim.tv_nsec == b.info.st_mtim.tv_nsec;
+}
+
+// A COMPACT2 or COMPACT3 text, read once more when the file changed while it
+// was read (the data would mix two versions); a file that changes again is
+// skipped, with the messages of COMPACT files.
+template <bool Reference>
+int read_gnss_text(const char *path, FILE *stream, plot_file *file, const read_options &options)
+{
+    for (int attempt = 0;; ++attempt) {
+        const version before = version_of(stream);
+        const whole_text t = text_of(stream);
+        int result = -1;
+        if (!t.ok)
+            io_warn("%s: the file could not be read\n", path);
+        else if (Reference)
+            result = io_read_gnss_reference(path, t.data, text_size(t), file, options);
+        else
+            result = io_read_gnss(path, t.data, text_size(t), file, options);
+        release(t);
+        if (same_version(before, version_of(stream)))
+            return result;
+        io_free_traces(file);
+        *file = plot_file{};
+        if (attempt == 1) {
+            io_warn("File '%s' changed while it was read, skipped\n", path);
+            return -1;
+        }
+        io_warn("File '%s' changed while it was read, reading it again\n", path);
+    }
+}
+
 template <bool Reference>
 int read_plot(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
@@ -107,14 +161,7 @@ int read_plot(const char *path, FILE *stream, plot_file *file, const read_option
         result = Reference ? io_rdfl_reference(path, stream, file, options)
                            : io_rdfl(path, stream, file, options);
     } else {
-        const whole_text t = text_of(stream);
-        if (!t.ok)
-            io_warn("%s: the file could not be read\n", path);
-        else if (Reference)
-            result = io_read_gnss_reference(path, t.data, text_size(t), file, options);
-        else
-            result = io_read_gnss(path, t.data, text_size(t), file, options);
-        release(t);
+        result = read_gnss_text<Reference>(path, stream, file, options);
     }
     if (result == 1 && options.systems != nullptr && !io_keep_systems(path, file, options.systems))
         result = -1;

@@ -407,4 +407,69 @@ TEST(Inspect, WithoutViewOptionsTheDocumentHasNoneOfTheirFields)
     EXPECT_EQ(f["traces"][0]["label"].type, json::null);
 }
 
+TEST(Inspect, Compact2And3FilesGiveFormatGpsTimeNamesAndOneTimeRange)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.m12", "COMPACT3\nGPS_START_TIME 2013  5 16 16 01 40.0000\n"
+                               "     0.0000  2 R 1 G05\n 0.200S 0.100\n"
+                               "    10.0000 -1\n * 0.110\n    40.0000 -1\n 0.3 0.120\n");
+    // 16:02:00 of the same day; records 30 s apart.
+    write_file(dir + "/b.sn1", "COMPACT2\nT_SAMP 30.0\nSTART_TIME_MJD 56428.668056\n"
+                               "1 E11\n40.5\n-1\n41.5\n");
+    write_file(dir + "/c.cmp", small_file);
+    const inspected r = inspect(dir, {"a.m12", "b.sn1", "c.cmp", "--systems", "gre"});
+    ASSERT_EQ(r.run.status, 0) << r.run.err;
+    ASSERT_TRUE(r.ok) << r.run.out;
+    const json &a = r.doc["files"][0], &b = r.doc["files"][1], &c = r.doc["files"][2];
+    EXPECT_EQ(a["format"].str, "COMPACT3");
+    EXPECT_EQ(b["format"].str, "COMPACT2");
+    EXPECT_EQ(c.fields.count("format"), 0u); // a COMPACT file's document is as before
+    EXPECT_EQ(c.fields.count("time"), 0u);
+    EXPECT_EQ(a["time"]["scale"].str, "GPS");
+    EXPECT_EQ(a["time"]["date"].str, "2013-05-16");
+    EXPECT_EQ(a["time"]["start_s"].num, 57700);
+    EXPECT_EQ(a["time"]["interval_s"].num, 10);
+    EXPECT_EQ(b["time"]["start_s"].num, 57720);
+    EXPECT_EQ(b["time"]["interval_s"].num, 30);
+    EXPECT_EQ(a["y_axis"]["title"].str, "MULTIPATH");
+    EXPECT_EQ(b["y_axis"]["title"].str, "SNR");
+    // G before R; x in seconds since the file's first record.
+    const json &g = a["traces"][0], &q = a["traces"][1];
+    EXPECT_EQ(g["name"].str, "G05");
+    EXPECT_EQ(q["name"].str, "R01");
+    EXPECT_EQ(g["x"][2].num, 40);
+    ASSERT_EQ(g["breaks"].items.size(), 2u); // 30 s after 10 s is more than 1.5 x 10 s
+    EXPECT_EQ(g["breaks"][1].num, 2);
+    ASSERT_EQ(q["n_points"].num, 2);
+    EXPECT_EQ(q["marks"][0]["mark_char"].str, "S");
+    // One clock: the same time range in both panels, 16:01:40 to 16:02:30.
+    EXPECT_EQ(a["data_box"]["x_low"].num, 0);
+    EXPECT_EQ(a["data_box"]["x_high"].num, 50);
+    EXPECT_EQ(b["data_box"]["x_low"].num, -20);
+    EXPECT_EQ(b["data_box"]["x_high"].num, 30);
+    EXPECT_EQ(a["x_ticks"]["title"].str, "TIME [hh:mm:ss] GPS 2013-05-16");
+    EXPECT_EQ(a["x_ticks"]["ticks"].items.size(), b["x_ticks"]["ticks"].items.size());
+}
+
+TEST(Inspect, SystemsKeepOnlyTheirSvsAndAFileLeftEmptyIsSkipped)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.m12", "COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n"
+                               "0.0 3 G01 R02 C03\n1 2 3\n");
+    write_file(dir + "/b.m12", "COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n0.0 1 E01\n1\n");
+    const inspected r = inspect(dir, {"--systems", "CR", "a.m12", "b.m12"});
+    ASSERT_EQ(r.run.status, 0);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.doc["files"].items.size(), 1u);
+    const json &f = r.doc["files"][0];
+    ASSERT_EQ(f["sv_count"].num, 2);
+    EXPECT_EQ(f["traces"][0]["name"].str, "R02");
+    EXPECT_EQ(f["traces"][1]["name"].str, "C03");
+    EXPECT_NE(r.run.err.find("b.m12: no SV of the systems CR\n"), std::string::npos);
+    const inspected bad = inspect(dir, {"--systems", "G1", "a.m12"});
+    EXPECT_NE(bad.run.err.find("--SYSTEMS value of G1 is bad, value unchanged\n"),
+              std::string::npos);
+    EXPECT_EQ(bad.doc["files"][0]["sv_count"].num, 3);
+}
+
 } // namespace

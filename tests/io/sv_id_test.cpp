@@ -1,8 +1,10 @@
 // Satellite identities: names read and written, their order, and a COMPACT
 // SV-line entry's identity; GPS days and dates.
+#include "io/compact_reader.h"
 #include "io/gps_time.h"
 #include "io/plot_data.h"
 #include "io/sv_id.h"
+#include "reader_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,33 @@ TEST(GpsTime, DaysDatesAndTheirLimits)
     EXPECT_STREQ(date, "2013-05-16");
     EXPECT_EQ(s - gps_midnight(s), 43200.0);
     EXPECT_FALSE(gps_seconds_of_mjd(44243.9, &s));
+}
+
+// A COMPACT file read with labels: a label that names a satellite gives the
+// SV its identity, whatever its number; without labels every SV is its number
+// and its name SVnn, as before.
+TEST(SvId, CompactEntriesWithLabelsGiveIdentities)
+{
+    const std::string text = "COMPACT\nSVS 05:G05 5:E05 111:C11 7: 08:pillar\n"
+                             "5 1 2 3 4 5\n1 2 3 4 5\n";
+    for (const bool labels : {true, false}) {
+        read_outcome r;
+        read_captured(&r, text, [&](FILE *f, plot_file *file) {
+            read_options options{};
+            options.labels = labels;
+            return io_rdfl("l.cmp", f, file, options);
+        });
+        ASSERT_EQ(r.result, 1);
+        const sv_id with[] = {{'G', 5}, {'E', 5}, {'C', 11}, {0, 7}, {0, 8}};
+        const sv_id without[] = {{0, 5}, {0, 5}, {0, 11}, {0, 7}, {0, 8}};
+        const char *names_with[] = {"G05", "E05", "C11", "SV07", "pillar"};
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(io_trace_id(r.trace(i)), labels ? with[i] : without[i]) << i;
+            char name[SV_NAME_MAX];
+            io_trace_name(r.trace(i), name);
+            EXPECT_EQ(std::string(name), labels ? names_with[i] : name_of(without[i])) << i;
+        }
+    }
 }
 
 } // namespace

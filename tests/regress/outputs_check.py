@@ -48,6 +48,14 @@ GENERATED = [
                       "--in-view", "8", "--marks-per-hour", "2"]),
 ]
 
+# COMPACT2 and COMPACT3 files (runs of their own, after all the others): the
+# example of many systems, a generated COMPACT2 day, and one with a COMPACT file.
+FORMAT_GENERATED = [
+    ("formats-gen2.ion", ["--format", "2", "--seed", "24", "--hours", "6", "--interval", "30",
+                          "--svs", "60", "--in-view", "20", "--stars-per-hour", "3"]),
+]
+FORMAT_OPTION_SETS = OPTION_SETS + [["--systems", "GE"], ["--legend"]]
+
 
 def sha(data):
     return hashlib.sha256(data).hexdigest()
@@ -74,6 +82,13 @@ def prepare_inputs(source, work):
         subprocess.run([sys.executable, gen, "-o", os.path.join(inputs, name)] + args,
                        check=True, stdout=subprocess.DEVNULL)
         names.append(name)
+    shutil.copyfile(os.path.join(source, "examples", "multi3.m12"),
+                    os.path.join(inputs, "formats-multi3.m12"))
+    names.append("formats-multi3.m12")
+    for name, args in FORMAT_GENERATED:
+        subprocess.run([sys.executable, gen, "-o", os.path.join(inputs, name)] + args,
+                       check=True, stdout=subprocess.DEVNULL)
+        names.append(name)
     return names
 
 
@@ -82,6 +97,8 @@ def plan(names):
     runs = []
     examples = [n for n in names if n.startswith("examples-")]
     generated = [n for n, _ in GENERATED]
+    formats = [n for n in names if n.startswith("formats-")]
+    names = [n for n in names if not n.startswith("formats-")]
     for name in names:
         for opts in OPTION_SETS:
             runs.append(("svplot", "vga", opts, [name]))
@@ -94,6 +111,13 @@ def plan(names):
         for name in (examples[0], "gen-b.cmp", "regress-many-svs.cmp"):
             for opts in MULTI_OPTION_SETS:
                 runs.append(("svplot", adapter, opts, [name]))
+    for name in formats:
+        for opts in FORMAT_OPTION_SETS:
+            runs.append(("svplot", "vga", opts, [name]))
+            runs.append(("inspect", "vga", opts, [name]))
+    for opts in MULTI_OPTION_SETS:
+        runs.append(("svplot", "vga", opts, formats + [examples[0]]))
+        runs.append(("inspect", "vga", opts, formats + [examples[0]]))
     unique = []
     for run in runs:  # the vga adapter runs repeat some of the first ones
         if run not in unique:

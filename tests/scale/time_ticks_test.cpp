@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -218,6 +219,43 @@ TEST(TimeTicks, PanelsOfOneStartAndIntervalShareTheirTimes)
         EXPECT_EQ(files[i]->data_box.x_high, expect[i][1]) << i;
         std::free(files[i]);
     }
+}
+
+// COMPACT3 files of two days and a COMPACT file with --interval at the same
+// start: the GPS files go on one clock from the earlier file's midnight and
+// share one range, titled with that day's date; the COMPACT file keeps its
+// own.
+TEST(TimeTicks, GpsFilesShareOneClockWhateverTheirStarts)
+{
+    const double day0 = 12184.0 * DAY; // 2013-05-16 00:00 GPS
+    plot_file *a = file_at(0, 0, 3600, 0, 0), *b = file_at(0, 0, 600, 0, 0);
+    plot_file *c = file_at(0, 0, 10, 16 * HOUR, 1);
+    a->format = io_format::compact3;
+    a->gps_start_s = day0 + 16 * HOUR; // 16:00 to 17:00
+    b->format = io_format::compact3;
+    b->gps_start_s = day0 + DAY + 3600; // the next day, 01:00 to 01:10
+    std::vector<plot_file *> files = {a, b, c, nullptr};
+    plt_gps_clock(files.data());
+    EXPECT_EQ(a->time_start_s, 16 * HOUR);
+    EXPECT_EQ(b->time_start_s, DAY + HOUR);
+    plt_common_time_x(files.data());
+    EXPECT_EQ(a->data_box.x_low, 0);
+    EXPECT_EQ(a->data_box.x_high, 9 * HOUR + 600); // to 01:10 of the next day
+    EXPECT_EQ(b->data_box.x_low, -9 * HOUR);
+    EXPECT_EQ(b->data_box.x_high, 600);
+    EXPECT_EQ(c->data_box.x_low, 0); // COMPACT: its own start and interval
+    EXPECT_EQ(c->data_box.x_high, 10);
+    const time_base base = plt_time_base(b);
+    const time_ticks ticks = time_axis_ticks(b->data_box.x_low, b->data_box.x_high, base);
+    EXPECT_EQ(time_axis_title(ticks, base), "TIME [hh:mm] GPS 2013-05-16");
+    std::string last;
+    for (const time_tick &t : ticks.ticks)
+        if (t.labelled)
+            last = t.label;
+    EXPECT_EQ(last, "1+01:00");
+    EXPECT_EQ(time_axis_title(ticks, plt_time_base(c)), "TIME [hh:mm]");
+    for (plot_file *f : {a, b, c})
+        std::free(f);
 }
 
 } // namespace
