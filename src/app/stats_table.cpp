@@ -41,8 +41,9 @@ void app_print_stats(plot_list list, int smooth, int every)
         std::printf("%-8s %9s %8s %6s %14s %14s %14s %14s %14s\n", "SV", "points", "segments",
                     "marks", "mean", "sd", "rms", "min", "max");
         series_stats all;
+        const std::vector<series_stats> per_trace = plt_file_stats(file, step);
         for (int t = 0; t < file.sv_count; ++t) {
-            const series_stats s = plt_trace_stats(file.traces[t], step);
+            const series_stats &s = per_trace[static_cast<size_t>(t)];
             char name[16];
             plt_sv_name(file.traces[t], name);
             print_row(name, s);

@@ -1,5 +1,7 @@
 #include "scale/stats.h"
 
+#include "platform/workers.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,6 +65,39 @@ series_stats plt_trace_stats(const sv_trace &trace, double step)
     s.sd = std::sqrt(s.m2 / n);
     s.rms = std::sqrt(squares / n);
     return s;
+}
+
+namespace
+{
+
+struct stats_job {
+    const plot_file *file;
+    double step;
+    std::vector<series_stats> out;
+};
+
+void stats_task(void *arg, int t)
+{
+    stats_job &job = *static_cast<stats_job *>(arg);
+    job.out[static_cast<size_t>(t)] = plt_trace_stats(job.file->traces[t], job.step);
+}
+
+// Below this many points the threads cost more than they save.
+constexpr int64_t STATS_PARALLEL_MIN_POINTS = 200000;
+
+} // namespace
+
+std::vector<series_stats> plt_file_stats(const plot_file &file, double step)
+{
+    stats_job job{&file, step,
+                  std::vector<series_stats>(static_cast<size_t>(std::max(file.sv_count, 0)))};
+    int64_t points = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t)
+        points += file.traces[t].n_points;
+    if (points >= STATS_PARALLEL_MIN_POINTS && file.sv_count > 1 && workers_count() > 1)
+        workers_start(workers_count());
+    workers_run(file.sv_count, stats_task, &job);
+    return job.out;
 }
 
 series_stats plt_join_stats(const series_stats &a, const series_stats &b)

@@ -27,6 +27,9 @@ struct series_stats {
 // (an SV that was away for a record or more: step is the epochs between two
 // points of one pass, D times S).
 series_stats plt_trace_stats(const sv_trace &trace, double step);
+// The numbers of every trace of a file, the traces worked out on the worker
+// threads when there are many points.
+std::vector<series_stats> plt_file_stats(const plot_file &file, double step);
 // Two sets of numbers as one (the moments joined exactly, as if taken over
 // all the values at once).
 series_stats plt_join_stats(const series_stats &a, const series_stats &b);
