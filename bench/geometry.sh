@@ -43,7 +43,7 @@ JSON=$OUT/hyperfine-geometry.json
   "$SVPLOT -QUIT --sky $GEO.azi $GEO.ele $DAY" \
   "$SVPLOT -QUIT -ALL --sky $GEO.azi $GEO.ele $DAY" \
   "$SVPLOT -QUIT --stats $DAY") >/dev/null || { echo "hyperfine failed"; exit 0; }
-python3 - "$JSON" "$RESULTS" "$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)" <<'PY'
+python3 - "$JSON" "$RESULTS" "$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)" "$(basename "$DAY")" <<'PY'
 import json, statistics, sys, time
 r = [statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]]
 plain, ele, sky, sky_all, stats = r
@@ -56,14 +56,14 @@ rows = [
 for name, ratio, limit in rows:
     print("%-34s %6.2f (limit %.1f) %s" % (name, ratio, limit, "ok" if ratio <= limit else "MISSED"))
 print("plain load %.1f ms" % (plain * 1e3))
-title = "| Date | Commit | Plain load ms | --elevation | --sky | all-SV sky picture | --stats |"
+title = "| Date | Commit | Day | Plain load ms | --elevation | --sky | all-SV sky picture | --stats |"
 text = open(sys.argv[2]).read() if sys.argv[2] else ""
 with open(sys.argv[2], "a") as f:
     if title not in text:
         f.write("\n## Quality-check options (bench/geometry.sh; ratios to the plain load)\n\n"
-                + title + "\n|---|---|---|---|---|---|---|\n")
-    f.write("| %s | %s | %.1f | %.2f | %.2f | %.2f | %.2f |\n" % (
-        time.strftime("%Y-%m-%d %H:%M", time.gmtime()), sys.argv[3], plain * 1e3,
+                + title + "\n|---|---|---|---|---|---|---|---|\n")
+    f.write("| %s | %s | %s | %.1f | %.2f | %.2f | %.2f | %.2f |\n" % (
+        time.strftime("%Y-%m-%d %H:%M", time.gmtime()), sys.argv[3], sys.argv[4], plain * 1e3,
         rows[0][1], rows[1][1], rows[2][1], rows[3][1]))
 PY
 exit 0
