@@ -607,5 +607,6 @@ py noisy "$OUT/matrix.json" "$RESULTS" "$commit"
 [ $? = 0 ] || status=3
 bash "$ROOT/bench/native.sh"
 bash "$ROOT/bench/formats.sh"
+bash "$ROOT/bench/geometry.sh"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

@@ -82,6 +82,12 @@ double window_epoch_at(const app_session *s, int x, int y)
                                app_epoch_at(s->list, static_cast<float>(x), static_cast<float>(y)));
 }
 
+// A sky plot has no time window to zoom: its panels are polar.
+bool sky_plot(plot_list list)
+{
+    return list[0] != nullptr && list[0]->x_axis.kind == axis_kind::polar;
+}
+
 void pointer_command(app_session *s, const pointer_event &e)
 {
     zoom_view *view = &s->view;
@@ -92,6 +98,8 @@ void pointer_command(app_session *s, const pointer_event &e)
     view->has_cursor = e.kind != pointer_kind::leave;
     view->cursor_x = static_cast<float>(e.x);
     view->cursor_y = static_cast<float>(e.y);
+    if (sky_plot(list) && e.kind != pointer_kind::motion && e.kind != pointer_kind::leave)
+        return;
     switch (e.kind) {
     case pointer_kind::wheel:
         show_window(s, zoom_wheel(w, e.notches, window_epoch_at(s, e.x, e.y), view->limits));
@@ -130,6 +138,30 @@ bool zoom_command(app_session *s, int key)
 {
     zoom_view *view = &s->view;
     const time_window &w = view->window;
+    if (sky_plot(s->list)) {
+        switch (key) {
+        case '+':
+        case '=':
+        case '-':
+        case '<':
+        case ',':
+        case '>':
+        case '.':
+        case '0':
+        case KEY_HOME:
+        case 'Y':
+        case 'y': {
+            // Nothing to zoom; a native screen wide enough says so.
+            dev_videoconfig config{};
+            dev_get_videoconfig(&config);
+            if (config.adapter == DEV_NATIVE)
+                plt_status_note(s->screen, s->style, "no zoom in a sky plot");
+            return true;
+        }
+        default:
+            return false;
+        }
+    }
     switch (key) {
     case '+':
     case '=':

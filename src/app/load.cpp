@@ -238,8 +238,7 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         if (arg[0] == '-') {
-            if (app_option_takes_value(arg))
-                ++i; // the option's value is no file
+            i += app_option_values(arg); // the option's values are no files
             continue;
         }
         args.push_back(arg);

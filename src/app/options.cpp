@@ -7,6 +7,7 @@
 #include "platform/device.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +83,26 @@ void apply_systems(const option_call &c)
         c.flags->view.systems = value;
 }
 
+// --ELEVATION: the geometry file of an elevation x axis.
+void apply_elevation(const option_call &c)
+{
+    if (c.value == nullptr)
+        std::printf("%s needs a value, value unchanged\n", c.name);
+    else
+        c.flags->geometry.elevation = c.value;
+}
+
+// --SKY: two files; with one or none it changes nothing.
+void apply_sky(const option_call &c)
+{
+    if (c.value2 == nullptr) {
+        std::printf("%s needs two files, value unchanged\n", c.name);
+    } else {
+        c.flags->geometry.sky_azimuth = c.value;
+        c.flags->geometry.sky_elevation = c.value2;
+    }
+}
+
 // --PNG, --SVG and --PDF: the file of one picture, named once.
 void apply_picture(const option_call &c, const char **file)
 {
@@ -106,8 +127,10 @@ void apply_keys(const option_call &c)
 // the run.
 [[noreturn]] void print_and_exit(void (*print)(FILE *))
 {
+    errno = 0;
     print(stdout);
-    std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
+    const int err = std::ferror(stdout) != 0 ? errno : 0;
+    std::exit(app_close_stdout(err) ? 0 : STDOUT_FAILED);
 }
 
 // A size written WxH (or WXH): two whole numbers in decimal, nothing else,
@@ -281,6 +304,11 @@ const app_option APP_OPTIONS[] = {
     {"--TO", true, [](const option_call &c) { apply_text(c, &c.flags->start.to); }},
     // only the SVs of these systems (GRE)
     {"--SYSTEMS", true, apply_systems},
+    // the x axis against elevation, the sky plot, the statistics tables
+    {"--ELEVATION", true, apply_elevation},
+    {"--SKY", true, apply_sky, 2},
+    {"--SKY-ABS", false, [](const option_call &c) { c.flags->geometry.sky_abs = true; }},
+    {"--STATS", false, [](const option_call &c) { c.flags->geometry.stats = true; }},
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -303,6 +331,14 @@ int app_option_value(const char *text)
     if (n > INT_MAX)
         n = INT_MAX;
     return static_cast<int>(n);
+}
+
+int app_option_values(const char *arg)
+{
+    for (const app_option &o : APP_OPTIONS)
+        if (o.takes_value && std::strcmp(arg, o.name) == 0)
+            return o.values;
+    return 0;
 }
 
 bool app_option_takes_value(const char *arg)
@@ -329,6 +365,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *sett
             continue;
         }
         const char *value = option->takes_value && i + 1 < argc ? argv[++i] : nullptr;
-        option->apply(option_call{arg, value, flags, settings});
+        const char *value2 =
+            option->takes_value && option->values == 2 && i + 1 < argc ? argv[++i] : nullptr;
+        option->apply(option_call{arg, value, value2, flags, settings});
     }
 }

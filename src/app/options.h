@@ -38,6 +38,16 @@ struct start_options {
     const char *to;   // --to T
 };
 
+// The quality-check options: the x axis against another file's elevation,
+// a sky plot from the azimuth and elevation files, the statistics tables.
+struct geometry_options {
+    const char *elevation = nullptr;   // --elevation FILE
+    const char *sky_azimuth = nullptr; // --sky AZIFILE ELEFILE
+    const char *sky_elevation = nullptr;
+    bool sky_abs = false; // --sky-abs: colours by magnitude
+    bool stats = false;   // --stats
+};
+
 // The run flags that options set and later phases of the run read, and the
 // view options.
 struct run_flags {
@@ -58,6 +68,7 @@ struct run_flags {
     // --keys TEXT: key presses taken after the first picture and the one-shot
     // actions (null when not given; the last one given counts).
     const char *keys;
+    geometry_options geometry;
 };
 
 // Applies every option of argv[1..argc-1] to settings and flags, printing its
@@ -67,6 +78,8 @@ void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *sett
 // True when the (already upper-cased) option takes the next argument as its
 // value. Both passes over the arguments use it to skip that value.
 bool app_option_takes_value(const char *arg);
+// How many arguments after the option are its values: 0, 1, or 2 (--SKY).
+int app_option_values(const char *arg);
 
 // Decimal conversion of an option value: leading white space, an optional
 // sign, digits; the first other character ends it; no digits gives 0. Values
@@ -74,21 +87,25 @@ bool app_option_takes_value(const char *arg);
 int app_option_value(const char *text);
 
 // What an option's handling is given: its name (upper-cased), its value
-// (null for an option without one, or when no argument is left for it), and
-// what the options set.
+// (null for an option without one, or when no argument is left for it), the
+// second value of an option of two (--SKY; null otherwise or when none is
+// left), and what the options set.
 struct option_call {
     const char *name;
     const char *value;
+    const char *value2;
     run_flags *flags;
     app_settings *settings;
 };
 
 // One entry of the option table: the name as the option pass compares it
-// (upper-cased), whether the next argument is its value, and its handling.
+// (upper-cased), whether the next argument is its value, its handling, and
+// how many arguments are its values.
 struct app_option {
     const char *name;
     bool takes_value;
     void (*apply)(const option_call &call);
+    int values = 1; // with takes_value: how many arguments it takes (2: --SKY)
 };
 
 // Every option the option pass knows, in the order it tries them. The usage

@@ -31,11 +31,11 @@ void app_guard_process()
     memory_keep_freed();
 }
 
-bool app_close_stdout()
+bool app_close_stdout(int earlier_error)
 {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0;
-    int err = flushed ? 0 : errno;
+    int err = flushed ? earlier_error : errno;
     const bool clean = std::ferror(stdout) == 0;
     const bool closed = std::fclose(stdout) == 0;
     if (!closed && err == 0)

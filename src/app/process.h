@@ -11,8 +11,10 @@
 void app_guard_process();
 
 // Writes out and closes the standard output. On an error, reports it on
-// standard error and returns false.
-bool app_close_stdout();
+// standard error and returns false. earlier_error: the errno of a write that
+// already failed (a text longer than the stream's buffer fails while it is
+// written, and the stream keeps only that it failed, not why); 0 for none.
+bool app_close_stdout(int earlier_error = 0);
 
 // The exit status of a run whose standard output could not be written.
 constexpr int STDOUT_FAILED = 2;

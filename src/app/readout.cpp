@@ -1,7 +1,7 @@
 #include "app/readout.h"
 
-#include "scale/map.h"
 #include "scale/time_ticks.h"
+#include "scale/transform.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +26,15 @@ const plot_file *panel_for_row(plot_list list, float row)
     return list[app_panel_for_row(list, row)];
 }
 
+// Where point i stands: in a sky plot by its place in the sky.
+void place_of(const plot_transform &m, const sv_trace &trace, int32_t i, float *sx, float *sy)
+{
+    if (m.x.kind == axis_kind::polar && trace.sky_east != nullptr)
+        plt_sky_forward(m, trace.sky_east[i], trace.sky_north[i], sx, sy);
+    else
+        plt_forward(m, trace.x[i], trace.y[i], sx, sy);
+}
+
 } // namespace
 
 int app_panel_for_row(plot_list list, float row)
@@ -48,7 +57,7 @@ int app_panel_at(plot_list list, float column, float row)
 
 readout_point app_nearest_point(const plot_file &file, float column, float row)
 {
-    const plot_map m = plt_map_of(&file);
+    const plot_transform m = plt_transform_of(&file);
     readout_point best;
     double best_d2 = INFINITY;
     // Try the point at (i) and say whether the walk can stop: columns only
@@ -57,7 +66,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     auto visit = [&](int t, int32_t i) {
         float sx, sy;
         const sv_trace &trace = file.traces[t];
-        plt_to_screen(m, trace.x[i], trace.y[i], &sx, &sy);
+        place_of(m, trace, i, &sx, &sy);
         const double dx = double(sx) - column, dy = double(sy) - row;
         if (dx * dx >= best_d2)
             return std::isfinite(dx);
@@ -68,8 +77,9 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
         }
         return false;
     };
-    const bool ordered = m.a > 0.0f && std::isfinite(m.a);
-    const float epoch = ordered ? static_cast<float>((double(column) - m.c) / m.a) : 0.0f;
+    // Columns grow with x only on an affine panel (scale/transform.h).
+    const bool ordered = m.x.kind != axis_kind::polar && axis_ascending(m.x);
+    const float epoch = ordered ? static_cast<float>(axis_inverse(m.x, column)) : 0.0f;
     for (int t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
         if (trace.on == 0 || trace.n_points <= 0)
@@ -168,10 +178,24 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
                          ? double(axis.units[base].factor) / axis.units[unit].factor
                          : 1.0;
     const time_base times = plt_time_base(&file);
+    // Against elevation, x is the elevation and the epoch is kept beside it.
+    const float epoch = trace.epoch != nullptr ? trace.epoch[p.point] : trace.x[p.point];
     char when[40] = "";
     if (time_base_on(times))
         std::snprintf(when, sizeof when, " %s",
-                      time_label(time_of_epoch(times, trace.x[p.point]), true).c_str());
+                      time_label(time_of_epoch(times, epoch), true).c_str());
+    char place[64] = "";
+    if (trace.sky_east != nullptr) {
+        double az, el;
+        plt_sky_unproject(trace.sky_east[p.point], trace.sky_north[p.point], &az, &el);
+        // Rounded to the tenth shown first, so that a place a rounding below
+        // the horizon reads 0.0, not -0.0.
+        az = std::round(az * 10.0) / 10.0 + 0.0;
+        el = std::round(el * 10.0) / 10.0 + 0.0;
+        std::snprintf(place, sizeof place, " az %.1f el %.1f", az >= 360.0 ? 0.0 : az, el);
+    }
+    if (trace.sky_east == nullptr && trace.epoch != nullptr)
+        std::snprintf(place, sizeof place, " el %.1f", static_cast<double>(trace.x[p.point]));
     char name[SV_NAME_MAX];
     io_trace_name(trace, name);
     std::string out;
@@ -181,14 +205,14 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
         out += ": ";
     }
     const std::string value = app_value_text(trace.y[p.point], q);
-    char text[200];
+    char text[240];
     if (plot_file_gps(&file)) {
         // A COMPACT2 or COMPACT3 file's x is its GPS time: no epochs.
-        std::snprintf(text, sizeof text, "%s %s %s", when, value.c_str(), axis.units[unit].name);
-    } else {
-        std::snprintf(text, sizeof text, " epoch %.7g%s %s %s",
-                      static_cast<double>(trace.x[p.point]), when, value.c_str(),
+        std::snprintf(text, sizeof text, "%s%s %s %s", when, place, value.c_str(),
                       axis.units[unit].name);
+    } else {
+        std::snprintf(text, sizeof text, " epoch %.7g%s%s %s %s", static_cast<double>(epoch), when,
+                      place, value.c_str(), axis.units[unit].name);
     }
     append_escaped(&out, name, std::strlen(name));
     out += text;
@@ -204,9 +228,9 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
 double app_epoch_at(plot_list list, float column, float row)
 {
     const plot_file *file = panel_for_row(list, row);
-    const plot_map m = plt_map_of(file);
+    const plot_transform m = plt_transform_of(file);
     const float c = std::clamp(column, file->screen_box.x_low, file->screen_box.x_high);
-    return m.a != 0.0f ? (double(c) - m.c) / m.a : file->data_box.x_low;
+    return m.x.scale != 0.0f ? axis_inverse(m.x, c) : file->data_box.x_low;
 }
 
 double app_plot_width(plot_list list, float row)

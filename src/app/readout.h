@@ -19,7 +19,9 @@ readout_point app_nearest_point(const plot_file &file, float column, float row);
 // "SV05 epoch 1234 12.345 m S": the SV by its identity's name, as the titles
 // name it (G05 with --labels and an entry 5:G05), the epoch (and its time of
 // day with a time axis: "SV05 epoch 1234 10:17:00 12.345 m S"), the value in
-// the distance axis's display unit and the marks of the point. With
+// the distance axis's display unit and the marks of the point. A point placed
+// against elevation adds its elevation ("epoch 1234 el 45.6"), one in a sky
+// plot its azimuth and elevation ("epoch 1234 az 123.4 el 45.6"). With
 // name_file the panel's file comes first: "a.cmp: SV05 epoch ...".
 std::string app_readout_text(const plot_file &file, const readout_point &p, bool name_file = false);
 // A stored value times q (the display unit's ratio to the stored one) in the

@@ -39,6 +39,7 @@ void app_session_free(app_session *s)
 {
     if (s->list == nullptr)
         return;
+    app_unplace_files(&s->placed);
     if (s->owns_files)
         for (int k = 0; s->list[k] != nullptr; ++k) {
             io_free_traces(s->list[k]);
@@ -55,8 +56,10 @@ void app_phase_options(app_session *s, int argc, char **argv)
 
 void app_phase_load(app_session *s, int argc, char **argv)
 {
+    app_start_geometry(s->flags.geometry, s->flags.view, &s->geometry);
     app_load_files(argc, argv, &s->list, s->flags.view, s->settings);
     s->owns_files = true;
+    s->placed_kind = app_place_geometry(s->list, s->flags, s->settings, &s->geometry, &s->placed);
     s->title = app_window_title(s->list);
 }
 
@@ -114,6 +117,7 @@ void export_pictures(const app_session *s)
 void app_phase_first_picture(app_session *s)
 {
     s->style = view_style(s->settings, s->flags.view, s->flags.exports);
+    s->style.sky_abs = s->placed_kind == placement_kind::sky && s->flags.geometry.sky_abs;
     zoom_view_init(&s->view, s->list, s->title, s->settings[y_together] == 1);
     // The SVs and window named on the command line, before the first picture.
     const start_options &start = s->flags.start;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/options.h"
+#include "app/placement.h"
 #include "app/settings.h"
 #include "app/zoom_view.h"
 #include "gfx/primitives.h"
@@ -19,8 +20,13 @@
 struct app_session {
     app_settings settings; // as the options and key M leave them
     run_flags flags{};
-    plot_list list = nullptr;     // the panels, one a file
-    bool owns_files = false;      // the load phase read the files, so the session frees them
+    plot_list list = nullptr; // the panels, one a file
+    bool owns_files = false;  // the load phase read the files, so the session frees them
+    // --elevation and --sky: the geometry files, the placed traces' arrays and
+    // how the panels were placed (none: on their time axes).
+    geometry_files geometry;
+    placement_store placed;
+    placement_kind placed_kind = placement_kind::none;
     std::string title = "svplot"; // the window title without range and readout
     draw_style style;             // what every picture of the run is drawn with
     // The run's one screen canvas: on the framebuffer through a tee that keeps
@@ -48,8 +54,10 @@ void app_session_free(app_session *s);
 //
 // The option pass over argv (exits for --help and --version).
 void app_phase_options(app_session *s, int argc, char **argv);
-// The file pass: every file of argv loaded (exits when none is), and the
-// window title of the files.
+// The file pass: every file of argv loaded (exits when none is), while the
+// geometry files of --elevation or --sky load beside them; the tables of
+// --stats, the panels placed by the geometry, and the window title of the
+// files.
 void app_phase_load(app_session *s, int argc, char **argv);
 // The display opened in the mode of the adapter (a window unless -QUIT),
 // at the size of --size on a native screen.

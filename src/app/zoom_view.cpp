@@ -20,7 +20,9 @@ void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_tit
         view->whole_box.push_back(file->data_box);
         view->whole_x.push_back(file->x_axis);
         view->whole_y.push_back(file->y_axis);
-        view->bases.push_back(plt_time_base(file));
+        // An axis in degrees has no times to follow.
+        view->bases.push_back(file->x_axis.kind == axis_kind::epochs ? plt_time_base(file)
+                                                                     : time_base{});
     }
     // The data of every panel, in the first panel's epochs.
     double low = 0.0, high = 0.0;

@@ -1,10 +1,11 @@
 #include "gfx/frame.h"
 
 #include "gfx/primitives.h"
+#include "gfx/sky.h"
 #include "scale/labels.h"
-#include "scale/map.h"
 #include "scale/stored.h"
 #include "scale/time_ticks.h"
+#include "scale/transform.h"
 
 #include <cmath>
 #include <cstdio>
@@ -13,18 +14,18 @@
 namespace
 {
 
-// The column of a time and the row of a distance, through the panel's map.
-float column_of(const plot_map &m, float x)
+// The column of a time and the row of a distance, through the panel's transform.
+float column_of(const plot_transform &m, float x)
 {
     float sx, sy;
-    plt_to_screen(m, x, 0.0f, &sx, &sy);
+    plt_forward(m, x, 0.0f, &sx, &sy);
     return sx;
 }
 
-float row_of(const plot_map &m, float y)
+float row_of(const plot_transform &m, float y)
 {
     float sx, sy;
-    plt_to_screen(m, 0.0f, y, &sx, &sy);
+    plt_forward(m, 0.0f, y, &sx, &sy);
     return sy;
 }
 
@@ -46,7 +47,11 @@ time_ticks panel_time_ticks(const plot_file *file)
 void plt_frame(gr_canvas &cv, const plot_file *file)
 {
     const plot_box &s = file->screen_box;
-    const plot_map t = plt_map_of(file);
+    const plot_transform t = plt_transform_of(file);
+    if (t.x.kind == axis_kind::polar) {
+        plt_sky_frame(cv, file);
+        return;
+    }
 
     gr_moveto(cv, s.x_high, s.y_high);
     gr_lineto(cv, s.x_high, s.y_low);
@@ -65,7 +70,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
         gr_lineto(cv, col, top);
     };
     tick_run run{};
-    if (time_base_on(plt_time_base(file))) {
+    if (t.x.kind == axis_kind::time_of_day) {
         for (const time_tick &tick : panel_time_ticks(file).ticks)
             minor_mark(static_cast<float>(tick.epoch));
     } else {
@@ -90,7 +95,9 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
 {
     plt_frame(cv, file);
     const plot_box &s = file->screen_box;
-    const plot_map t = plt_map_of(file);
+    const plot_transform t = plt_transform_of(file);
+    if (t.x.kind == axis_kind::polar)
+        return; // the sky's labels are its frame's
     char text[text_size];
     char format[10];
 
@@ -107,7 +114,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
         gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), label);
     };
     tick_run run{};
-    const bool in_time = time_base_on(plt_time_base(file));
+    const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
         // Round times of day, and the title that names their form.
         const time_ticks ticks = panel_time_ticks(file);

@@ -1,6 +1,6 @@
 #include "gfx/shown_points.h"
 
-#include "scale/map.h"
+#include "scale/transform.h"
 #include "scale/visible.h"
 
 #include <algorithm>
@@ -8,13 +8,13 @@
 
 const plot_file *plt_shown_points(const plot_file *file, shown_points *store)
 {
-    const plot_map m = plt_map_of(file);
-    if (!(m.a > 0.0f) || !std::isfinite(m.a) || !std::isfinite(m.c) || m.b != 0.0f)
+    const plot_transform m = plt_transform_of(file);
+    if (m.x.kind == axis_kind::polar || !axis_ascending(m.x))
         return file;
-    // Columns left - 1 .. right + 1 as epochs: a point beyond them maps at
+    // Columns left - 1 .. right + 1 as x values: a point beyond them maps at
     // least a pixel outside the area, so the clip test would drop it anyway.
-    const double low = (static_cast<double>(file->screen_box.x_low) - 1.0 - m.c) / m.a;
-    const double high = (static_cast<double>(file->screen_box.x_high) + 1.0 - m.c) / m.a;
+    const double low = axis_inverse(m.x, static_cast<double>(file->screen_box.x_low) - 1.0);
+    const double high = axis_inverse(m.x, static_cast<double>(file->screen_box.x_high) + 1.0);
     const float lo = std::nextafter(static_cast<float>(low), -INFINITY);
     const float hi = std::nextafter(static_cast<float>(high), INFINITY);
 

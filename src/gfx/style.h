@@ -31,6 +31,8 @@ struct draw_style {
     // numbers), entries in the order of sv_system_rank (numbers only last).
     bool by_system = false;
     int32_t system_colours[STYLE_SYSTEM_SLOTS][2] = {};
+    // A sky plot's colours by the values' magnitude (--sky-abs).
+    bool sky_abs = false;
 };
 
 // The colour of the trace of identity id that is the index-th one on.

@@ -12,8 +12,10 @@
 
 #include "gfx/segments.h"
 #include "gfx/shown_points.h"
+#include "gfx/sky.h"
 #include "gfx/traces_internal.h"
 #include "platform/workers.h"
+#include "scale/transform.h"
 
 #include <cmath>
 
@@ -24,7 +26,7 @@ namespace
 // near the top of the plot area, or near its bottom when the point is too
 // close to the top for the box to stand above it.
 void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const plot_file *file,
-               const plot_map &m, const trace_area &p)
+               const plot_transform &m, const trace_area &p)
 {
     const char text[2] = {mark.mark_char, '\0'};
     const float cw = static_cast<float>(gr_text_width(cv, text) + 6);
@@ -32,17 +34,33 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
 
     if (mark.point_index < 0 || mark.point_index >= trace.n_points)
         return;
-    const float x = trace.x[mark.point_index];
-    const float y = trace.y[mark.point_index];
+    const int32_t i = mark.point_index;
+    const float x = trace.x[i];
+    const float y = trace.y[i];
     if (!(file->data_box.x_low <= x && x <= file->data_box.x_high))
         return;
 
     float sx, sy;
-    plt_to_screen(m, x, y, &sx, &sy);
+    // A sky plot's mark stands on its point's place in the sky.
+    if (m.x.kind == axis_kind::polar && trace.sky_east != nullptr)
+        plt_sky_forward(m, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
+    else
+        plt_forward(m, x, y, &sx, &sy);
     // A value that maps to no finite row has no place to be drawn at.
     if (!std::isfinite(sx) || !std::isfinite(sy))
         return;
     const float cx = sx;
+    if (m.x.kind == axis_kind::polar) {
+        // In the sky a stem would cross other tracks: the character stands
+        // beside its point's square.
+        gr_moveto(cv, sx - 3.0f, sy - 3.0f);
+        gr_lineto(cv, sx + 3.0f, sy - 3.0f);
+        gr_lineto(cv, sx + 3.0f, sy + 3.0f);
+        gr_lineto(cv, sx - 3.0f, sy + 3.0f);
+        gr_lineto(cv, sx - 3.0f, sy - 3.0f);
+        gr_text(cv, static_cast<int32_t>(sx + 5.0f), static_cast<int32_t>(sy - ch + 3.0f), text);
+        return;
+    }
 
     const bool box_at_top = sy > p.top + ch + 8.0f;
     float ty;
@@ -99,7 +117,7 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
     shown_points window;
     file = plt_shown_points(file, &window);
     const int saved = gr_get_color(cv);
-    const plot_map m = plt_map_of(file);
+    const plot_map m = plt_affine(plt_transform_of(file));
     const trace_area p = trace_area_of(file);
     const bool with_squares = style.squares;
     const dev_sink &out = *cv.sink;
@@ -145,6 +163,10 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
 
 void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
 {
+    if (file->x_axis.kind == axis_kind::polar) {
+        plt_sky_traces(cv, style, file);
+        return;
+    }
     draw_traces(cv, style, file, true, false);
 }
 
@@ -165,7 +187,7 @@ void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list)
     for (plot_list it = list; *it != nullptr; ++it) {
         const plot_file *file = *it;
         const int saved = gr_get_color(cv);
-        const plot_map m = plt_map_of(file);
+        const plot_transform m = plt_transform_of(file);
         const trace_area p = trace_area_of(file);
         colour_cycle colours{cv, style, file};
         colours.start();

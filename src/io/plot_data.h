@@ -52,6 +52,13 @@ struct sv_trace {
     // label that reads as one ("05:G05"); otherwise system 0 and the number
     // (read it with io_trace_id, which also serves traces built by hand).
     sv_id id = {};
+    // Placed by another file's geometry (io/geometry.h), null otherwise:
+    // with x holding each point's elevation, epoch its epoch; in a sky plot
+    // (x the epochs as loaded) each point's place projected on the unit
+    // circle, east and north of the zenith (scale/transform.h).
+    const float *epoch = nullptr;
+    const float *sky_east = nullptr;
+    const float *sky_north = nullptr;
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,
@@ -68,6 +75,14 @@ struct unit_entry {
     float factor; // size of the unit; only ratios of factors are used
 };
 
+// What the values along an axis are. A time axis holds epochs, shown as
+// epochs or (with a time base) as times of day; a value axis holds linear
+// values. An x axis placed by another file's geometry holds degrees of
+// elevation (--elevation) or is a sky plot (--sky), whose panel is polar:
+// azimuth and elevation around a centre. Zero (epochs) is the kind of every
+// axis as loaded.
+enum class axis_kind : int32_t { epochs = 0, time_of_day, linear, degrees, polar };
+
 // One axis: its title, its unit table (ended by an entry named "last") and
 // the ticks, which are in display units.
 struct axis_units {
@@ -82,6 +97,9 @@ struct axis_units {
     unit_entry units[10];
     int32_t base_unit;
     int32_t display_unit;
+    // Set for an x axis whose values are degrees or a sky plot's; epochs
+    // otherwise (the time base tells epochs from times of day).
+    axis_kind kind;
 };
 
 constexpr int FILE_NAME_MAX = 244;

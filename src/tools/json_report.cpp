@@ -4,14 +4,18 @@
 //
 // Sections: the output buffer (numbers, strings and their escapes); the
 // document's parts (axes, the time base and x ticks, labels and segment
-// starts of the view options, traces, files); main, which reports a document
-// that could not be written whole.
+// starts of the view options, the numbers of --stats, traces, files); main,
+// which reports a document that could not be written whole.
 #include "app/load.h"
 #include "app/options.h"
+#include "app/placement.h"
 #include "app/run.h"
+#include "app/settings.h"
+#include "app/stats_table.h"
 #include "io/gps_time.h"
 #include "io/plot_data.h"
 #include "platform/write_all.h"
+#include "scale/stats.h"
 #include "scale/time_ticks.h"
 
 #include <algorithm>
@@ -80,6 +84,18 @@ struct json_out {
                 integer(n);
                 return;
             }
+        }
+        char *at = room(32);
+        used += static_cast<size_t>(std::to_chars(at, at + 32, v).ptr - at);
+    }
+
+    // A double as the shortest text that reads back as it; null when it is
+    // no finite number.
+    void real(double v)
+    {
+        if (!std::isfinite(v)) {
+            raw("null");
+            return;
         }
         char *at = room(32);
         used += static_cast<size_t>(std::to_chars(at, at + 32, v).ptr - at);
@@ -302,7 +318,57 @@ void write_trace_view(json_out *j, const sv_trace &t)
     }
 }
 
-void write_trace(json_out *j, const sv_trace &t, bool view, bool named)
+// With --stats: the trace's numbers (the moments null when it has no value).
+void write_stats(json_out *j, const series_stats &s)
+{
+    j->raw(", \"stats\": {\"points\": ");
+    j->integer(s.points);
+    j->raw(", \"segments\": ");
+    j->integer(s.segments);
+    j->raw(", \"marks\": ");
+    j->integer(s.marks);
+    const double none = s.values > 0 ? 0.0 : NAN;
+    j->raw(", \"mean\": ");
+    j->real(s.mean + none);
+    j->raw(", \"sd\": ");
+    j->real(s.sd + none);
+    j->raw(", \"rms\": ");
+    j->real(s.rms + none);
+    j->raw(", \"min\": ");
+    j->real(s.min + none);
+    j->raw(", \"max\": ");
+    j->real(s.max + none);
+    j->raw("}");
+}
+
+// With --stats and --elevation: the count and RMS of every 5-degree band.
+void write_bands(json_out *j, const std::vector<elevation_band> &bands)
+{
+    j->raw(", \"elevation_bands\": [");
+    for (size_t k = 0; k < bands.size(); ++k) {
+        if (k > 0)
+            j->raw(", ");
+        j->raw("{\"low\": ");
+        j->integer(static_cast<long long>(k) * 5);
+        j->raw(", \"high\": ");
+        j->integer(static_cast<long long>(k) * 5 + 5);
+        j->raw(", \"count\": ");
+        j->integer(bands[k].count);
+        j->raw(", \"rms\": ");
+        j->real(plt_band_rms(bands[k]));
+        j->raw("}");
+    }
+    j->raw("]");
+}
+
+// What --stats adds to a file's part of the document.
+struct file_numbers {
+    bool stats = false;
+    double step = 0.0; // x between two points of a pass (app_pass_step)
+    const std::vector<elevation_band> *bands = nullptr; // null: no bands
+};
+
+void write_trace(json_out *j, const sv_trace &t, bool view, bool named, const file_numbers &numbers)
 {
     j->raw("{\"sv_number\": ");
     j->integer(t.sv_number);
@@ -343,6 +409,8 @@ void write_trace(json_out *j, const sv_trace &t, bool view, bool named)
     j->raw("]");
     if (view)
         write_trace_view(j, t);
+    if (numbers.stats)
+        write_stats(j, plt_trace_stats(t, numbers.step));
     j->raw("}");
 }
 
@@ -363,7 +431,7 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-void write_file(json_out *j, const plot_file &f, bool view)
+void write_file(json_out *j, const plot_file &f, bool view, const file_numbers &numbers)
 {
     const char *name = plot_file_path(&f);
     const size_t name_len = std::strlen(name);
@@ -413,9 +481,12 @@ void write_file(json_out *j, const plot_file &f, bool view)
     for (int i = 0; i < f.sv_count; ++i) {
         if (i > 0)
             j->raw(", ");
-        write_trace(j, f.traces[i], view || gps, gps);
+        write_trace(j, f.traces[i], view || gps, gps, numbers);
     }
-    j->raw("]}");
+    j->raw("]");
+    if (numbers.bands != nullptr)
+        write_bands(j, *numbers.bands);
+    j->raw("}");
 }
 
 } // namespace
@@ -436,6 +507,28 @@ int main(int argc, char **argv)
     app_option_pass(argc, argv, &flags, &settings);
     app_load_files(argc, argv, &list, flags.view, settings);
 
+    // --stats: the numbers of the series as loaded; with --elevation the
+    // bands of the points placed against it (the traces stay as loaded).
+    std::vector<std::vector<elevation_band>> bands;
+    if (flags.geometry.stats && flags.geometry.elevation != nullptr) {
+        geometry_options g;
+        g.elevation = flags.geometry.elevation;
+        geometry_files files;
+        app_start_geometry(g, flags.view, &files);
+        placement_store store;
+        placement_plan plan;
+        if (app_prepare_placement(list, &files, &store, &plan) != placement_kind::none) {
+            for (size_t f = 0; f < plan.traces.size(); ++f) {
+                plot_file placed = *list[f];
+                placed.traces = plan.traces[f].data();
+                placed.sv_count = static_cast<int32_t>(plan.traces[f].size());
+                bands.push_back(plt_elevation_bands(placed));
+            }
+        }
+    }
+    file_numbers numbers;
+    numbers.stats = flags.geometry.stats;
+
     json_out j;
     size_t points = 0;
     for (int f = 0; list[f] != nullptr; ++f)
@@ -449,7 +542,10 @@ int main(int argc, char **argv)
                 list[f]->traces[i].on = 1;
         if (f > 0)
             j.raw(", ");
-        write_file(&j, *list[f], flags.view.any);
+        numbers.bands =
+            static_cast<size_t>(f) < bands.size() ? &bands[static_cast<size_t>(f)] : nullptr;
+        numbers.step = app_pass_step(*list[f], settings[smooth_n], settings[decimate_n]);
+        write_file(&j, *list[f], flags.view.any, numbers);
     }
     j.raw("]}\n");
     std::fflush(stdout);

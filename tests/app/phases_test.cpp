@@ -1,8 +1,9 @@
 // A run through the product's phases (options, load, display, first picture,
 // one-shot actions, keys) where opt-in features meet: the zoom with one
 // distance range, the shared time range of time-axis files, the legend's
-// wrap boundary, the zoom's limit at the end of the data, and the readout
-// after keys and drags.
+// wrap boundary, the zoom's limit at the end of the data, the readout
+// after keys and drags, and a sky plot's session.
+#include "app/placement.h"
 #include "app/zoom_view.h"
 #include "dump_pages.h"
 #include "platform/device.h"
@@ -248,6 +249,35 @@ TEST_F(phases, ReadoutNamesTheSvByItsLabel)
         const std::string file = k == 0 ? "a.cmp" : "b.cmp";
         EXPECT_EQ(run.s.view.readout.substr(0, 17), file + ": E05 epoch ") << run.s.view.readout;
     }
+}
+
+// A sky plot through the phases: the zoom keys leave its window as it was,
+// and the session frees its files as they were loaded (the placed traces'
+// arrays are the placement's, not the files').
+TEST_F(phases, SkyPlotKeepsItsWindowAndIsFreedAsLoaded)
+{
+    write_file("sky.azi", compact_file({3, 7}, 300, [](int sv, int r) {
+                   return sv == 0 ? 90.0 : (r % 360) * 1.0;
+               }));
+    write_file("sky.ele", compact_file({3, 7}, 300, [](int sv, int r) {
+                   return sv == 0 ? 30.0 : (r % 90) * 1.0;
+               }));
+    for (const char *keys : {"", "+", "+>N", "A-0"}) {
+        SCOPED_TRACE(keys);
+        session_run run({"--sky", "sky.azi", "sky.ele", "small.cmp"});
+        ASSERT_EQ(run.s.placed_kind, placement_kind::sky) << run.out;
+        ASSERT_NE(run.s.list[0]->traces[0].sky_east, nullptr);
+        const time_window before = run.s.view.window;
+        EXPECT_FALSE(run.keys(keys));
+        EXPECT_FALSE(run.s.view.zoomed);
+        EXPECT_EQ(run.s.view.window.low, before.low);
+        EXPECT_EQ(run.s.view.window.high, before.high);
+    } // each session frees its files here
+    // The files get their traces as loaded back before they are freed.
+    session_run run({"--sky", "sky.azi", "sky.ele", "small.cmp"});
+    app_unplace_files(&run.s.placed);
+    EXPECT_EQ(run.s.list[0]->traces[0].sky_east, nullptr);
+    EXPECT_EQ(run.s.list[0]->sv_count, 2);
 }
 
 } // namespace

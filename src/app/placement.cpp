@@ -1,0 +1,450 @@
+#include "app/placement.h"
+
+#include "app/settings.h"
+#include "app/stats_table.h"
+#include "io/compact_reader.h"
+#include "io/geometry.h"
+#include "io/messages.h"
+#include "io/plot_reader.h"
+#include "platform/input_file.h"
+#include "platform/workers.h"
+#include "scale/autoscale.h"
+#include "scale/ticks.h"
+#include "scale/transform.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace
+{
+
+// A trace keeps its identity, label and switches; its points are set anew.
+sv_trace placed_base(const sv_trace &trace)
+{
+    sv_trace t = trace;
+    t.n_breaks = 0;
+    t.breaks = nullptr;
+    t.n_loose = 0;
+    t.loose = nullptr;
+    t.range_points = 0;
+    return t;
+}
+
+// The marks of trace on the points kept, at their new indices (where[i] is
+// point i's new index, -1 when it was left out), and the one spare entry.
+void move_marks(const sv_trace &trace, const std::vector<int32_t> &where,
+                std::vector<sv_mark> *marks)
+{
+    for (int32_t k = 0; k < trace.n_marks; ++k) {
+        const int32_t p = trace.marks[k].point_index;
+        if (p >= 0 && p < trace.n_points && where[static_cast<size_t>(p)] >= 0)
+            marks->push_back({where[static_cast<size_t>(p)], trace.marks[k].mark_char});
+    }
+    marks->push_back({});
+}
+
+// What the traces of one file are placed by, and where each trace's arrays go.
+struct placing {
+    const plot_file *file;
+    const plot_file *elevation;
+    const plot_file *azimuth; // a sky plot; null against elevation
+    double ele_tolerance, azi_tolerance;
+    std::vector<placed_arrays> *out;
+    std::vector<int64_t> left_out; // per trace
+};
+
+// The indices of the finite values of el in the order of their values, equal
+// values in the order of their indices: a stable radix sort of the values'
+// bits, which order as the values do since none is negative, 11 bits a pass.
+std::vector<uint32_t> order_by_value(const std::vector<float> &el)
+{
+    std::vector<uint32_t> order, keys, next_order, next_keys;
+    for (size_t i = 0; i < el.size(); ++i) {
+        if (!std::isfinite(el[i]))
+            continue;
+        uint32_t bits;
+        const float e = el[i] + 0.0f; // no -0, whose bits would sort last
+        std::memcpy(&bits, &e, sizeof bits);
+        order.push_back(static_cast<uint32_t>(i));
+        keys.push_back(bits);
+    }
+    next_order.resize(order.size());
+    next_keys.resize(keys.size());
+    for (int shift = 0; shift < 32; shift += 11) {
+        size_t count[2049] = {};
+        for (uint32_t k : keys)
+            ++count[((k >> shift) & 2047) + 1];
+        for (int b = 0; b < 2048; ++b)
+            count[b + 1] += count[b];
+        for (size_t j = 0; j < keys.size(); ++j) {
+            const size_t at = count[(keys[j] >> shift) & 2047]++;
+            next_keys[at] = keys[j];
+            next_order[at] = order[j];
+        }
+        keys.swap(next_keys);
+        order.swap(next_order);
+    }
+    return order;
+}
+
+// Against elevation: the matched points sorted by elevation (x ascends,
+// scale/transform.h), those of one elevation in their order of time.
+void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
+{
+    const sv_trace &trace = job.file->traces[t];
+    const size_t n_in = static_cast<size_t>(trace.n_points);
+    std::vector<float> el(n_in);
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
+    const std::vector<uint32_t> keys = order_by_value(el);
+    const size_t n = keys.size();
+    a.x.resize(n + 1); // each array carries its spare element
+    a.y.resize(n + 1);
+    a.epoch.resize(n + 1);
+    a.breaks.resize(n);
+    std::vector<int32_t> where(n_in, -1);
+    for (size_t k = 0; k < n; ++k) {
+        const uint32_t i = keys[k];
+        a.x[k] = el[i];
+        a.y[k] = trace.y[i];
+        a.epoch[k] = trace.x[i];
+        a.breaks[k] = static_cast<int32_t>(k); // each point a segment: no lines
+        where[i] = static_cast<int32_t>(k);
+    }
+    move_marks(trace, where, &a.marks);
+    job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+}
+
+// In the sky: the points with both an azimuth and an elevation, in their
+// order of time, projected onto the unit circle once.
+void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
+{
+    const sv_trace &trace = job.file->traces[t];
+    const size_t n_in = static_cast<size_t>(trace.n_points);
+    std::vector<float> az(n_in), el(n_in);
+    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, az.data());
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
+    std::vector<int32_t> where(n_in, -1);
+    a.x.reserve(n_in + 1);
+    for (size_t i = 0; i < n_in; ++i) {
+        if (!std::isfinite(az[i]) || !std::isfinite(el[i]))
+            continue;
+        where[i] = static_cast<int32_t>(a.x.size());
+        float east, north;
+        plt_sky_project(az[i], el[i], &east, &north);
+        a.x.push_back(trace.x[i]);
+        a.y.push_back(trace.y[i]);
+        a.east.push_back(east);
+        a.north.push_back(north);
+    }
+    const size_t n = a.x.size();
+    for (std::vector<float> *v : {&a.x, &a.y, &a.east, &a.north})
+        v->push_back(0.0f);
+    move_marks(trace, where, &a.marks);
+    job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+}
+
+void place_task(void *arg, int t)
+{
+    placing &job = *static_cast<placing *>(arg);
+    placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+    if (job.azimuth != nullptr)
+        place_trace_in_sky(job, t, a);
+    else
+        place_trace_by_elevation(job, t, a);
+}
+
+// Every trace of file placed, on the worker threads (a trace a task), and
+// the traces over the arrays kept in store.
+std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t *unmatched)
+{
+    const plot_file &file = *job.file;
+    store->arrays.emplace_back(static_cast<size_t>(std::max(file.sv_count, 0)));
+    job.out = &store->arrays.back();
+    job.left_out.assign(job.out->size(), 0);
+    if (file.sv_count > 1 && workers_count() > 1)
+        workers_start(workers_count());
+    workers_run(file.sv_count, place_task, &job);
+    std::vector<sv_trace> out;
+    *unmatched = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t) {
+        placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+        sv_trace p = placed_base(file.traces[t]);
+        p.n_points = static_cast<int32_t>(a.x.size() - 1);
+        p.x = a.x.data();
+        p.y = a.y.data();
+        if (job.azimuth == nullptr) {
+            p.epoch = a.epoch.data();
+            p.breaks = a.breaks.data();
+            p.n_breaks = p.n_points;
+        } else {
+            p.sky_east = a.east.data();
+            p.sky_north = a.north.data();
+        }
+        p.marks = a.marks.data();
+        p.n_marks = static_cast<int32_t>(a.marks.size() - 1);
+        out.push_back(p);
+        *unmatched += job.left_out[static_cast<size_t>(t)];
+    }
+    return out;
+}
+
+} // namespace
+
+plot_file *app_load_geometry(const char *path, const view_options &view)
+{
+    const input_file input = platform_open_input(path);
+    if (input.status != input_status::opened) {
+        if (input.status == input_status::no_memory)
+            io_out_of_memory(nullptr);
+        io_warn("Could not open geometry file '%s': plain time axis\n", path);
+        return nullptr;
+    }
+    io_say("Will now load geometry file %s\n", path);
+    auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+    if (file == nullptr)
+        io_out_of_memory(nullptr);
+    read_options opts{1, 1};
+    opts.gaps = view.gaps;
+    opts.labels = view.labels;
+    const int result = io_read_plot(path, input.stream, file, opts);
+    std::fclose(input.stream);
+    if (result == -1) {
+        io_free_traces(file);
+        std::free(file);
+        io_warn("Could not read geometry file '%s': plain time axis\n", path);
+        return nullptr;
+    }
+    return file;
+}
+
+std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
+                                             placement_store *store, int64_t *unmatched)
+{
+    placing job{&file, &elevation, nullptr, io_time_interval(elevation) * 0.5, 0.0, nullptr, {}};
+    return place_traces(job, store, unmatched);
+}
+
+void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces, bool autoscale_all)
+{
+    file->traces = traces->data();
+    file->sv_count = static_cast<int32_t>(traces->size());
+    plt_autoscale(file, AUTOSCALE_XY, autoscale_all);
+    file->data_box.x_low = 0.0f;
+    file->data_box.x_high = 90.0f;
+    plt_axis_ticks(file, TICKS_Y);
+    axis_units &x = file->x_axis;
+    std::strcpy(x.title, "ELEVATION");
+    std::strcpy(x.units[0].name, "deg");
+    x.units[0].factor = 1.0f;
+    std::strcpy(x.units[1].name, "last");
+    x.base_unit = 0;
+    x.display_unit = 0;
+    x.major_start = 0.0f;
+    x.major_end = 90.0f;
+    x.major_step = 10.0f;
+    x.minor_start = 0.0f;
+    x.minor_end = 90.0f;
+    x.minor_step = 5.0f;
+    std::strcpy(x.label_format, "%.0f");
+    x.kind = axis_kind::degrees;
+}
+
+namespace
+{
+
+// The traces of file in the sky.
+std::vector<sv_trace> place_in_sky(const plot_file &file, const plot_file &azimuth,
+                                   const plot_file &elevation, placement_store *store,
+                                   int64_t *unmatched)
+{
+    placing job{&file,
+                &elevation,
+                &azimuth,
+                io_time_interval(elevation) * 0.5,
+                io_time_interval(azimuth) * 0.5,
+                nullptr,
+                {}};
+    return place_traces(job, store, unmatched);
+}
+
+// A sky panel: its y range is the colour scale, symmetric around 0 for
+// values of both signs, from 0 for magnitudes.
+void install_sky(plot_file *file, std::vector<sv_trace> *traces, bool magnitude)
+{
+    file->traces = traces->data();
+    file->sv_count = static_cast<int32_t>(traces->size());
+    plt_autoscale(file, AUTOSCALE_XY, true);
+    float low = file->data_box.y_low, high = file->data_box.y_high;
+    const float m = std::max(std::fabs(low), std::fabs(high));
+    if (magnitude) {
+        low = 0.0f;
+        high = m;
+    } else if (low < 0.0f) {
+        low = -m;
+        high = m;
+    }
+    if (!(high > low)) {
+        low -= 0.5f;
+        high += 0.5f;
+    }
+    file->data_box.y_low = low;
+    file->data_box.y_high = high;
+    plt_axis_ticks(file, TICKS_Y);
+    file->x_axis.kind = axis_kind::polar;
+}
+
+void release(plot_file *file)
+{
+    if (file != nullptr) {
+        io_free_traces(file);
+        std::free(file);
+    }
+}
+
+// A geometry file whose values leave the range is no geometry.
+bool within(const plot_file *file, const char *path, const char *what, float high)
+{
+    float bad = 0.0f;
+    if (io_values_within(*file, 0.0f, high, &bad))
+        return true;
+    io_warn("%s file '%s' holds %g, outside 0 to %g degrees: plain time axis\n", what, path,
+            static_cast<double>(bad), static_cast<double>(high));
+    return false;
+}
+
+} // namespace
+
+void app_start_geometry(const geometry_options &g, const view_options &view, geometry_files *files)
+{
+    const bool sky = g.sky_azimuth != nullptr;
+    files->view = view;
+    files->elevation.path = sky ? g.sky_elevation : g.elevation;
+    files->azimuth.path = sky ? g.sky_azimuth : nullptr;
+    files->ignored_elevation = sky && g.elevation != nullptr;
+    for (geometry_slot *slot : {&files->elevation, &files->azimuth}) {
+        if (slot->path == nullptr)
+            continue;
+        try {
+            slot->loader = std::thread([slot, view] {
+                io_log_set(&slot->log);
+                slot->file = app_load_geometry(slot->path, view);
+                io_log_set(nullptr);
+            });
+        } catch (const std::system_error &) {
+            // No thread to be had: app_wait_geometry loads it.
+        }
+    }
+}
+
+void app_wait_geometry(geometry_files *files)
+{
+    if (files->waited)
+        return;
+    files->waited = true;
+    if (files->ignored_elevation)
+        io_say("--ELEVATION ignored with --SKY\n");
+    for (geometry_slot *slot : {&files->elevation, &files->azimuth}) {
+        if (slot->path == nullptr)
+            continue;
+        if (slot->loader.joinable()) {
+            slot->loader.join();
+            io_log_write(&slot->log);
+        } else {
+            slot->file = app_load_geometry(slot->path, files->view);
+        }
+    }
+}
+
+placement_kind app_prepare_placement(plot_list list, geometry_files *files, placement_store *store,
+                                     placement_plan *plan)
+{
+    app_wait_geometry(files);
+    const char *ele_path = files->elevation.path;
+    const char *azi_path = files->azimuth.path;
+    const bool sky = azi_path != nullptr;
+    if (ele_path == nullptr)
+        return placement_kind::none;
+    plot_file *ele = files->elevation.file;
+    plot_file *azi = files->azimuth.file;
+    bool usable = ele != nullptr && (!sky || azi != nullptr);
+    usable = usable && within(ele, ele_path, "Elevation", 90.0f);
+    usable = usable && (!sky || within(azi, azi_path, "Azimuth", 360.0f));
+
+    // Every panel is placed or none: the zoom's one window cannot mix axes.
+    std::vector<std::vector<sv_trace>> &placed = plan->traces;
+    std::vector<int64_t> &left_out = plan->left_out;
+    placed.clear();
+    left_out.clear();
+    for (int f = 0; usable && list[f] != nullptr; ++f) {
+        int64_t unmatched = 0;
+        placed.push_back(sky ? place_in_sky(*list[f], *azi, *ele, store, &unmatched)
+                             : app_place_by_elevation(*list[f], *ele, store, &unmatched));
+        int64_t points = 0;
+        for (const sv_trace &t : placed.back())
+            points += t.n_points;
+        if (points == 0 && unmatched > 0) {
+            io_warn("No time of '%s' is in geometry file '%s': plain time axis\n",
+                    plot_file_path(list[f]), ele_path);
+            usable = false;
+        }
+        left_out.push_back(unmatched);
+    }
+    release(ele);
+    release(azi);
+    files->elevation.file = files->azimuth.file = nullptr;
+    if (!usable)
+        return placement_kind::none;
+    return sky ? placement_kind::sky : placement_kind::elevation;
+}
+
+placement_kind app_place_files(plot_list list, geometry_files *files, bool magnitude,
+                               bool autoscale_all, placement_store *store)
+{
+    placement_plan plan;
+    const placement_kind kind = app_prepare_placement(list, files, store, &plan);
+    if (kind == placement_kind::none)
+        return kind;
+    const bool sky = kind == placement_kind::sky;
+    for (size_t f = 0; f < plan.traces.size(); ++f) {
+        store->traces.push_back(std::move(plan.traces[f]));
+        store->loaded.push_back({list[f], list[f]->traces, list[f]->sv_count});
+        if (sky)
+            install_sky(list[f], &store->traces.back(), magnitude);
+        else
+            app_install_elevation(list[f], &store->traces.back(), autoscale_all);
+        io_say("%s: %lld points without %s left out\n", plot_file_path(list[f]),
+               static_cast<long long>(plan.left_out[f]),
+               sky ? "azimuth and elevation" : "elevation");
+    }
+    return kind;
+}
+
+void app_unplace_files(placement_store *store)
+{
+    for (const placement_store::loaded_traces &l : store->loaded) {
+        l.file->traces = l.traces;
+        l.file->sv_count = l.sv_count;
+    }
+    store->loaded.clear();
+}
+
+placement_kind app_place_geometry(plot_list list, const run_flags &flags,
+                                  const app_settings &settings, geometry_files *files,
+                                  placement_store *store)
+{
+    // The numbers are those of the series as loaded, before any placing.
+    if (flags.geometry.stats)
+        app_print_stats(list, settings[smooth_n], settings[decimate_n]);
+    const placement_kind kind =
+        app_place_files(list, files, flags.geometry.sky_abs, settings[autoscale_all] == 1, store);
+    if (kind != placement_kind::none && settings[y_together] == 1)
+        plt_common_y(list);
+    if (flags.geometry.stats && kind == placement_kind::elevation)
+        for (int f = 0; list[f] != nullptr; ++f)
+            app_print_bands(*list[f]);
+    return kind;
+}

@@ -1,0 +1,211 @@
+#include "gfx/sky.h"
+
+#include "gfx/title_wrap.h"
+#include "platform/workers.h"
+#include "scale/labels.h"
+#include "scale/transform.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+
+constexpr int CIRCLE_STEPS = 96;
+
+void ring(gr_canvas &cv, const plot_transform &t, float elevation)
+{
+    for (int k = 0; k <= CIRCLE_STEPS; ++k) {
+        float sx, sy;
+        plt_forward(t, 360.0f * k / CIRCLE_STEPS, elevation, &sx, &sy);
+        if (k == 0)
+            gr_moveto(cv, sx, sy);
+        else
+            gr_lineto(cv, sx, sy);
+    }
+}
+
+void text_at(gr_canvas &cv, float cx, float cy, const char *text)
+{
+    const int w = gr_text_width(cv, text), h = gr_text_height(cv);
+    gr_text(cv, static_cast<int32_t>(cx - w * 0.5f), static_cast<int32_t>(cy - h * 0.5f), text);
+}
+
+// The colour bar's box: from the bar's column to a third of its room, the
+// plot area's height less a margin.
+gr_rect bar_box(const plot_file *file)
+{
+    const plot_box &s = file->screen_box;
+    const float left = plt_sky_bar_left(s, 80.0f) + 8.0f;
+    const float width = std::max((s.x_high - left) / 4.0f, 4.0f);
+    const float margin = (s.y_high - s.y_low) * 0.1f;
+    return gr_rect{static_cast<int32_t>(left + width), static_cast<int32_t>(left),
+                   static_cast<int32_t>(s.y_high - margin), static_cast<int32_t>(s.y_low + margin)};
+}
+
+void colour_bar(gr_canvas &cv, const draw_style &style, const plot_file *file)
+{
+    const gr_rect bar = bar_box(file);
+    const double height = double(bar.y_high) - bar.y_low;
+    for (int k = 0; k < SKY_COLOUR_COUNT; ++k) {
+        const int top =
+            bar.y_low + static_cast<int>(height * (SKY_COLOUR_COUNT - 1 - k) / SKY_COLOUR_COUNT);
+        const int bottom =
+            bar.y_low + static_cast<int>(height * (SKY_COLOUR_COUNT - k) / SKY_COLOUR_COUNT);
+        const gr_rect part{bar.x_high, bar.x_low, bottom, top};
+        gr_box(cv, &part, style.mono ? style.fg_colour : SKY_COLOURS[k]);
+    }
+    // Ticks at the distance axis's major steps, labelled in its unit.
+    gr_set_color(cv, style.fg_colour);
+    const axis_units &y = file->y_axis;
+    const double low = style.sky_abs ? 0.0 : file->data_box.y_low;
+    const double high = file->data_box.y_high;
+    const float q = unit_ratio(y);
+    char format[10], text[text_size];
+    const char *fmt = label_format(y, format);
+    const tick_run run = data_ticks(y.major_start, y.major_step, y.major_end, q);
+    walk_ticks(run.start, run.step, run.end, [&](float v) {
+        if (v < low || v > high || !(high > low))
+            return;
+        const float row = static_cast<float>(bar.y_high - (v - low) / (high - low) * height);
+        gr_moveto(cv, static_cast<float>(bar.x_high), row);
+        gr_lineto(cv, static_cast<float>(bar.x_high + 3), row);
+        print_value(text, fmt, static_cast<double>(v) / q + 0.0); // no "-0"
+        remove_spaces(text);
+        gr_text(cv, bar.x_high + 6, static_cast<int32_t>(row - gr_text_height(cv) * 0.5f), text);
+    });
+    char unit[16];
+    std::snprintf(unit, sizeof unit, "[%s]", y.units[std::clamp(y.display_unit, 0, 9)].name);
+    gr_text(cv, bar.x_low, bar.y_low - gr_text_height(cv) - 4, unit);
+}
+
+} // namespace
+
+int plt_sky_colour(const plot_file *file, float value, bool magnitude)
+{
+    const double low = magnitude ? 0.0 : file->data_box.y_low;
+    const double high = file->data_box.y_high;
+    const double v = magnitude ? std::fabs(double(value)) : double(value);
+    const double share = high > low ? (v - low) / (high - low) : 0.5;
+    const int k = static_cast<int>(std::floor(share * SKY_COLOUR_COUNT));
+    return SKY_COLOURS[std::clamp(k, 0, SKY_COLOUR_COUNT - 1)];
+}
+
+void plt_sky_frame(gr_canvas &cv, const plot_file *file)
+{
+    const plot_transform t = plt_transform_of(file);
+    ring(cv, t, 0.0f);
+    ring(cv, t, 30.0f);
+    ring(cv, t, 60.0f);
+    for (float az : {0.0f, 90.0f}) {
+        float ax, ay, bx, by;
+        plt_forward(t, az, 0.0f, &ax, &ay);
+        plt_forward(t, az + 180.0f, 0.0f, &bx, &by);
+        gr_moveto(cv, ax, ay);
+        gr_lineto(cv, bx, by);
+    }
+    // Ring labels just right of the north line, compass letters outside.
+    const int h = gr_text_height(cv);
+    for (float el : {0.0f, 30.0f, 60.0f, 90.0f}) {
+        float sx, sy;
+        plt_forward(t, 0.0f, el, &sx, &sy);
+        char text[8];
+        std::snprintf(text, sizeof text, "%d", static_cast<int>(el));
+        gr_text(cv, static_cast<int32_t>(sx + 3.0f), static_cast<int32_t>(sy + 2.0f), text);
+    }
+    const char *letters[4] = {"N", "E", "S", "W"};
+    const float out = t.sky.radius + h;
+    text_at(cv, t.sky.cx, t.sky.cy - out, letters[0]);
+    text_at(cv, t.sky.cx + out, t.sky.cy, letters[1]);
+    text_at(cv, t.sky.cx, t.sky.cy + out, letters[2]);
+    text_at(cv, t.sky.cx - out, t.sky.cy, letters[3]);
+}
+
+namespace
+{
+
+// A dot of the sky: its pixel and colour.
+struct sky_dot {
+    int32_t x, y, colour;
+};
+
+struct sky_job {
+    const plot_file *file;
+    const draw_style *style;
+    plot_transform t;
+    std::vector<int> traces; // the traces that are on, in order
+    std::vector<std::vector<sky_dot>> dots;
+};
+
+// The dots of one trace. A track of 1-second points lands many times on one
+// pixel: a dot is kept only where the pixel or the colour changes, which
+// leaves the picture as it is.
+void sky_dots_task(void *arg, int k)
+{
+    sky_job &job = *static_cast<sky_job *>(arg);
+    const sv_trace &trace = job.file->traces[job.traces[static_cast<size_t>(k)]];
+    std::vector<sky_dot> &dots = job.dots[static_cast<size_t>(k)];
+    sky_dot last{INT32_MIN, INT32_MIN, -1};
+    for (int32_t i = 0; i < trace.n_points; ++i) {
+        float sx, sy;
+        plt_sky_forward(job.t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
+        const sky_dot d{gr_round(sx), gr_round(sy),
+                        job.style->mono ? job.style->fg_colour
+                                        : plt_sky_colour(job.file, trace.y[i], job.style->sky_abs)};
+        if (d.x == last.x && d.y == last.y && d.colour == last.colour)
+            continue;
+        dots.push_back(d);
+        last = d;
+    }
+}
+
+// Below this many points the threads cost more than they save.
+constexpr int64_t SKY_PARALLEL_MIN_POINTS = 50000;
+
+} // namespace
+
+void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
+{
+    const int saved = gr_get_color(cv);
+    colour_bar(cv, style, file);
+    sky_job job{file, &style, plt_transform_of(file), {}, {}};
+    int64_t points = 0;
+    for (int k = 0; k < file->sv_count; ++k) {
+        const sv_trace &trace = file->traces[k];
+        if (trace.on && trace.sky_east != nullptr && trace.n_points > 0) {
+            job.traces.push_back(k);
+            points += trace.n_points;
+        }
+    }
+    // The dots of the traces are worked out on the worker threads, then
+    // painted in the traces' order as boxes of the sink.
+    job.dots.resize(job.traces.size());
+    const int n = static_cast<int>(job.traces.size());
+    if (n > 1 && points >= SKY_PARALLEL_MIN_POINTS && workers_count() > 1)
+        workers_start(workers_count());
+    workers_run(n, sky_dots_task, &job);
+    const dev_sink &out = *cv.sink;
+    for (size_t k = 0; k < job.traces.size(); ++k) {
+        int set = -1;
+        for (const sky_dot &d : job.dots[k]) {
+            if (d.colour != set) {
+                out.set_color(out.self, d.colour);
+                set = d.colour;
+            }
+            out.fill_rect(out.self, d.x - 1, d.y - 1, d.x + 1, d.y + 1);
+        }
+        // The SV's name just beyond the last point of its track.
+        const sv_trace &trace = file->traces[job.traces[k]];
+        const int32_t last = trace.n_points - 1;
+        float sx, sy;
+        plt_sky_forward(job.t, trace.sky_east[last], trace.sky_north[last], &sx, &sy);
+        char name[16];
+        plt_sv_name(trace, name);
+        gr_set_color(cv, style.fg_colour);
+        gr_text(cv, static_cast<int32_t>(sx + 4.0f), static_cast<int32_t>(sy + 2.0f), name);
+    }
+    gr_set_color(cv, saved);
+}

@@ -1,0 +1,123 @@
+// Points placed by a geometry file: against elevation in ascending order with
+// their epochs and marks kept, each point alone; the readout of such a panel
+// and of a sky plot names the point's epoch and its place.
+#include "app/placement.h"
+#include "app/readout.h"
+#include "plot_fixture.h"
+#include "scale/transform.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+
+TEST(Placement, AgainstElevationInOrderWithEpochsAndMarks)
+{
+    test_plot data, ele;
+    // SV 4 rises and sets: elevations 10, 30, 50, 30 at epochs 1 to 4 (the two
+    // of 30 stay in their order of time); epoch 5 has no elevation. Marks on
+    // the points of epochs 2 and 5.
+    data.add(4, true, {{1, 0.5f}, {2, 1.5f}, {3, 2.5f}, {4, 3.5f}, {5, 4.5f}},
+             {{1, 'S'}, {4, 'L'}});
+    ele.add(4, true, {{1, 10.0f}, {2, 30.0f}, {3, 50.0f}, {4, 30.0f}});
+    placement_store store;
+    int64_t unmatched = 0;
+    std::vector<sv_trace> placed = app_place_by_elevation(data.file, ele.file, &store, &unmatched);
+    EXPECT_EQ(unmatched, 1);
+    ASSERT_EQ(placed.size(), 1u);
+    const sv_trace &t = placed[0];
+    ASSERT_EQ(t.n_points, 4);
+    const float x[] = {10, 30, 30, 50}, y[] = {0.5f, 1.5f, 3.5f, 2.5f}, epoch[] = {1, 2, 4, 3};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(t.x[i], x[i]);
+        EXPECT_EQ(t.y[i], y[i]);
+        EXPECT_EQ(t.epoch[i], epoch[i]);
+    }
+    // The mark of epoch 2 is on its point, still the second; that of epoch 5
+    // went with its point.
+    ASSERT_EQ(t.n_marks, 1);
+    EXPECT_EQ(t.marks[0].point_index, 1);
+    EXPECT_EQ(t.marks[0].mark_char, 'S');
+    EXPECT_EQ(t.n_breaks, 4); // every point a segment of its own: no lines
+
+    app_install_elevation(&data.file, &placed);
+    EXPECT_EQ(data.file.x_axis.kind, axis_kind::degrees);
+    EXPECT_EQ(data.file.data_box.x_low, 0.0f);
+    EXPECT_EQ(data.file.data_box.x_high, 90.0f);
+    EXPECT_EQ(data.file.x_axis.major_step, 10.0f);
+
+    // The readout at the point of elevation 30.
+    plt_distance_units(&data.file.y_axis);
+    data.file.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
+    float sx, sy;
+    plt_forward(plt_transform_of(&data.file), 30.0f, 1.5f, &sx, &sy);
+    const readout_point p = app_nearest_point(data.file, sx, sy);
+    EXPECT_EQ(p.point, 1);
+    const std::string text = app_readout_text(data.file, p);
+    EXPECT_EQ(text.rfind("SV04 epoch 2 el 30.0 1.5", 0), 0u) << text;
+    EXPECT_EQ(text.back(), 'S');
+}
+
+TEST(Placement, SkyReadoutNamesAzimuthAndElevation)
+{
+    test_plot data;
+    data.add(7, true, {{1, -0.25f}, {2, 0.75f}});
+    const float az[] = {90.0f, 200.0f}, el[] = {0.0f, 60.0f};
+    float east[2], north[2];
+    for (int i = 0; i < 2; ++i)
+        plt_sky_project(az[i], el[i], &east[i], &north[i]);
+    data.traces[0].sky_east = east;
+    data.traces[0].sky_north = north;
+    data.file.traces = data.traces.data();
+    data.prepare();
+    data.file.x_axis.kind = axis_kind::polar;
+    data.file.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
+    const plot_transform t = plt_transform_of(&data.file);
+    for (int i = 0; i < 2; ++i) {
+        float sx, sy;
+        plt_forward(t, az[i], el[i], &sx, &sy);
+        const readout_point p = app_nearest_point(data.file, sx + 1.0f, sy);
+        EXPECT_EQ(p.point, i);
+        const std::string text = app_readout_text(data.file, p);
+        const std::string want =
+            i == 0 ? "SV07 epoch 1 az 90.0 el 0.0 " : "SV07 epoch 2 az 200.0 el 60.0 ";
+        EXPECT_EQ(text.rfind(want, 0), 0u) << text;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Many points with elevations of three decimals, many of them equal: the
+// placed order is that of a stable sort by elevation.
+TEST(Placement, ElevationOrderOfManyPointsIsAStableSort)
+{
+    test_plot data, ele;
+    std::vector<std::pair<float, float>> points, elevations;
+    uint32_t seed = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        points.push_back({float(i), float(i)});
+        elevations.push_back({float(i), float((seed >> 8) % 9001) * 0.01f});
+    }
+    data.add(9, true, points);
+    ele.add(9, true, elevations);
+    std::vector<int> want(points.size());
+    for (size_t i = 0; i < want.size(); ++i)
+        want[i] = static_cast<int>(i);
+    std::stable_sort(want.begin(), want.end(),
+                     [&](int a, int b) { return elevations[a].second < elevations[b].second; });
+    placement_store store;
+    int64_t unmatched = 0;
+    const std::vector<sv_trace> placed =
+        app_place_by_elevation(data.file, ele.file, &store, &unmatched);
+    ASSERT_EQ(placed[0].n_points, 5000);
+    for (int k = 0; k < 5000; ++k)
+        ASSERT_EQ(placed[0].epoch[k], float(want[static_cast<size_t>(k)])) << k;
+}
+
+} // namespace
