@@ -5,10 +5,14 @@
 #include "gfx/traces.h"
 #include "platform/device.h"
 #include "platform/font.h"
+#include "platform/replace_file.h"
 
 #include <cstdio>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -105,17 +109,98 @@ int app_next_export_number()
     }
 }
 
+namespace
+{
+
+// Takes svplot-NNN.png and svplot-NNN.pdf for this run with exclusive
+// creation, from the first free number on: a run that took a name first keeps
+// it, and this one moves on to the next number. Returns the number taken.
+int claim_export_number(char (&png)[32], char (&pdf)[32])
+{
+    for (int n = app_next_export_number();; ++n) {
+        std::snprintf(png, sizeof png, "svplot-%03d.png", n);
+        std::snprintf(pdf, sizeof pdf, "svplot-%03d.pdf", n);
+        if (!platform_claim_file(png))
+            continue;
+        if (platform_claim_file(pdf))
+            return n;
+        ::unlink(png);
+    }
+}
+
+} // namespace
+
 void app_export_numbered(const draw_style &style, plot_list list)
 {
-    const int n = app_next_export_number();
+    if (dev_pixels() == nullptr)
+        return;
     char png[32], pdf[32];
-    std::snprintf(png, sizeof png, "svplot-%03d.png", n);
-    std::snprintf(pdf, sizeof pdf, "svplot-%03d.pdf", n);
+    claim_export_number(png, pdf);
     const bool png_ok = app_export(PIC_PNG, png, style, list);
     const bool pdf_ok = app_export(PIC_PDF, pdf, style, list);
+    // A picture that failed leaves its name empty: it is given back.
+    if (!png_ok)
+        ::unlink(png);
+    if (!pdf_ok)
+        ::unlink(pdf);
     if (png_ok && pdf_ok)
         std::printf("Exported %s, %s\n", png, pdf);
     else if (png_ok || pdf_ok)
         std::printf("Exported %s\n", png_ok ? png : pdf);
     std::fflush(stdout);
+}
+
+namespace
+{
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What an export at path would write over, or null: an input, morlen.ps,
+// or the picture of an export before it (names of the same final file, or
+// two names of one existing file).
+const char *clash_of(const char *path, const std::vector<const char *> &inputs,
+                     const std::vector<std::pair<const char *, const char *>> &before)
+{
+    const std::string final_path = platform_final_path(path);
+    struct stat it {
+    };
+    const bool exists = ::stat(path, &it) == 0;
+    auto same = [&](const char *other) {
+        struct stat st {
+        };
+        return platform_final_path(other) == final_path ||
+               (exists && ::stat(other, &st) == 0 && same_file(it, st));
+    };
+    for (const char *input : inputs)
+        if (same(input))
+            return "an input file";
+    if (same("morlen.ps"))
+        return "morlen.ps";
+    for (const auto &[name, other] : before)
+        if (same(other))
+            return name;
+    return nullptr;
+}
+
+} // namespace
+
+void app_refuse_own_files(export_files *files, const std::vector<const char *> &inputs)
+{
+    const std::pair<const char *, const char **> pictures[] = {
+        {"--PNG", &files->png}, {"--SVG", &files->svg}, {"--PDF", &files->pdf}};
+    std::vector<std::pair<const char *, const char *>> kept;
+    for (const auto &[name, path] : pictures) {
+        if (*path == nullptr)
+            continue;
+        if (const char *clash = clash_of(*path, inputs, kept)) {
+            std::fprintf(stderr, "%s %s would write over %s%s, ignored\n", name, *path, clash,
+                         clash[0] == '-' ? "'s picture" : "");
+            *path = nullptr;
+        } else {
+            kept.emplace_back(name, *path);
+        }
+    }
 }

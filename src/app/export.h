@@ -7,6 +7,7 @@
 #include "platform/picture.h"
 
 #include <string>
+#include <vector>
 
 // The files the options ask for; null for a picture not asked for.
 struct export_files {
@@ -30,5 +31,11 @@ void app_export_files(const export_files &files, const draw_style &style, plot_l
 int app_next_export_number();
 
 // Key E: the screen as svplot-NNN.png and svplot-NNN.pdf, announced on
-// standard output with the names of the files written.
+// standard output with the names of the files written. The number is taken
+// with exclusive creation of both names, so that two runs never share one.
 void app_export_numbered(const draw_style &style, plot_list list);
+
+// Drops each picture of files that would write over a file of the run: an
+// input file, morlen.ps, or the picture of an option before it. One line on
+// standard error names it, before anything is written.
+void app_refuse_own_files(export_files *files, const std::vector<const char *> &inputs);

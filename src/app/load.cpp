@@ -214,7 +214,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
 
 } // namespace
 
-void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
+std::vector<const char *> app_file_args(int argc, char **argv)
 {
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
@@ -226,6 +226,12 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
         }
         args.push_back(arg);
     }
+    return args;
+}
+
+void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
+{
+    const std::vector<const char *> args = app_file_args(argc, argv);
     int loaded = 0;
     if (!load_in_parallel(args, view, list, &loaded)) {
         for (const char *arg : args) {

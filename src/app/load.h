@@ -5,6 +5,7 @@
 #include "io/plot_data.h"
 
 #include <cstdio>
+#include <vector>
 
 // Reads one open file into the zero-filled record and prepares it for display,
 // with the gaps, labels and time base of the view options. Returns 1 on
@@ -18,3 +19,6 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file,
 // and, with a time axis, gives panels of one start and interval one time range.
 void app_load_files(int argc, char **argv, plot_list *list,
                     const view_options &view = view_options{});
+
+// The arguments that name files: neither an option nor an option's value.
+std::vector<const char *> app_file_args(int argc, char **argv);

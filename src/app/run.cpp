@@ -126,6 +126,8 @@ int svplot_main(int argc, char **argv)
 
     run_flags flags{};
     app_option_pass(argc, argv, &flags);
+    export_files pictures{flags.png, flags.svg, flags.pdf};
+    app_refuse_own_files(&pictures, app_file_args(argc, argv));
 
     app_load_files(argc, argv, &list, flags.view);
 
@@ -151,7 +153,7 @@ int svplot_main(int argc, char **argv)
         app_print_screen();
     if (flags.dump)
         plt_dump_screen(style.mono);
-    app_export_files({flags.png, flags.svg, flags.pdf}, style, list);
+    app_export_files(pictures, style, list);
 
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.
