@@ -61,9 +61,9 @@ namespace
 
 // Opens a data file for reading (platform/input_file: pipes read whole,
 // compressed files decompressed), or says why it cannot and gives null.
-FILE *open_input(const char *arg)
+FILE *open_input(const char *arg, long long input_limit)
 {
-    const input_file input = platform_open_input(arg);
+    const input_file input = platform_open_input(arg, input_limit);
     switch (input.status) {
     case input_status::opened:
         return input.stream;
@@ -74,6 +74,10 @@ FILE *open_input(const char *arg)
         io_warn("Could not decompress file '%s': its %s data is corrupt or cut short\n", arg,
                 packing_name(input.kind));
         break;
+    case input_status::too_large:
+        io_warn("File '%s' holds more than %lld bytes of text, the input limit: skipped\n", arg,
+                input_limit);
+        break;
     case input_status::no_memory:
         io_out_of_memory(nullptr);
     }
@@ -82,9 +86,9 @@ FILE *open_input(const char *arg)
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg, const view_options &view)
+plot_file *load_one(const char *arg, const view_options &view, long long input_limit)
 {
-    FILE *stream = open_input(arg);
+    FILE *stream = open_input(arg, input_limit);
     if (stream == nullptr)
         return nullptr;
     io_say("Will now load file %s\n", arg);
@@ -111,6 +115,7 @@ constexpr int LOADERS_MAX = 4;
 struct parallel_load {
     std::vector<const char *> args;
     view_options view;
+    long long input_limit;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
     std::vector<char> done;
@@ -141,7 +146,7 @@ void loader_main(parallel_load *l)
          k = l->next.fetch_add(1)) {
         loading_index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
-        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view);
+        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view, l->input_limit);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
@@ -160,7 +165,7 @@ bool long_file(const char *path)
 // Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
 bool load_in_parallel(const std::vector<const char *> &args, const view_options &view,
-                      plot_list *list, int *loaded)
+                      long long input_limit, plot_list *list, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -170,6 +175,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
     parallel_load l;
     l.args = args;
     l.view = view;
+    l.input_limit = input_limit;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
     l.done.assign(args.size(), 0);
@@ -232,10 +238,11 @@ std::vector<const char *> app_file_args(int argc, char **argv)
 void app_load_files(int argc, char **argv, plot_list *list, const view_options &view)
 {
     const std::vector<const char *> args = app_file_args(argc, argv);
+    const long long input_limit = platform_input_limit();
     int loaded = 0;
-    if (!load_in_parallel(args, view, list, &loaded)) {
+    if (!load_in_parallel(args, view, input_limit, list, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg, view)) {
+            if (plot_file *file = load_one(arg, view, input_limit)) {
                 loaded = 1;
                 plot_list_add(list, file);
             }
