@@ -84,6 +84,7 @@ draw_style app_view_style(const view_options &view)
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    style.fit_texts = config.adapter == DEV_NATIVE;
     return style;
 }
 

@@ -21,4 +21,9 @@ struct draw_style {
     // that are off in dim_colour.
     bool legend = false;
     int32_t dim_colour = 8;
+    // A screen of any size (the native one) fits its texts: the status line
+    // in a shorter form where the whole does not fit, and tick labels that
+    // would overlap thinned to every second, third, ... one. The screens of
+    // the emulated modes are drawn as they always were.
+    bool fit_texts = false;
 };
