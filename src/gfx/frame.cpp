@@ -7,6 +7,7 @@
 #include "scale/time_ticks.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,14 @@ time_ticks panel_time_ticks(const plot_file *file)
     return time_axis_ticks(file->data_box.x_low, file->data_box.x_high, plt_time_base(file));
 }
 
+// The last pixel of a text of this extent from first, held within int (a
+// tick far outside the panel has its place saturated).
+int last_pixel(int first, int extent)
+{
+    return static_cast<int>(
+        std::min<long long>(INT_MAX, static_cast<long long>(first) + extent - 1));
+}
+
 // Labels thinned to every k-th one: the smallest k for which each label kept
 // leaves at least gap pixels free before the next one kept. spans holds each
 // label's first and last pixel along the axis, in the ticks' order.
@@ -55,7 +64,9 @@ size_t label_stride(const std::vector<std::pair<int, int>> &spans, int gap)
         bool apart = true;
         for (size_t i = k; i < n && apart; i += k) {
             const auto &a = spans[i - k], &b = spans[i];
-            apart = std::max(a.first, b.first) - std::min(a.second, b.second) - 1 >= gap;
+            apart = static_cast<long long>(std::max(a.first, b.first)) -
+                        std::min(a.second, b.second) - 1 >=
+                    gap;
         }
         if (apart)
             return k;
@@ -148,7 +159,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
         int left = trunc32(col - lw * 0.5);
         if (fit)
             left = std::max(0, std::min(left, gr_screen_width(cv) - lw));
-        spans.emplace_back(left, left + lw - 1);
+        spans.emplace_back(left, last_pixel(left, lw));
     }
     const size_t x_stride = fit ? label_stride(spans, gr_text_width(cv, " ") / 2) : 1;
     const int x_label_row = trunc32(s.y_high + 3.0);
@@ -188,7 +199,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
         const float row = row_of(t, v);
         marks.emplace_back(row, text);
         const int top = trunc32(row - lh * 0.5);
-        spans.emplace_back(top, top + lh - 1);
+        spans.emplace_back(top, last_pixel(top, lh));
     });
     const size_t y_stride = fit ? label_stride(spans, 1) : 1;
     for (size_t i = 0; i < marks.size(); ++i) {
@@ -202,7 +213,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
         const bool in_the_way =
             fit && spans[i].second >= x_label_row && spans[i].first < x_label_row + lh &&
             std::any_of(x_drawn.begin(), x_drawn.end(), [&](const std::pair<int, int> &x_span) {
-                return x_span.first <= left + lw - 1 && left <= x_span.second;
+                return x_span.first <= last_pixel(left, lw) && left <= x_span.second;
             });
         if (i % y_stride == 0 && !in_the_way)
             gr_text(cv, left, spans[i].first, marks[i].second.c_str());
