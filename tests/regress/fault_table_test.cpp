@@ -856,7 +856,10 @@ TEST_F(fault_fixture, FileRewrittenWhileReadLoadsOneVersion)
                 _exit(1);
             const timespec times[2] = {was.st_atim, was.st_mtim};
             futimens(fd, times);
-            usleep(std::uniform_int_distribution<useconds_t>(0, 30000)(random));
+            // Pauses of the order of a reading (far longer in a sanitizer
+            // build), so that some readings see no rewrite at all.
+            const useconds_t pause = SANITIZED ? 1500000 : 30000;
+            usleep(std::uniform_int_distribution<useconds_t>(0, pause)(random));
         }
     }
     int one_version = 0, skipped = 0;
