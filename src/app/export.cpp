@@ -7,7 +7,9 @@
 #include "platform/font.h"
 #include "platform/replace_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,17 +116,26 @@ namespace
 
 // Takes svplot-NNN.png and svplot-NNN.pdf for this run with exclusive
 // creation, from the first free number on: a run that took a name first keeps
-// it, and this one moves on to the next number. Returns the number taken.
-int claim_export_number(char (&png)[32], char (&pdf)[32])
+// it, and this one moves on to the next number. False, after one line naming
+// the file and the reason, when a name cannot be made at all (a folder that
+// cannot be written).
+bool claim_export_number(char (&png)[32], char (&pdf)[32])
 {
     for (int n = app_next_export_number();; ++n) {
         std::snprintf(png, sizeof png, "svplot-%03d.png", n);
         std::snprintf(pdf, sizeof pdf, "svplot-%03d.pdf", n);
-        if (!platform_claim_file(png))
-            continue;
-        if (platform_claim_file(pdf))
-            return n;
-        ::unlink(png);
+        int err = platform_claim_file(png);
+        if (err == 0) {
+            err = platform_claim_file(pdf);
+            if (err == 0)
+                return true;
+            ::unlink(png);
+        }
+        if (err != EEXIST) {
+            std::fprintf(stderr, "Could not write %s: %s\n", err == 0 ? pdf : png,
+                         std::strerror(err));
+            return false;
+        }
     }
 }
 
@@ -135,7 +146,8 @@ void app_export_numbered(const draw_style &style, plot_list list)
     if (dev_pixels() == nullptr)
         return;
     char png[32], pdf[32];
-    claim_export_number(png, pdf);
+    if (!claim_export_number(png, pdf))
+        return;
     const bool png_ok = app_export(PIC_PNG, png, style, list);
     const bool pdf_ok = app_export(PIC_PDF, pdf, style, list);
     // A picture that failed leaves its name empty: it is given back.

@@ -128,13 +128,13 @@ int platform_replace_file(const char *path, const std::string &bytes)
     return err;
 }
 
-bool platform_claim_file(const char *path)
+int platform_claim_file(const char *path)
 {
     const int fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0)
-        return false;
+        return errno;
     ::close(fd);
-    return true;
+    return 0;
 }
 
 std::string platform_final_path(const char *path)

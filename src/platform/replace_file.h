@@ -15,8 +15,9 @@
 int platform_replace_file(const char *path, const std::string &bytes);
 
 // Creates path as an empty file if nothing of that name exists (exclusive
-// creation, also against other runs); true when this call made it.
-bool platform_claim_file(const char *path);
+// creation, also against other runs): 0 when this call made it, EEXIST when
+// the name is taken, else the errno value of the failure.
+int platform_claim_file(const char *path);
 
 // The path a name will be written at: the final target of its links (only
 // the links of its last part are followed), made absolute from the current

@@ -95,10 +95,11 @@ TEST_F(ReplaceFileTest, RefusesOtherFilesAndLeavesNothingOnFailure)
 
 TEST_F(ReplaceFileTest, ClaimIsExclusiveAndFinalPathsMeetForOneFile)
 {
-    EXPECT_TRUE(platform_claim_file(path("n").c_str()));
-    EXPECT_FALSE(platform_claim_file(path("n").c_str()));
+    EXPECT_EQ(platform_claim_file(path("n").c_str()), 0);
+    EXPECT_EQ(platform_claim_file(path("n").c_str()), EEXIST);
     ASSERT_EQ(symlink("nowhere", path("dangling").c_str()), 0);
-    EXPECT_FALSE(platform_claim_file(path("dangling").c_str()));
+    EXPECT_EQ(platform_claim_file(path("dangling").c_str()), EEXIST);
+    EXPECT_EQ(platform_claim_file(path("missing/n").c_str()), ENOENT);
     EXPECT_FALSE(fs::exists(path("nowhere")));
 
     fs::create_directory(path("sub"));

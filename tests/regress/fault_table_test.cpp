@@ -773,6 +773,16 @@ TEST_F(fault_fixture, KeyEInRunsAtOnceTakesNumbersOfTheirOwn)
         EXPECT_TRUE(starts_with(read_file(path(pdf)), "%PDF")) << pdf;
     }
     EXPECT_EQ(others().size(), size_t(1 + 2 * RUNS * PRESSES));
+
+    // Where no name can be made at all, one line, and the run goes on.
+    const program_result nowhere =
+        run_program({svplot_bin(), "-QUIT", "--keys", "E", path("a.cmp")}, "/proc",
+                    {{"DISPLAY", "\x01unset"}, {"SVPLOT_ADAPTER", "\x01unset"}}, ROW_LIMIT);
+    expect_in_time(nowhere, ROW_LIMIT);
+    EXPECT_EQ(nowhere.status, 0);
+    EXPECT_EQ(nowhere.err.find("Could not write svplot-000.png: "),
+              nowhere.err.rfind('\n', nowhere.err.size() - 2) + 1)
+        << nowhere.err;
 }
 
 // A picture that would write over a file of the run itself is refused in one
