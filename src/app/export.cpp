@@ -170,10 +170,10 @@ bool same_file(const struct stat &a, const struct stat &b)
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What an export at path would write over, or null: an input, morlen.ps,
-// or the picture of an export before it (names of the same final file, or
-// two names of one existing file).
-const char *clash_of(const char *path, const std::vector<const char *> &inputs,
+// What an export at path would write over, or "": an input, morlen.ps, or
+// the picture of an export before it (names of the same final file, or two
+// names of one existing file).
+std::string clash_of(const char *path, const std::vector<const char *> &inputs,
                      const std::vector<std::pair<const char *, const char *>> &before)
 {
     const std::string final_path = platform_final_path(path);
@@ -193,8 +193,8 @@ const char *clash_of(const char *path, const std::vector<const char *> &inputs,
         return "morlen.ps";
     for (const auto &[name, other] : before)
         if (same(other))
-            return name;
-    return nullptr;
+            return std::string(name) + "'s picture";
+    return "";
 }
 
 } // namespace
@@ -207,9 +207,10 @@ void app_refuse_own_files(export_files *files, const std::vector<const char *> &
     for (const auto &[name, path] : pictures) {
         if (*path == nullptr)
             continue;
-        if (const char *clash = clash_of(*path, inputs, kept)) {
-            std::fprintf(stderr, "%s %s would write over %s%s, ignored\n", name, *path, clash,
-                         clash[0] == '-' ? "'s picture" : "");
+        const std::string clash = clash_of(*path, inputs, kept);
+        if (!clash.empty()) {
+            std::fprintf(stderr, "%s %s would write over %s, ignored\n", name, *path,
+                         clash.c_str());
             *path = nullptr;
         } else {
             kept.emplace_back(name, *path);
