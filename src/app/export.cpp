@@ -2,10 +2,16 @@
 
 #include "app/report.h"
 #include "platform/font.h"
+#include "platform/replace_file.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -110,18 +116,113 @@ int app_next_export_number(const char *base)
             return n;
 }
 
+namespace
+{
+
+// Takes BASE-NNN.png, BASE-NNN.svg and BASE-NNN.pdf for this run with
+// exclusive creation, from the first free number on: a run that took a name
+// first keeps it, and this one moves on to the next number. False, after one
+// line naming the file and the reason, when a name cannot be made at all (a
+// folder that cannot be written).
+bool claim_export_number(const char *base, const char *const (&extensions)[3],
+                         std::string (&paths)[3])
+{
+    for (int n = app_next_export_number(base);; ++n) {
+        int err = 0;
+        int k = 0;
+        for (; k < 3 && err == 0; ++k) {
+            paths[k] = numbered(base, n, extensions[k]);
+            err = platform_claim_file(paths[k].c_str());
+        }
+        if (err == 0)
+            return true;
+        // The names taken before the one that failed are given back.
+        for (int j = 0; j + 1 < k; ++j)
+            ::unlink(paths[j].c_str());
+        if (err != EEXIST) {
+            std::fprintf(stderr, "Could not write %s: %s\n", paths[k - 1].c_str(),
+                         std::strerror(err));
+            return false;
+        }
+    }
+}
+
+} // namespace
+
 void app_export_numbered(const picture_source &src, const export_options &options)
 {
-    const int n = app_next_export_number(options.base);
+    dev_pixel_view pixels;
+    if (!dev_sink_pixels(*src.screen, &pixels))
+        return;
     const pic_format formats[3] = {PIC_PNG, PIC_SVG, PIC_PDF};
-    const char *extensions[3] = {"png", "svg", "pdf"};
+    const char *const extensions[3] = {"png", "svg", "pdf"};
+    std::string paths[3];
+    if (!claim_export_number(options.base, extensions, paths))
+        return;
     std::string written;
     for (int k = 0; k < 3; ++k) {
-        const std::string path = numbered(options.base, n, extensions[k]);
-        if (app_export(formats[k], path.c_str(), src, options))
-            written += (written.empty() ? "" : ", ") + path;
+        if (app_export(formats[k], paths[k].c_str(), src, options))
+            written += (written.empty() ? "" : ", ") + paths[k];
+        else
+            ::unlink(paths[k].c_str()); // a picture that failed gives its name back
     }
     if (!written.empty())
         std::printf("Exported %s\n", written.c_str());
     std::fflush(stdout);
+}
+
+namespace
+{
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// What an export at path would write over, or "": an input, morlen.ps, or
+// the picture of an export before it (names of the same final file, or two
+// names of one existing file).
+std::string clash_of(const char *path, const std::vector<const char *> &inputs,
+                     const std::vector<std::pair<const char *, const char *>> &before)
+{
+    const std::string final_path = platform_final_path(path);
+    struct stat it {
+    };
+    const bool exists = ::stat(path, &it) == 0;
+    auto same = [&](const char *other) {
+        struct stat st {
+        };
+        return platform_final_path(other) == final_path ||
+               (exists && ::stat(other, &st) == 0 && same_file(it, st));
+    };
+    for (const char *input : inputs)
+        if (same(input))
+            return "an input file";
+    if (same("morlen.ps"))
+        return "morlen.ps";
+    for (const auto &[name, other] : before)
+        if (same(other))
+            return std::string(name) + "'s picture";
+    return "";
+}
+
+} // namespace
+
+void app_refuse_own_files(export_files *files, const std::vector<const char *> &inputs)
+{
+    const std::pair<const char *, const char **> pictures[] = {
+        {"--PNG", &files->png}, {"--SVG", &files->svg}, {"--PDF", &files->pdf}};
+    std::vector<std::pair<const char *, const char *>> kept;
+    for (const auto &[name, path] : pictures) {
+        if (*path == nullptr)
+            continue;
+        const std::string clash = clash_of(*path, inputs, kept);
+        if (!clash.empty()) {
+            std::fprintf(stderr, "%s %s would write over %s, ignored\n", name, *path,
+                         clash.c_str());
+            *path = nullptr;
+        } else {
+            kept.emplace_back(name, *path);
+        }
+    }
 }

@@ -10,6 +10,7 @@
 #include "platform/picture.h"
 
 #include <string>
+#include <vector>
 
 // The files the options ask for; null for a picture not asked for.
 struct export_files {
@@ -36,6 +37,13 @@ void app_export_files(const export_files &files, const picture_source &src,
 int app_next_export_number(const char *base = nullptr);
 
 // Key E: the screen as BASE-NNN.png, BASE-NNN.svg and BASE-NNN.pdf,
-// announced on standard output with the names of the files written.
+// announced on standard output with the names of the files written. The
+// number is taken with exclusive creation of the three names, so that two
+// runs never share one.
 void app_export_numbered(const picture_source &src,
                          const export_options &options = export_options{});
+
+// Drops each picture of files that would write over a file of the run: an
+// input file, morlen.ps, or the picture of an option before it. One line on
+// standard error names it, before anything is written.
+void app_refuse_own_files(export_files *files, const std::vector<const char *> &inputs);

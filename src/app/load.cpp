@@ -74,9 +74,9 @@ namespace
 
 // Opens a data file for reading (platform/input_file: pipes read whole,
 // compressed files decompressed), or says why it cannot and gives null.
-FILE *open_input(const char *arg)
+FILE *open_input(const char *arg, long long input_limit)
 {
-    const input_file input = platform_open_input(arg);
+    const input_file input = platform_open_input(arg, input_limit);
     switch (input.status) {
     case input_status::opened:
         return input.stream;
@@ -87,6 +87,10 @@ FILE *open_input(const char *arg)
         io_warn("Could not decompress file '%s': its %s data is corrupt or cut short\n", arg,
                 packing_name(input.kind));
         break;
+    case input_status::too_large:
+        io_warn("File '%s' holds more than %lld bytes of text, the input limit: skipped\n", arg,
+                input_limit);
+        break;
     case input_status::no_memory:
         io_out_of_memory(nullptr);
     }
@@ -95,9 +99,10 @@ FILE *open_input(const char *arg)
 
 // One data file of the file pass: it is opened, announced and read, and
 // what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings)
+plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings,
+                    long long input_limit)
 {
-    FILE *stream = open_input(arg);
+    FILE *stream = open_input(arg, input_limit);
     if (stream == nullptr)
         return nullptr;
     io_say("Will now load file %s\n", arg);
@@ -125,6 +130,7 @@ struct parallel_load {
     std::vector<const char *> args;
     view_options view;
     app_settings settings;
+    long long input_limit;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
     std::vector<char> done;
@@ -160,7 +166,8 @@ void loader_main(parallel_load *l)
          k = l->next.fetch_add(1)) {
         at.index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
-        plot_file *file = load_one(l->args[static_cast<size_t>(k)], l->view, l->settings);
+        plot_file *file =
+            load_one(l->args[static_cast<size_t>(k)], l->view, l->settings, l->input_limit);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
@@ -179,7 +186,8 @@ bool long_file(const char *path)
 // Loads the files in parallel when two or more of them are long and the
 // machine has threads to spare; false when they are better loaded in turn.
 bool load_in_parallel(const std::vector<const char *> &args, const view_options &view,
-                      const app_settings &settings, plot_list *list, int *loaded)
+                      const app_settings &settings, long long input_limit, plot_list *list,
+                      int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -190,6 +198,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
     l.args = args;
     l.view = view;
     l.settings = settings;
+    l.input_limit = input_limit;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
     l.done.assign(args.size(), 0);
@@ -231,8 +240,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
 
 } // namespace
 
-void app_load_files(int argc, char **argv, plot_list *list, const view_options &view,
-                    const app_settings &settings)
+std::vector<const char *> app_file_args(int argc, char **argv)
 {
     std::vector<const char *> args;
     for (int i = 1; i < argc; ++i) {
@@ -243,10 +251,18 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
         }
         args.push_back(arg);
     }
+    return args;
+}
+
+void app_load_files(int argc, char **argv, plot_list *list, const view_options &view,
+                    const app_settings &settings, long long limit)
+{
+    const std::vector<const char *> args = app_file_args(argc, argv);
+    const long long input_limit = limit < 0 ? platform_input_limit() : limit;
     int loaded = 0;
-    if (!load_in_parallel(args, view, settings, list, &loaded)) {
+    if (!load_in_parallel(args, view, settings, input_limit, list, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg, view, settings)) {
+            if (plot_file *file = load_one(arg, view, settings, input_limit)) {
                 loaded = 1;
                 plot_list_add(list, file);
             }

@@ -6,6 +6,7 @@
 #include "io/plot_data.h"
 
 #include <cstdio>
+#include <vector>
 
 // Reads one open file into the zero-filled record and prepares it for display,
 // with the gaps, labels and time base of the view options and the smoothing,
@@ -19,6 +20,11 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file,
 // value is loaded and appended to list. With no file loaded, prints "No files
 // to plot" and the version line and exits with status -1. Applies -YTOGETHER
 // and, with a time axis, gives panels of one start and interval one time range.
+// A file holds at most input_limit bytes of text (negative: the run's limit,
+// platform_input_limit, read here).
 void app_load_files(int argc, char **argv, plot_list *list,
                     const view_options &view = view_options{},
-                    const app_settings &settings = app_settings{});
+                    const app_settings &settings = app_settings{}, long long input_limit = -1);
+
+// The arguments that name files: neither an option nor an option's value.
+std::vector<const char *> app_file_args(int argc, char **argv);

@@ -194,9 +194,9 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
 
 } // namespace
 
-plot_file *app_load_geometry(const char *path, const view_options &view)
+plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit)
 {
-    const input_file input = platform_open_input(path);
+    const input_file input = platform_open_input(path, input_limit);
     if (input.status != input_status::opened) {
         if (input.status == input_status::no_memory)
             io_out_of_memory(nullptr);
@@ -318,10 +318,12 @@ bool within(const plot_file *file, const char *path, const char *what, float hig
 
 } // namespace
 
-void app_start_geometry(const geometry_options &g, const view_options &view, geometry_files *files)
+void app_start_geometry(const geometry_options &g, const view_options &view, long long input_limit,
+                        geometry_files *files)
 {
     const bool sky = g.sky_azimuth != nullptr;
     files->view = view;
+    files->input_limit = input_limit;
     files->elevation.path = sky ? g.sky_elevation : g.elevation;
     files->azimuth.path = sky ? g.sky_azimuth : nullptr;
     files->ignored_elevation = sky && g.elevation != nullptr;
@@ -329,9 +331,9 @@ void app_start_geometry(const geometry_options &g, const view_options &view, geo
         if (slot->path == nullptr)
             continue;
         try {
-            slot->loader = std::thread([slot, view] {
+            slot->loader = std::thread([slot, view, input_limit] {
                 io_log_set(&slot->log);
-                slot->file = app_load_geometry(slot->path, view);
+                slot->file = app_load_geometry(slot->path, view, input_limit);
                 io_log_set(nullptr);
             });
         } catch (const std::system_error &) {
@@ -354,7 +356,7 @@ void app_wait_geometry(geometry_files *files)
             slot->loader.join();
             io_log_write(&slot->log);
         } else {
-            slot->file = app_load_geometry(slot->path, files->view);
+            slot->file = app_load_geometry(slot->path, files->view, files->input_limit);
         }
     }
 }

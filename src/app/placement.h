@@ -27,12 +27,15 @@ struct geometry_files {
     geometry_slot elevation;
     geometry_slot azimuth; // a sky plot's
     view_options view;
+    long long input_limit = 0;      // the bytes of text a file may hold
     bool ignored_elevation = false; // --elevation given with --sky
     bool waited = false;
 };
 
-// Starts loading the geometry files that g names (none when it names none).
-void app_start_geometry(const geometry_options &g, const view_options &view, geometry_files *files);
+// Starts loading the geometry files that g names (none when it names none),
+// each holding at most input_limit bytes of text (platform_input_limit).
+void app_start_geometry(const geometry_options &g, const view_options &view, long long input_limit,
+                        geometry_files *files);
 // Waits for the loads and writes out their messages (the first call only).
 void app_wait_geometry(geometry_files *files);
 
@@ -100,7 +103,7 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_f
                                              placement_store *store, int64_t *unmatched);
 // Loads a geometry file without smoothing or decimation; null (with one line
 // naming it) when it cannot be read.
-plot_file *app_load_geometry(const char *path, const view_options &view);
+plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit);
 // Makes file a panel against elevation from its placed traces: the x axis
 // 0 to 90 degrees, ticks every 10, the distance range of the placed points
 // (of all of them with autoscale_all, as a run starts; else of those on).

@@ -43,7 +43,7 @@ bool draw_again(pic_format format, const char *path, const picture_source &src,
     setup.format = format;
     setup.width = options.width;
     setup.height = options.height;
-    setup.font_scale = dev_native_font_scale(options.height);
+    setup.font_scale = dev_native_font_scale(options.width, options.height);
     setup.colours = screen.colours;
     for (int i = 0; i < screen.colours; ++i)
         std::copy(screen.rgb[i], screen.rgb[i] + 3, setup.rgb[i]);

@@ -14,6 +14,7 @@
 #include "gfx/traces.h"
 #include "io/compact_reader.h"
 #include "platform/device.h"
+#include "platform/input_file.h"
 #include "platform/sink.h"
 
 #include <cstdlib>
@@ -52,12 +53,21 @@ void app_session_free(app_session *s)
 void app_phase_options(app_session *s, int argc, char **argv)
 {
     app_option_pass(argc, argv, &s->flags, &s->settings);
+    // No picture may write over a file of the run; refused before anything
+    // is written.
+    export_files pictures{s->flags.png, s->flags.svg, s->flags.pdf};
+    app_refuse_own_files(&pictures, app_file_args(argc, argv));
+    s->flags.png = pictures.png;
+    s->flags.svg = pictures.svg;
+    s->flags.pdf = pictures.pdf;
 }
 
 void app_phase_load(app_session *s, int argc, char **argv)
 {
-    app_start_geometry(s->flags.geometry, s->flags.view, &s->geometry);
-    app_load_files(argc, argv, &s->list, s->flags.view, s->settings);
+    // The input limit is read once, for the geometry and the data files.
+    const long long input_limit = platform_input_limit();
+    app_start_geometry(s->flags.geometry, s->flags.view, input_limit, &s->geometry);
+    app_load_files(argc, argv, &s->list, s->flags.view, s->settings, input_limit);
     s->owns_files = true;
     s->placed_kind = app_place_geometry(s->list, s->flags, s->settings, &s->geometry, &s->placed);
     s->title = app_window_title(s->list);
@@ -86,6 +96,7 @@ draw_style view_style(const app_settings &settings, const view_options &view,
     dev_videoconfig config{};
     dev_get_videoconfig(&config);
     style.dim_colour = config.numcolors >= 16 ? 8 : 1;
+    style.fit_texts = config.adapter == DEV_NATIVE;
     // By system, on screens of 16 colours or more: the bright and the dark
     // colour of one hue for each system (odd and even numbers).
     static const int32_t SYSTEM_COLOURS[STYLE_SYSTEM_SLOTS][2] = {

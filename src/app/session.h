@@ -52,7 +52,8 @@ void app_session_free(app_session *s);
 
 // The phases, in the order svplot_main runs them.
 //
-// The option pass over argv (exits for --help and --version).
+// The option pass over argv (exits for --help and --version); a picture of
+// --png, --svg or --pdf that would write over a file of the run is refused.
 void app_phase_options(app_session *s, int argc, char **argv);
 // The file pass: every file of argv loaded (exits when none is), while the
 // geometry files of --elevation or --sky load beside them; the tables of

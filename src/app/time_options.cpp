@@ -1,5 +1,7 @@
 #include "app/time_options.h"
 
+#include "scale/time_ticks.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -36,7 +38,8 @@ bool app_parse_interval(const char *text, double *seconds)
     errno = 0;
     char *end = nullptr;
     const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) || !(v > 0.0))
+    if (end == text || *end != '\0' || errno == ERANGE || !std::isfinite(v) || !(v > 0.0) ||
+        v > TIME_INTERVAL_MAX_S)
         return false;
     *seconds = v;
     return true;

@@ -7,7 +7,7 @@
 // The text uses CR LF line ends, written out explicitly.
 //
 // Sections: the page text; morlen.ps (its checks before a page is added,
-// the lock, and the write that signals cannot cut).
+// the lock, waited for at most 5 s, and the write that signals cannot cut).
 #include "dump/postscript.h"
 
 #include "platform/sink.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -355,6 +356,23 @@ int open_dump_file(bool *created)
     return -1;
 }
 
+// Takes the file's lock, waiting at most LOCK_WAIT for a run that holds it
+// (one stopped while it dumped would hold it for ever).
+bool lock_in_time(int fd)
+{
+    constexpr auto LOCK_WAIT = std::chrono::seconds(5);
+    const auto give_up = std::chrono::steady_clock::now() + LOCK_WAIT;
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+        if (std::chrono::steady_clock::now() >= give_up)
+            return false;
+        ::usleep(10 * 1000);
+    }
+}
+
 } // namespace
 
 int plt_dump_screen(const dev_sink &screen, bool mono)
@@ -367,7 +385,10 @@ int plt_dump_screen(const dev_sink &screen, bool mono)
     }
     // One page at a time: runs dumping into the same file take turns, so
     // that their pages stay whole.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    if (!lock_in_time(fd)) {
+        std::fprintf(stderr, "Could not lock morlen.ps: another run holds it\n");
+        ::close(fd);
+        return -1;
     }
     struct stat st {
     };

@@ -7,9 +7,14 @@
 #include "scale/time_ticks.h"
 #include "scale/transform.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -40,6 +45,34 @@ float minor_length(const plot_box &s)
 time_ticks panel_time_ticks(const plot_file *file)
 {
     return time_axis_ticks(file->data_box.x_low, file->data_box.x_high, plt_time_base(file));
+}
+
+// The last pixel of a text of this extent from first, held within int (a
+// tick far outside the panel has its place saturated).
+int last_pixel(int first, int extent)
+{
+    return static_cast<int>(
+        std::min<long long>(INT_MAX, static_cast<long long>(first) + extent - 1));
+}
+
+// Labels thinned to every k-th one: the smallest k for which each label kept
+// leaves at least gap pixels free before the next one kept. spans holds each
+// label's first and last pixel along the axis, in the ticks' order.
+size_t label_stride(const std::vector<std::pair<int, int>> &spans, int gap)
+{
+    const size_t n = spans.size();
+    for (size_t k = 1; k < n; ++k) {
+        bool apart = true;
+        for (size_t i = k; i < n && apart; i += k) {
+            const auto &a = spans[i - k], &b = spans[i];
+            apart = static_cast<long long>(std::max(a.first, b.first)) -
+                        std::min(a.second, b.second) - 1 >=
+                    gap;
+        }
+        if (apart)
+            return k;
+    }
+    return std::max<size_t>(n, 1);
 }
 
 } // namespace
@@ -91,7 +124,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     });
 }
 
-void plt_axis_labels(gr_canvas &cv, const plot_file *file)
+void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 {
     plt_frame(cv, file);
     const plot_box &s = file->screen_box;
@@ -106,13 +139,9 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     const axis_units &x = file->x_axis;
     float q = unit_ratio(x);
     const char *fmt = label_format(x, format);
-    const auto major_mark = [&](float v, const char *label) {
-        const float col = column_of(t, v);
-        gr_moveto(cv, col, s.y_high);
-        gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
-        const int w = gr_text_width(cv, label);
-        gr_text(cv, trunc32(col - w * 0.5), trunc32(s.y_high + 3.0), label);
-    };
+    // The labels first, so that a fitting screen can thin them; then each
+    // stub with its label, in the order of the ticks.
+    std::vector<std::pair<float, std::string>> marks; // column, label
     tick_run run{};
     const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
@@ -120,15 +149,36 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
         const time_ticks ticks = panel_time_ticks(file);
         for (const time_tick &tick : ticks.ticks)
             if (tick.labelled)
-                major_mark(static_cast<float>(tick.epoch), tick.label.c_str());
+                marks.emplace_back(column_of(t, static_cast<float>(tick.epoch)), tick.label);
         std::snprintf(text, text_size, "%s", time_axis_title(ticks, plt_time_base(file)).c_str());
     } else {
         run = data_ticks(x.major_start, x.major_step, x.major_end, q);
         walk_ticks(run.start, run.step, run.end, [&](float v) {
             print_value(text, fmt, static_cast<double>(v) / q);
             remove_spaces(text);
-            major_mark(v, text);
+            marks.emplace_back(column_of(t, v), text);
         });
+    }
+    // A fitting screen keeps each label within the screen's width.
+    std::vector<std::pair<int, int>> spans;
+    for (const auto &[col, label] : marks) {
+        const int lw = gr_text_width(cv, label.c_str());
+        int left = trunc32(col - lw * 0.5);
+        if (fit)
+            left = std::max(0, std::min(left, gr_screen_width(cv) - lw));
+        spans.emplace_back(left, last_pixel(left, lw));
+    }
+    const size_t x_stride = fit ? label_stride(spans, gr_text_width(cv, " ") / 2) : 1;
+    const int x_label_row = trunc32(s.y_high + 3.0);
+    std::vector<std::pair<int, int>> x_drawn; // the spans of the labels drawn
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const float col = marks[i].first;
+        gr_moveto(cv, col, s.y_high);
+        gr_lineto(cv, col, store(static_cast<double>(s.y_high) + 2.0));
+        if (i % x_stride == 0) {
+            gr_text(cv, spans[i].first, x_label_row, marks[i].second.c_str());
+            x_drawn.push_back(spans[i]);
+        }
     }
 
     // Time title, centred under the panel below the line of labels.
@@ -147,16 +197,34 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file)
     q = unit_ratio(y);
     fmt = label_format(y, format);
     run = data_ticks(y.major_start, y.major_step, y.major_end, q);
+    marks.clear();
+    spans.clear();
+    const int lh = gr_text_height(cv);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
-        const float row = row_of(t, v);
-        gr_moveto(cv, s.x_low, row);
-        gr_lineto(cv, store(static_cast<double>(s.x_low) - 2.0), row);
         print_value(text, fmt, static_cast<double>(v) / q);
         remove_spaces(text);
-        const int lw = gr_text_width(cv, text);
-        const int lh = gr_text_height(cv);
-        gr_text(cv, trunc32(s.x_low - (lw + 3.0)), trunc32(row - lh * 0.5), text);
+        const float row = row_of(t, v);
+        marks.emplace_back(row, text);
+        const int top = trunc32(row - lh * 0.5);
+        spans.emplace_back(top, last_pixel(top, lh));
     });
+    const size_t y_stride = fit ? label_stride(spans, 1) : 1;
+    for (size_t i = 0; i < marks.size(); ++i) {
+        const float row = marks[i].first;
+        gr_moveto(cv, s.x_low, row);
+        gr_lineto(cv, store(static_cast<double>(s.x_low) - 2.0), row);
+        const int lw = gr_text_width(cv, marks[i].second.c_str());
+        const int left = trunc32(s.x_low - (lw + 3.0));
+        // On a fitting screen the lowest label gives way to a time label
+        // that stands at the frame's corner.
+        const bool in_the_way =
+            fit && spans[i].second >= x_label_row && spans[i].first < x_label_row + lh &&
+            std::any_of(x_drawn.begin(), x_drawn.end(), [&](const std::pair<int, int> &x_span) {
+                return x_span.first <= last_pixel(left, lw) && left <= x_span.second;
+            });
+        if (i % y_stride == 0 && !in_the_way)
+            gr_text(cv, left, spans[i].first, marks[i].second.c_str());
+    }
 
     // Distance title, one character per line at the screen's left, the block
     // centred on the panel's middle and then moved down by one line.

@@ -16,12 +16,15 @@ const char VERSION_DATE[] = "12/11/97";
 namespace
 {
 
-// The status line's commands.
-void status_text(char *buffer, size_t size)
+// The status line's commands; when the style fits texts and the line is too
+// wide for the screen, the keys alone.
+void status_text(gr_canvas &cv, const draw_style &style, char *buffer, size_t size)
 {
     std::snprintf(buffer, size,
                   "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
                   VERSION_DATE);
+    if (style.fit_texts && 2 + gr_text_width(cv, buffer) > gr_screen_width(cv) - 1)
+        std::snprintf(buffer, size, "VER %s: N P F L A M D Q", VERSION_DATE);
 }
 
 constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
@@ -113,7 +116,7 @@ void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *fi
 bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text)
 {
     char status[80];
-    status_text(status, sizeof status);
+    status_text(cv, style, status, sizeof status);
     const int w = gr_screen_width(cv), h = gr_text_height(cv);
     const int gap = 2 * gr_text_width(cv, " ");
     const int x = (w - 1) - 2 - gr_text_width(cv, text);
@@ -139,7 +142,7 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
 
     const int h = gr_text_height(cv);
     char status[80];
-    status_text(status, sizeof status);
+    status_text(cv, style, status, sizeof status);
     gr_text(cv, 2, (h_screen - 1) - 2 - h, status);
 
     if (n <= 0)
@@ -190,7 +193,7 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
         file->screen_box.x_low = static_cast<float>(left);
         file->screen_box.y_high = static_cast<float>(bottom);
         file->screen_box.y_low = static_cast<float>(top);
-        plt_axis_labels(cv, file);
+        plt_axis_labels(cv, file, style.fit_texts);
         plt_title(cv, file, style);
         plt_traces(cv, style, file);
     }

@@ -33,6 +33,11 @@ struct draw_style {
     int32_t system_colours[STYLE_SYSTEM_SLOTS][2] = {};
     // A sky plot's colours by the values' magnitude (--sky-abs).
     bool sky_abs = false;
+    // A screen of any size (the native one) fits its texts: the status line
+    // in a shorter form where the whole does not fit, and tick labels that
+    // would overlap thinned to every second, third, ... one. The screens of
+    // the emulated modes are drawn as they always were.
+    bool fit_texts = false;
 };
 
 // The colour of the trace of identity id that is the index-th one on.

@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace compact;
 
@@ -367,13 +370,36 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
 
 // ---- one version of the file -----------------------------------------------
 
-// What tells one version of a file from another: its identity, size and
-// modification time. Unknown for a stream without a descriptor and for
+// What tells one version of a file from another: its identity, size,
+// modification and change times, and a checksum of its start. The change
+// time moves on every write, also when the modification time is put back
+// (as copies that keep times do); the checksum catches a rewrite within one
+// tick of a coarse clock. Unknown for a stream without a descriptor and for
 // anything but a regular file.
 struct file_version {
     bool known;
     struct stat info;
+    uint64_t head_sum;
 };
+
+constexpr size_t HEAD_SUM_BYTES = 16 * 1024;
+
+// FNV-1a of the first bytes of the file: cheap, and enough to tell a start
+// rewritten in place.
+uint64_t head_sum(int fd)
+{
+    char bytes[4096];
+    uint64_t sum = 1469598103934665603ull;
+    for (size_t at = 0; at < HEAD_SUM_BYTES;) {
+        const ssize_t got = ::pread(fd, bytes, sizeof bytes, static_cast<off_t>(at));
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i)
+            sum = (sum ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+        at += static_cast<size_t>(got);
+    }
+    return sum;
+}
 
 file_version version_of(FILE *stream)
 {
@@ -382,7 +408,14 @@ file_version version_of(FILE *stream)
     // Only a regular file has versions: the times of a pipe or a device
     // change as it is written, not as what it reads back changes.
     v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
+    if (v.known)
+        v.head_sum = head_sum(fd);
     return v;
+}
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool same_version(const file_version &a, const file_version &b)
@@ -390,8 +423,28 @@ bool same_version(const file_version &a, const file_version &b)
     if (!a.known || !b.known)
         return a.known == b.known;
     return a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino &&
-           a.info.st_size == b.info.st_size && a.info.st_mtim.tv_sec == b.info.st_mtim.tv_sec &&
-           a.info.st_mtim.tv_nsec == b.info.st_mtim.tv_nsec;
+           a.info.st_size == b.info.st_size && same_time(a.info.st_mtim, b.info.st_mtim) &&
+           same_time(a.info.st_ctim, b.info.st_ctim) && a.head_sum == b.head_sum;
+}
+
+// A stream of its own over the file, at start: a new reading must not take
+// bytes that the stream of the last one holds in its buffer (the header
+// among them) for the file's new bytes.
+FILE *stream_again(FILE *stream, long start)
+{
+    const int fd = ::dup(::fileno(stream));
+    if (fd < 0)
+        return nullptr;
+    FILE *again = ::fdopen(fd, "r");
+    if (again == nullptr) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (std::fseek(again, start, SEEK_SET) != 0) {
+        std::fclose(again);
+        return nullptr;
+    }
+    return again;
 }
 
 // Reads the file, and reads it once more when it changed while it was read
@@ -401,18 +454,22 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
                  io_pieces_probe *probe)
 {
     const long start = std::ftell(stream);
+    FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
-        const file_version before = version_of(stream);
-        const int result = read_once<Fast>(path, stream, file, options, probe);
-        if (same_version(before, version_of(stream)))
+        const file_version before = version_of(reading);
+        const int result = read_once<Fast>(path, reading, file, options, probe);
+        const bool same = same_version(before, version_of(reading));
+        if (reading != stream)
+            std::fclose(reading);
+        if (same)
             return result;
         io_free_traces(file);
         *file = plot_file{};
-        if (attempt == 1 || start < 0 || std::fseek(stream, start, SEEK_SET) != 0) {
+        reading = attempt == 0 && start >= 0 ? stream_again(stream, start) : nullptr;
+        if (reading == nullptr) {
             io_warn("File '%s' changed while it was read, skipped\n", path);
             return -1;
         }
-        std::clearerr(stream);
         io_warn("File '%s' changed while it was read, reading it again\n", path);
     }
 }

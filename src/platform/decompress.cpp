@@ -14,6 +14,13 @@ namespace
 
 constexpr size_t CHUNK = 256 * 1024;
 
+// What a sink that takes no more stands for.
+unpack_status stopped(const text_sink *out)
+{
+    return out->now == text_sink::state::no_memory ? unpack_status::no_memory
+                                                   : unpack_status::stopped;
+}
+
 // One read of up to n bytes, retried when a signal cuts it; -1 on an error.
 ssize_t read_some(int fd, unsigned char *into, size_t n)
 {
@@ -24,7 +31,24 @@ ssize_t read_some(int fd, unsigned char *into, size_t n)
     }
 }
 
-unpack_status unpack_gzip(int in, int out)
+// The rest of the input after a gzip member that begins with a zero byte:
+// sound when it holds zero bytes only, to its end.
+unpack_status only_zeros(int in, const unsigned char *held, size_t n, unsigned char *buffer,
+                         size_t size)
+{
+    for (;;) {
+        for (size_t i = 0; i < n; ++i)
+            if (held[i] != 0)
+                return unpack_status::corrupt;
+        const ssize_t got = read_some(in, buffer, size);
+        if (got <= 0)
+            return got == 0 ? unpack_status::ok : unpack_status::corrupt;
+        held = buffer;
+        n = static_cast<size_t>(got);
+    }
+}
+
+unpack_status unpack_gzip(int in, text_sink *out)
 {
     std::vector<unsigned char> input(CHUNK), output(CHUNK);
     z_stream z{};
@@ -48,6 +72,13 @@ unpack_status unpack_gzip(int in, int out)
             z.next_in = input.data();
             z.avail_in = static_cast<uInt>(got);
         }
+        // Zero bytes after the last member are padding (as of a tape
+        // block), which gzip itself reads past; anything else there must
+        // begin a member.
+        if (!member_open && z.avail_in > 0 && z.next_in[0] == 0) {
+            result = only_zeros(in, z.next_in, z.avail_in, input.data(), input.size());
+            break;
+        }
         member_open = true;
         z.next_out = output.data();
         z.avail_out = static_cast<uInt>(output.size());
@@ -60,8 +91,8 @@ unpack_status unpack_gzip(int in, int out)
             break; // Z_DATA_ERROR: bad data or a wrong check sum
         output_full = z.avail_out == 0;
         const size_t made = output.size() - z.avail_out;
-        if (made > 0 && !write_all(out, output.data(), made)) {
-            result = unpack_status::no_memory;
+        if (made > 0 && !text_put(out, output.data(), made)) {
+            result = stopped(out);
             break;
         }
         if (rc == Z_STREAM_END) {
@@ -75,11 +106,15 @@ unpack_status unpack_gzip(int in, int out)
     return result;
 }
 
-unpack_status unpack_zstd(int in, int out)
+unpack_status unpack_zstd(int in, text_sink *out)
 {
     ZSTD_DCtx *z = ZSTD_createDCtx();
     if (z == nullptr)
         return unpack_status::no_memory;
+    // Frames made with a long window (zstd --long, up to 2 GiB) are read as
+    // the zstd tool reads them; the window is allocated only as the frame
+    // asks for it.
+    ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 31);
     std::vector<unsigned char> input(ZSTD_DStreamInSize()), output(ZSTD_DStreamOutSize());
     unpack_status result = unpack_status::corrupt;
     size_t last = 0; // 0 once a frame has ended and nothing of the next is read
@@ -102,8 +137,8 @@ unpack_status unpack_zstd(int in, int out)
                 if (ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
                     result = unpack_status::no_memory;
                 failed = true;
-            } else if (to.pos > 0 && !write_all(out, output.data(), to.pos)) {
-                result = unpack_status::no_memory;
+            } else if (to.pos > 0 && !text_put(out, output.data(), to.pos)) {
+                result = stopped(out);
                 failed = true;
             }
             output_full = to.pos == to.size;
@@ -131,7 +166,48 @@ const char *packing_name(packing kind)
     return kind == packing::zstd ? "zstd" : "gzip";
 }
 
-unpack_status unpack_file(packing kind, int in, int out)
+unpack_status unpack_file(packing kind, int in, text_sink *out)
 {
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
+}
+
+bool text_put(text_sink *sink, const void *data, size_t n)
+{
+    if (sink->now != text_sink::state::taking)
+        return false;
+    const auto *p = static_cast<const unsigned char *>(data);
+    // The first line must be COMPACT, COMPACT2 or COMPACT3 (a carriage
+    // return is dropped, as the reader drops it): the first byte that differs
+    // tells. head counts the bytes of "COMPACT" matched, then 8 once the line
+    // has ended, 9 after its 2 or 3.
+    static const char name[] = "COMPACT";
+    size_t take = n;
+    for (size_t i = 0; i < n && sink->head != 8; ++i) {
+        const unsigned char c = p[i];
+        if (c == '\r')
+            continue;
+        int next = -1;
+        if (sink->head < 7)
+            next = c == static_cast<unsigned char>(name[sink->head]) ? sink->head + 1 : -1;
+        else if (c == '\n')
+            next = 8;
+        else if (sink->head == 7 && (c == '2' || c == '3'))
+            next = 9;
+        if (next < 0) {
+            sink->now = text_sink::state::not_compact;
+            take = i + 1;
+            break;
+        }
+        sink->head = next;
+    }
+    if (static_cast<long long>(take) > sink->limit - sink->written) {
+        sink->now = text_sink::state::too_large;
+        return false;
+    }
+    if (!write_all(sink->fd, p, take)) {
+        sink->now = text_sink::state::no_memory;
+        return false;
+    }
+    sink->written += static_cast<long long>(take);
+    return sink->now == text_sink::state::taking;
 }

@@ -10,7 +10,28 @@ enum class unpack_status {
     ok,
     corrupt,   // not valid data of its kind, a wrong check sum, or cut short
     no_memory, // the output or the decompressor's state could not be had
+    stopped,   // the text's sink took no more (see text_sink)
 };
+
+// Where decompressed or piped text goes: a descriptor, with a bound on the
+// text's length, and a look at its first bytes as they come, so that a text
+// that cannot begin a COMPACT file is not read further.
+struct text_sink {
+    enum class state { taking, not_compact, too_large, no_memory };
+    int fd = -1;
+    long long limit = 0;   // the most bytes it takes
+    long long written = 0; // bytes taken so far
+    // The first line matched so far: the bytes of "COMPACT", 9 after its 2
+    // or 3, 8 once the line has ended.
+    int head = 0;
+    state now = state::taking;
+};
+
+// Appends n bytes of text to the sink. False once it takes no more: the text
+// went past its limit (nothing past it is written), its first line is none of
+// COMPACT, COMPACT2 and COMPACT3 (what came up to the byte that tells is written, for the
+// reader to report), or the descriptor could not take it.
+bool text_put(text_sink *sink, const void *data, size_t n);
 
 // The packing that the first n bytes of a file announce: gzip (1f 8b),
 // zstd (28 b5 2f fd) or none. The name does not count.
@@ -21,5 +42,6 @@ const char *packing_name(packing kind);
 
 // Reads in from its current position to its end and writes what it holds,
 // decompressed, to out. Several gzip members or zstd frames one after the
-// other make one text, as the command-line tools read them.
-unpack_status unpack_file(packing kind, int in, int out);
+// other make one text, as the command-line tools read them; so do zero bytes
+// after the last gzip member, and zstd frames of windows up to 2 GiB.
+unpack_status unpack_file(packing kind, int in, text_sink *out);

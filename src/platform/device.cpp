@@ -194,7 +194,7 @@ int dev_set_video_mode(int mode)
     dev_state.mode = m;
     dev_state.width = width;
     dev_state.height = height;
-    dev_state.font_scale = m == &NATIVE ? dev_native_font_scale(height) : 1;
+    dev_state.font_scale = m == &NATIVE ? dev_native_font_scale(width, height) : 1;
     set_pixels(static_cast<size_t>(width) * height);
     dev_state.colour = m->colours - 1; // a new mode draws in its highest colour
     dev_state.pos_x = dev_state.pos_y = 0;
@@ -209,9 +209,11 @@ void dev_set_native_size(int width, int height)
     dev_state.native_height = std::clamp(height, DEV_NATIVE_MIN_HEIGHT, DEV_NATIVE_MAX_SIZE);
 }
 
-int dev_native_font_scale(int height)
+int dev_native_font_scale(int width, int height)
 {
-    return height / 600 + 1;
+    // 70 cells of 8 pixels: the status line and its margins at every scale.
+    constexpr int COLUMNS = 70 * 8;
+    return std::max(1, std::min(height / 600 + 1, width / COLUMNS));
 }
 
 int dev_window_size(int *width, int *height)

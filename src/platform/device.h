@@ -32,7 +32,9 @@ enum dev_monitor : int16_t {
 constexpr int DEV_DEFAULT_MODE = -1;
 // The native mode: 16 colours as in mode 18, at the size given by
 // dev_set_native_size (or the window's size), with the 8x8 font drawn at a
-// whole scale from the screen's height: 1 below 600 rows, 2 below 1200, ...
+// whole scale from the screen's height: 1 below 600 rows, 2 below 1200, ...,
+// but never so large that a line of 70 characters (the status line) would
+// not fit across the screen.
 constexpr int DEV_NATIVE_MODE = 20;
 constexpr int DEV_NATIVE_MIN_WIDTH = 320;
 constexpr int DEV_NATIVE_MIN_HEIGHT = 200;
@@ -70,8 +72,8 @@ int dev_set_video_mode(int mode);
 // The size of the native screen (each side held within 320x200 to 8192x8192;
 // 1280x960 until set). Takes effect when the native mode is next set.
 void dev_set_native_size(int width, int height);
-// The scale of the 8x8 font for a native screen of this many rows.
-int dev_native_font_scale(int height);
+// The scale of the 8x8 font for a native screen of this size.
+int dev_native_font_scale(int width, int height);
 // The window's drawable size in pixels; 0 when no window is open.
 int dev_window_size(int *width, int *height);
 // Palette entries 0 to 15; does nothing in modes 4, 11 and 15. Non-zero on success.

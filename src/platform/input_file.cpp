@@ -2,10 +2,16 @@
 
 #include "platform/write_all.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,16 +20,25 @@ namespace
 {
 
 // What a copy into memory ended with.
-enum class copy_status { ok, empty, failed, no_memory };
+enum class copy_status { ok, empty, failed, no_memory, too_large };
 
 // How long a named pipe with no writer yet is given to get one: a writer
 // that was waiting for a reader takes a moment to count as one.
 constexpr int WRITER_GRACE_MS = 1000;
 
+// Whether the first n bytes of a stream begin as compressed data does (or
+// may, when there are too few to tell).
+bool might_be_packed(const unsigned char *head, size_t n)
+{
+    static const unsigned char gzip[] = {0x1f, 0x8b}, zstd[] = {0x28, 0xb5, 0x2f, 0xfd};
+    return std::memcmp(head, gzip, std::min(n, sizeof gzip)) == 0 ||
+           std::memcmp(head, zstd, std::min(n, sizeof zstd)) == 0;
+}
+
 // Copies all that the non-blocking descriptor in gives into out, waiting
 // for more while a writer holds it open. A pipe that gives nothing at all
 // (no writer within the grace, or one that wrote nothing) is empty.
-copy_status copy_stream(int in, int out)
+copy_status copy_stream(int in, text_sink *out)
 {
     std::vector<unsigned char> chunk(256 * 1024);
     bool any = false;
@@ -31,9 +46,16 @@ copy_status copy_stream(int in, int out)
     for (;;) {
         const ssize_t got = ::read(in, chunk.data(), chunk.size());
         if (got > 0) {
+            // Compressed data in a pipe is looked at once decompressed.
+            if (!any && might_be_packed(chunk.data(), static_cast<size_t>(got)))
+                out->head = 8;
             any = true;
-            if (!write_all(out, chunk.data(), static_cast<size_t>(got)))
-                return copy_status::no_memory;
+            if (!text_put(out, chunk.data(), static_cast<size_t>(got))) {
+                if (out->now == text_sink::state::not_compact)
+                    return copy_status::ok; // the reader says what is wrong
+                return out->now == text_sink::state::too_large ? copy_status::too_large
+                                                               : copy_status::no_memory;
+            }
         } else if (got == 0) {
             if (any || waited)
                 return any ? copy_status::ok : copy_status::empty;
@@ -70,7 +92,7 @@ int memory_file()
 
 // A seekable file from its start: decompressed into memory when its first
 // bytes say it is compressed, else as it is. Takes over fd.
-input_file open_seekable(int fd)
+input_file open_seekable(int fd, long long limit)
 {
     input_file result;
     unsigned char head[4] = {};
@@ -88,13 +110,23 @@ input_file open_seekable(int fd)
         result.status = input_status::no_memory;
         return result;
     }
-    const unpack_status unpacked =
-        ::lseek(fd, 0, SEEK_SET) == 0 ? unpack_file(result.kind, fd, text) : unpack_status::corrupt;
+    text_sink sink;
+    sink.fd = text;
+    sink.limit = limit;
+    const unpack_status unpacked = ::lseek(fd, 0, SEEK_SET) == 0
+                                       ? unpack_file(result.kind, fd, &sink)
+                                       : unpack_status::corrupt;
     ::close(fd);
-    if (unpacked != unpack_status::ok) {
+    // A text that stopped at a first line that is no COMPACT line is handed
+    // on as far as it came, for the reader to reject.
+    const bool usable =
+        unpacked == unpack_status::ok ||
+        (unpacked == unpack_status::stopped && sink.now == text_sink::state::not_compact);
+    if (!usable) {
         ::close(text);
-        result.status =
-            unpacked == unpack_status::no_memory ? input_status::no_memory : input_status::corrupt;
+        result.status = unpacked == unpack_status::no_memory ? input_status::no_memory
+                        : unpacked == unpack_status::stopped ? input_status::too_large
+                                                             : input_status::corrupt;
         return result;
     }
     result.stream = stream_from_start(text);
@@ -104,7 +136,7 @@ input_file open_seekable(int fd)
 
 } // namespace
 
-input_file platform_open_input(const char *path)
+input_file platform_open_input(const char *path, long long limit)
 {
     input_file result;
     // Non-blocking, so that a pipe without a writer is not waited for.
@@ -125,18 +157,83 @@ input_file platform_open_input(const char *path)
             result.status = input_status::no_memory;
             return result;
         }
-        const copy_status copied = copy_stream(fd, copy);
+        text_sink sink;
+        sink.fd = copy;
+        sink.limit = limit;
+        const copy_status copied = copy_stream(fd, &sink);
         ::close(fd);
         if (copied != copy_status::ok) {
             ::close(copy);
             if (copied == copy_status::no_memory)
                 result.status = input_status::no_memory;
+            if (copied == copy_status::too_large)
+                result.status = input_status::too_large;
             return result;
         }
-        return open_seekable(copy);
+        return open_seekable(copy, limit);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return open_seekable(fd);
+    return open_seekable(fd, limit);
+}
+
+namespace
+{
+
+// A byte count written as digits, with K, M or G (powers of 1024) after
+// them; 0 when it is no such count or is 0.
+long long parse_bytes(const char *text)
+{
+    long long n = 0;
+    const char *p = text;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (n > (LLONG_MAX - 9) / 10)
+            return 0;
+        n = n * 10 + (*p - '0');
+    }
+    if (p == text)
+        return 0;
+    int shift = 0;
+    if (*p == 'K' || *p == 'k')
+        shift = 10;
+    else if (*p == 'M' || *p == 'm')
+        shift = 20;
+    else if (*p == 'G' || *p == 'g')
+        shift = 30;
+    if (shift > 0)
+        ++p;
+    if (*p != '\0' || n > (LLONG_MAX >> shift))
+        return 0;
+    return n << shift;
+}
+
+long long memory_may_use()
+{
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long page = ::sysconf(_SC_PAGESIZE);
+    long long limit = pages > 0 && page > 0 ? static_cast<long long>(pages) * page : LLONG_MAX;
+    rlimit as{};
+    if (::getrlimit(RLIMIT_AS, &as) == 0 && as.rlim_cur != RLIM_INFINITY &&
+        as.rlim_cur < static_cast<rlim_t>(limit))
+        limit = static_cast<long long>(as.rlim_cur);
+    return limit;
+}
+
+} // namespace
+
+long long platform_input_limit()
+{
+    const long long may_use = memory_may_use();
+    const char *v = std::getenv("SVPLOT_MAX_INPUT");
+    if (v == nullptr)
+        return may_use;
+    const long long n = parse_bytes(v);
+    if (n > 0)
+        return n;
+    std::fprintf(stderr,
+                 "SVPLOT_MAX_INPUT must be a number of bytes (K, M or G after it allowed); "
+                 "using %lld\n",
+                 may_use);
+    return may_use;
 }

@@ -12,6 +12,7 @@ enum class input_status {
     cannot_open, // missing, unreadable, a directory or socket, a pipe with nothing in it
     corrupt,     // compressed data that is damaged or cut short
     no_memory,   // the text does not fit in memory
+    too_large,   // decompressed or piped text longer than the input limit
 };
 
 struct input_file {
@@ -20,4 +21,14 @@ struct input_file {
     packing kind = packing::none; // the compression found, if any
 };
 
-input_file platform_open_input(const char *path);
+// Opens path. Decompressed or piped text is kept in memory up to limit
+// bytes (too_large past it), and is read no further than its first bytes
+// when they cannot begin a COMPACT file (the stream then holds those bytes,
+// which the reader rejects as it rejects such a file).
+input_file platform_open_input(const char *path, long long limit);
+
+// The input limit of the run: SVPLOT_MAX_INPUT (bytes, or with a K, M or G
+// after them), else the memory the process may use: the smaller of its
+// address-space limit and the physical memory. A bad setting is reported in
+// one line on standard error and the default used.
+long long platform_input_limit();

@@ -10,6 +10,7 @@
 #include "platform/font.h"
 
 #include "platform/picture_backends.h"
+#include "platform/replace_file.h"
 
 #include <zlib.h>
 
@@ -27,36 +28,12 @@
 
 bool pic_write_file(const char *path, const std::string &bytes, std::string *error)
 {
-    auto fail = [&](int err) {
-        *error = std::string("Could not write ") + path + ": " + std::strerror(err);
-        return false;
-    };
-    const int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail(errno);
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            err = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    struct stat st {
-    };
-    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    if (::close(fd) != 0 && err == 0)
-        err = errno;
+    const int err = platform_replace_file(path, bytes);
     if (err == 0)
         return true;
-    // A picture cut short is worth nothing; a device or a pipe is not ours to remove.
-    if (regular)
-        ::unlink(path);
-    return fail(err);
+    *error = std::string("Could not write ") + path + ": " +
+             (err == ENXIO ? "not a regular file" : std::strerror(err));
+    return false;
 }
 
 // ---------------------------------------------------------------- PNG

@@ -56,6 +56,7 @@ dev_sink pic_vector_sink(pic_vector *picture);
 bool pic_vector_end(pic_vector *picture, const char *path, std::string *error);
 
 // The file's bytes written whole to path, as the pictures are: the reason of a
-// failure in *error ("Could not write PATH: reason"); a file cut short is
-// removed (only a regular file, never a device or a folder).
+// failure in *error ("Could not write PATH: reason"). The file is replaced
+// whole (platform/replace_file.h): a failure leaves path as it was, and a
+// device, pipe or folder of that name is never opened.
 bool pic_write_file(const char *path, const std::string &bytes, std::string *error);

@@ -70,6 +70,8 @@ double time_major_step(double span_s, double *minor_s)
 
 std::string time_label(double seconds, bool with_seconds)
 {
+    if (!(std::fabs(seconds) < TIME_LABEL_MAX_S))
+        return "?";
     // Labels stand on whole seconds; rounding keeps 59.9999 from showing 00.
     long long s = std::llround(seconds);
     const char *sign = "";
@@ -102,7 +104,8 @@ time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base)
     if (t_low > t_high)
         std::swap(t_low, t_high);
     const double span = t_high - t_low;
-    if (!std::isfinite(t_low) || !std::isfinite(t_high) || !(span > 0.0))
+    if (!(std::fabs(t_low) < TIME_LABEL_MAX_S) || !(std::fabs(t_high) < TIME_LABEL_MAX_S) ||
+        !(span > 0.0))
         return out;
 
     double minor = 0.0;

@@ -35,6 +35,14 @@ struct time_ticks {
     std::vector<time_tick> ticks;       // ascending; minor and major mixed
 };
 
+// The longest interval between epochs that the time axis takes: with it the
+// times of any file (at most 2^24 epochs apart, as epochs are single
+// precision) stay far inside what the labels and tick counts can hold.
+constexpr double TIME_INTERVAL_MAX_S = 1e9;
+// Times at or beyond this many seconds from midnight get no ticks, and "?"
+// as their label: their whole seconds would not fit a 64-bit count.
+constexpr double TIME_LABEL_MAX_S = 1e17;
+
 bool time_base_on(const time_base &base);
 // Seconds after midnight of the epoch, and the epoch of a time.
 double time_of_epoch(const time_base &base, double epoch);

@@ -14,6 +14,7 @@
 #include "app/stats_table.h"
 #include "io/gps_time.h"
 #include "io/plot_data.h"
+#include "platform/input_file.h"
 #include "platform/write_all.h"
 #include "scale/stats.h"
 #include "scale/time_ticks.h"
@@ -505,7 +506,8 @@ int main(int argc, char **argv)
     run_flags flags{};
     app_settings settings;
     app_option_pass(argc, argv, &flags, &settings);
-    app_load_files(argc, argv, &list, flags.view, settings);
+    const long long input_limit = platform_input_limit();
+    app_load_files(argc, argv, &list, flags.view, settings, input_limit);
 
     // --stats: the numbers of the series as loaded; with --elevation the
     // bands of the points placed against it (the traces stay as loaded).
@@ -514,7 +516,7 @@ int main(int argc, char **argv)
         geometry_options g;
         g.elevation = flags.geometry.elevation;
         geometry_files files;
-        app_start_geometry(g, flags.view, &files);
+        app_start_geometry(g, flags.view, input_limit, &files);
         placement_store store;
         placement_plan plan;
         if (app_prepare_placement(list, &files, &store, &plan) != placement_kind::none) {

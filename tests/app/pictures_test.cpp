@@ -390,7 +390,8 @@ TEST_F(run_fixture, ZoomedKeyEPdfHasTheScreensRangeNote)
 }
 
 // Files that cannot be written: one line each on standard error naming the
-// file and the reason; the other pictures, the dump and the run go on.
+// file and the reason (a device is not opened at all); the other pictures,
+// the dump and the run go on.
 TEST_F(run_fixture, WriteFailuresAreReportedAndTheRunGoesOn)
 {
     ASSERT_EQ(::mkdir((dir + "/folder.svg").c_str(), 0755), 0);
@@ -398,7 +399,7 @@ TEST_F(run_fixture, WriteFailuresAreReportedAndTheRunGoesOn)
                                      "--pdf", "no/such/dir.pdf", "a.cmp"},
                                     "vga");
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "Could not write /dev/full: No space left on device\n"
+    EXPECT_EQ(r.err, "Could not write /dev/full: not a regular file\n"
                      "Could not write folder.svg: Is a directory\n"
                      "Could not write no/such/dir.pdf: No such file or directory\n");
     EXPECT_NE(r.out.find("Version date: 12/11/97\n"), std::string::npos);

@@ -151,9 +151,9 @@ TEST(Usage, VersionIsThreeNumbersAndTheUsageNamesItsParts)
     }
     EXPECT_EQ(numbers, 3) << SVPLOT_VERSION;
     const std::string usage = APP_USAGE_TEXT;
-    for (const char *part :
-         {"Usage: svplot [options] file...", "Keys:", "Environment:", "SVPLOT_ADAPTER",
-          "SVPLOT_THREADS", "SVPLOT_TRACE", "Exit statuses:", "255", "README", "man svplot"})
+    for (const char *part : {"Usage: svplot [options] file...", "Keys:", "Environment:",
+                             "SVPLOT_ADAPTER", "SVPLOT_THREADS", "SVPLOT_TRACE", "SVPLOT_MAX_INPUT",
+                             "Exit statuses:", "255", "README", "man svplot"})
         EXPECT_NE(usage.find(part), std::string::npos) << part;
 }
 

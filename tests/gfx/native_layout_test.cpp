@@ -122,7 +122,8 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
     struct size_case {
         int w, h, scale;
     };
-    const size_case sizes[] = {{320, 200, 1}, {1280, 960, 2}, {1920, 1080, 2}, {3840, 2160, 4}};
+    const size_case sizes[] = {{320, 200, 1},   {1000, 700, 1},  {1280, 960, 2},
+                               {1920, 1080, 2}, {3840, 2160, 4}, {1000, 2400, 1}};
     for (const size_case &c : sizes) {
         for (int files : {1, 3}) {
             // Three panels on 200 rows leave the distance titles no room, on
@@ -150,7 +151,9 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
             recorder r;
             const dev_sink sink = recording_sink(&r);
             gr_canvas cv = gr_make_canvas(&sink);
-            const draw_style style = test_style();
+            // The native screen fits its texts, the status line too.
+            draw_style style = test_style();
+            style.fit_texts = true;
             plt_draw_all(cv, style, list.data());
             plt_marks(cv, style, list.data());
 
@@ -158,10 +161,7 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
             ASSERT_FALSE(r.texts.empty());
             for (const text_box &t : r.texts) {
                 EXPECT_EQ(t.y1 - t.y0 + 1, fh) << t.text;
-                // The status line is wider than a 320-pixel screen, as in the
-                // 320x200 modes: it is cut at the right edge there.
-                const int right = t.text.substr(0, 4) == "VER " && c.w < 600 ? t.x0 : t.x1;
-                EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && right < c.w && t.y1 < c.h)
+                EXPECT_TRUE(t.x0 >= 0 && t.y0 >= 0 && t.x1 < c.w && t.y1 < c.h)
                     << "'" << t.text << "' at " << t.x0 << "," << t.y0 << " to " << t.x1 << ","
                     << t.y1;
             }
@@ -200,6 +200,14 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
                             << mine->text << " and " << t.text;
                 row = time->y1 + 1;
             }
+            // No two texts of more than a character overlap (marks and the
+            // letters of the distance title stand where the data put them).
+            for (size_t i = 0; i < r.texts.size(); ++i)
+                for (size_t j = i + 1; j < r.texts.size(); ++j)
+                    if (r.texts[i].text.size() > 1 && r.texts[j].text.size() > 1) {
+                        EXPECT_FALSE(overlap(r.texts[i], r.texts[j]))
+                            << r.texts[i].text << " and " << r.texts[j].text;
+                    }
         }
     }
     dev_set_video_mode(DEV_DEFAULT_MODE);

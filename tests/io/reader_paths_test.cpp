@@ -661,36 +661,27 @@ TEST(ReaderPaths, PiecesOfAFileChangedBetweenPasses)
     const struct {
         const char *what;
         const std::string &second;
-        int stored_in;
     } cases[] = {
-        {"values changed", values_changed, 4},
-        {"records added", longer, 1},
-        {"cut short", shorter, 1},
-        {"a value line emptied", emptied, 4},
+        {"values changed", values_changed},
+        {"records added", longer},
+        {"cut short", shorter},
+        {"a value line emptied", emptied},
     };
     for (const auto &c : cases) {
         read_outcome split, whole;
         int stored_in = 0;
-        // The worst case: the file keeps its modification time.
+        // The worst case: the file keeps its modification time (and, in the
+        // first and last case, its size). Its change time tells all the
+        // same: the file is read again, and the data are those of the new
+        // text, read from its first line.
         read_rewritten(&split, first, rewrite{nullptr, {&c.second, &first}, 1, true, 0},
                        &stored_in);
-        if (c.second.size() == first.size()) {
-            // Nothing tells the versions apart: the data end as the one-piece
-            // reading leaves them (a stream without a descriptor is read in
-            // one piece).
-            read_changing(&whole, changing{first, c.second, nullptr, 0}, io_rdfl);
-            EXPECT_EQ(difference(split, whole), "") << c.what;
-            EXPECT_EQ(stored_in, c.stored_in) << c.what;
-        } else {
-            // The size tells: the file is read again, and the data are those
-            // of the new text.
-            read_text(&whole, c.second, 1, 1, "changing");
-            EXPECT_EQ(difference(split, whole, false), "") << c.what;
-            EXPECT_EQ(split.err, "File 'changing' changed while it was read, reading it again\n")
-                << c.what;
-            EXPECT_TRUE(split.out.ends_with(whole.out)) << c.what;
-            EXPECT_EQ(stored_in, 4) << c.what;
-        }
+        read_text(&whole, c.second, 1, 1, "changing");
+        EXPECT_EQ(difference(split, whole, false), "") << c.what;
+        EXPECT_EQ(split.err, "File 'changing' changed while it was read, reading it again\n")
+            << c.what;
+        EXPECT_TRUE(split.out.ends_with(whole.out)) << c.what;
+        EXPECT_EQ(stored_in, 4) << c.what;
     }
 }
 
@@ -724,16 +715,14 @@ TEST(ReaderPaths, FileChangedUnderTheReaderIsReadAgainOrSkipped)
     EXPECT_TRUE(skipped.err.ends_with("File 'changing' changed while it was read, skipped\n"))
         << skipped.err;
 
-    // The same rewrite that nothing tells (same size and time): the letters
-    // are never decoded as the digits "123456"; the data are those of a
-    // reading of the changing bytes.
-    read_outcome unseen, reference;
+    // The same rewrite with the size and modification time kept: the change
+    // time tells, and the file is read again.
+    read_outcome unseen;
     read_rewritten(&unseen, digits_only, rewrite{nullptr, {&letters, &digits_only}, 1, true, 0},
                    &stored_in);
-    read_changing(&reference, changing{digits_only, letters, nullptr, 0}, io_rdfl_reference);
     ASSERT_EQ(unseen.result, 1);
-    EXPECT_EQ(unseen.ys(0)[150], 0.0f);
-    EXPECT_EQ(difference(unseen, reference, false), "");
+    EXPECT_EQ(unseen.err, "File 'changing' changed while it was read, reading it again\n");
+    EXPECT_EQ(difference(unseen, of_letters, false), "");
 }
 
 } // namespace

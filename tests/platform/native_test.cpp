@@ -89,19 +89,24 @@ TEST_F(NativeTest, ColoursAreThoseOfVga)
     EXPECT_EQ(dev_get_color(), 1);    // masked to 16 colours
 }
 
-TEST_F(NativeTest, FontScaleFollowsTheHeight)
+// The height sets the scale, as far as a line of 70 characters still fits
+// across the screen.
+TEST_F(NativeTest, FontScaleFollowsTheHeightWithinTheWidth)
 {
     struct scale_case {
-        int h;
+        int w, h;
         int scale;
     };
-    const scale_case cases[] = {{200, 1},  {599, 1},  {600, 2},  {1080, 2},
-                                {1199, 2}, {1200, 3}, {2160, 4}, {8192, 14}};
+    const scale_case cases[] = {{8192, 200, 1},  {8192, 599, 1},  {8192, 600, 2},  {8192, 1080, 2},
+                                {8192, 1199, 2}, {8192, 1200, 3}, {8192, 2160, 4}, {8192, 8192, 14},
+                                {320, 8192, 1},  {640, 1200, 1},  {1000, 700, 1},  {1119, 960, 1},
+                                {1120, 960, 2},  {1280, 960, 2},  {1920, 2160, 3}};
     for (const scale_case &c : cases) {
-        EXPECT_EQ(dev_native_font_scale(c.h), c.scale) << c.h;
-        native(640, c.h);
-        EXPECT_EQ(dev_font_height(), 8 * c.scale) << c.h;
-        EXPECT_EQ(dev_text_extent("abc"), 3 * 8 * c.scale) << c.h;
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_EQ(dev_native_font_scale(c.w, c.h), c.scale);
+        native(c.w, c.h);
+        EXPECT_EQ(dev_font_height(), 8 * c.scale);
+        EXPECT_EQ(dev_text_extent("abc"), 3 * 8 * c.scale);
     }
     // The emulated modes keep the plain font.
     ASSERT_NE(dev_set_video_mode(18), 0);
@@ -114,7 +119,7 @@ TEST_F(NativeTest, FontScaleFollowsTheHeight)
 TEST_F(NativeTest, TextIsTheFontScaledUp)
 {
     const int s = 3;
-    const dev_videoconfig vc = native(400, 1200);
+    const dev_videoconfig vc = native(1800, 1200);
     ASSERT_EQ(dev_font_height(), 8 * s);
     dev_set_color(5);
     dev_moveto(10, 20);
@@ -157,7 +162,7 @@ TEST_F(NativeTest, TextIsTheFontScaledUp)
 
 TEST_F(NativeTest, TextModeAfterNativeHasThePlainFont)
 {
-    native(640, 1200);
+    native(1800, 1200);
     ASSERT_EQ(dev_font_height(), 24);
     dev_set_video_mode(DEV_DEFAULT_MODE);
     EXPECT_EQ(dev_font_height(), 8);

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <random>
 #include <sstream>
 #include <sys/resource.h>
@@ -422,7 +424,8 @@ TEST_F(PictureTest, PointsOnOnePixelAreNotWrittenAgain)
 }
 
 // A file that cannot be written is reported in one line naming it and the
-// reason; nothing is left of a picture cut short; a device is left alone.
+// reason; nothing is left of a picture cut short, and a file it was to
+// replace keeps what it held; a device is never opened.
 TEST_F(PictureTest, WriteErrorsAreReportedAndLeaveNoPartFile)
 {
     ASSERT_EQ(::mkdir((dir + "/folder.png").c_str(), 0755), 0);
@@ -433,7 +436,7 @@ TEST_F(PictureTest, WriteErrorsAreReportedAndLeaveNoPartFile)
     const error_case cases[] = {
         {dir + "/folder.png", "Is a directory"},
         {dir + "/missing/x.png", "No such file or directory"},
-        {"/dev/full", "No space left on device"},
+        {"/dev/full", "not a regular file"},
     };
     const uint8_t pixels[4] = {0, 1, 1, 0};
     const uint8_t rgb[2][3] = {{0, 0, 0}, {255, 255, 255}};
@@ -476,7 +479,10 @@ TEST_F(PictureTest, WriteErrorsAreReportedAndLeaveNoPartFile)
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_FALSE(file_exists(cut));
+    EXPECT_EQ(read_file(cut), "an older picture");
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        EXPECT_TRUE(e.path().filename() == "cut.png" || e.path().filename() == "folder.png")
+            << e.path() << " left behind";
 }
 
 // Boxes of one colour that overlap are filled in their overlap too.
