@@ -90,9 +90,29 @@ void apply_picture(const char *name, const char *value, const char **file)
         *file = value;
 }
 
+// --SIZE: only the native screen has a size to choose.
+void apply_size(const char *value, run_flags *flags)
+{
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    int w = 0, h = 0;
+    if (config.adapter != DEV_NATIVE) {
+        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
+    } else if (value == nullptr) {
+        std::printf("--SIZE needs a value, value unchanged\n");
+    } else if (!app_parse_size(value, &w, &h)) {
+        std::printf("--SIZE value of %s is bad, value unchanged\n", value);
+    } else {
+        flags->size_w = w;
+        flags->size_h = h;
+    }
+}
+
+} // namespace
+
 // A size written WxH (or WXH): two whole numbers in decimal, nothing else,
 // each within the native screen's limits.
-bool parse_size(const char *text, int *w, int *h)
+bool app_parse_size(const char *text, int *w, int *h)
 {
     long side[2] = {0, 0};
     const char *p = text;
@@ -114,52 +134,33 @@ bool parse_size(const char *text, int *w, int *h)
     return true;
 }
 
-// --SIZE: only the native screen has a size to choose.
-void apply_size(const char *value, run_flags *flags)
-{
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    int w = 0, h = 0;
-    if (config.adapter != DEV_NATIVE) {
-        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
-    } else if (value == nullptr) {
-        std::printf("--SIZE needs a value, value unchanged\n");
-    } else if (!parse_size(value, &w, &h)) {
-        std::printf("--SIZE value of %s is bad, value unchanged\n", value);
-    } else {
-        flags->size_w = w;
-        flags->size_h = h;
-    }
-}
-
-} // namespace
-
 // A new option gets an entry here, a branch in app_option_pass and a line in
 // the usage text (app/usage.cpp).
 const app_option APP_OPTIONS[] = {
-    {"-S", true},          // smoothing count
-    {"-D", true},          // decimation count
-    {"-MONO", false},      // one colour
-    {"-ALL", false},       // every SV on
-    {"-QUIT", false},      // no keyboard loop
-    {"-PRINT", false},     // print spooler
-    {"-NOSQUARE", false},  // no point squares
-    {"-NOMARK", false},    // marks hidden
-    {"-YTOGETHER", false}, // common y range
-    {"-DUMP", false},      // dump to morlen.ps
-    {"-RMPS", false},      // delete morlen.ps
-    {"--SIZE", true},      // native screen size
-    {"--PNG", true},       // first picture as PNG
-    {"--SVG", true},       // first picture as SVG
-    {"--PDF", true},       // first picture as PDF
-    {"--HELP", false},     // usage text
-    {"--VERSION", false},  // version lines
-    {"--INTERVAL", true},  // seconds per epoch: a time-of-day x axis
-    {"--START", true},     // time of day of the first epoch
-    {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
-    {"--LABELS", false},   // SV names from the SV line's labels
-    {"--LEGEND", false},   // SV names in their colours, titles wrapped
-    {"--KEYS", true},      // scripted key presses
+    {"-S", true},                 // smoothing count
+    {"-D", true},                 // decimation count
+    {"-MONO", false},             // one colour
+    {"-ALL", false},              // every SV on
+    {"-QUIT", false},             // no keyboard loop
+    {"-PRINT", false},            // print spooler
+    {"-NOSQUARE", false},         // no point squares
+    {"-NOMARK", false},           // marks hidden
+    {"-YTOGETHER", false},        // common y range
+    {"-DUMP", false},             // dump to morlen.ps
+    {"-RMPS", false},             // delete morlen.ps
+    {"--SIZE", true},             // native screen size
+    {"--PNG", true},              // first picture as PNG
+    {"--SVG", true},              // first picture as SVG
+    {"--PDF", true},              // first picture as PDF
+    {"--HELP", false},            // usage text
+    {"--VERSION", false},         // version lines
+    {"--INTERVAL", true},         // seconds per epoch: a time-of-day x axis
+    {"--START", true},            // time of day of the first epoch
+    {"--GAPS", false},            // '*' as a missing value, traces broken at gaps
+    {"--LABELS", false},          // SV names from the SV line's labels
+    {"--LEGEND", false},          // SV names in their colours, titles wrapped
+    {"--KEYS", true},             // scripted key presses
+    {"--NO-OPTIONS-FILE", false}, // the options file is not read
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
 
@@ -192,7 +193,7 @@ bool app_option_takes_value(const char *arg)
     return false;
 }
 
-void app_option_pass(int argc, char **argv, run_flags *flags)
+void app_option_pass(int argc, char **argv, run_flags *flags, void (*print_usage)(std::FILE *))
 {
     for (int i = 1; i < argc; ++i) {
         char *arg = argv[i];
@@ -240,8 +241,10 @@ void app_option_pass(int argc, char **argv, run_flags *flags)
             // unlink, not remove: a directory that happens to carry the name stays.
             ::unlink("morlen.ps");
         } else if (std::strcmp(arg, "--HELP") == 0) {
-            app_print_usage(stdout); // before any file is read
+            print_usage(stdout); // before any file is read
             std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);
+        } else if (std::strcmp(arg, "--NO-OPTIONS-FILE") == 0) {
+            // Taken before the option pass (app_run_arguments).
         } else if (std::strcmp(arg, "--VERSION") == 0) {
             app_print_version(stdout);
             std::exit(app_close_stdout() ? 0 : STDOUT_FAILED);

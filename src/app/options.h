@@ -1,7 +1,10 @@
 // The option pass over the command line.
 #pragma once
 
+#include "app/usage.h"
+
 #include <cstddef>
+#include <cstdio>
 
 // How the data is read and shown beyond the defaults: a time-of-day x axis,
 // missing values as gaps, the SV line's labels, a colour key in the titles.
@@ -37,7 +40,10 @@ struct run_flags {
 
 // Applies every option of argv[1..argc-1] to plot_settings and flags, printing
 // its messages on standard output. Option arguments are upper-cased in place.
-void app_option_pass(int argc, char **argv, run_flags *flags);
+// --help writes its text with print_usage (svplot-inspect has a text of its
+// own).
+void app_option_pass(int argc, char **argv, run_flags *flags,
+                     void (*print_usage)(std::FILE *out) = app_print_usage);
 
 // True when the (already upper-cased) option takes the next argument as its
 // value. Both passes over the arguments use it to skip that value.
@@ -47,6 +53,10 @@ bool app_option_takes_value(const char *arg);
 // sign, digits; the first other character ends it; no digits gives 0. Values
 // beyond the range of int are held at its limits.
 int app_option_value(const char *text);
+
+// A native screen size written WxH (or WXH): two whole numbers in decimal,
+// nothing else, each within the native screen's limits.
+bool app_parse_size(const char *text, int *w, int *h);
 
 // One entry of the option table: the name as the option pass compares it
 // (upper-cased) and whether the next argument is its value.

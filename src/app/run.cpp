@@ -6,6 +6,7 @@
 #include "app/keyboard.h"
 #include "app/load.h"
 #include "app/options.h"
+#include "app/options_file.h"
 #include "app/select.h"
 #include "app/settings.h"
 #include "app/zoom_view.h"
@@ -124,10 +125,13 @@ int svplot_main(int argc, char **argv)
     plot_list list = nullptr;
     plot_list_new(&list);
 
+    // The options file's options come first: the command line wins.
+    run_arguments args;
+    app_run_arguments(argc, argv, &args);
     run_flags flags{};
-    app_option_pass(argc, argv, &flags);
+    app_option_pass(args.argc, args.argv.data(), &flags);
 
-    app_load_files(argc, argv, &list, flags.view);
+    app_load_files(args.argc, args.argv.data(), &list, flags.view);
 
     const std::string title = app_window_title(list);
     if (!flags.quit)

@@ -2,14 +2,20 @@
 // svplot does and prints what was loaded as one JSON document on standard
 // output. The loading messages go to standard error.
 //
-// Sections: the output buffer (numbers, strings and their escapes); the
-// document's parts (axes, the time base and x ticks, labels and segment
-// starts of the view options, traces, files); main, which reports a document
-// that could not be written whole.
+// Sections:
+//   the output buffer       numbers, strings and their escapes
+//   the document's objects  axes, the time base and x ticks, a file's head, a
+//                           trace's parts (one function per object)
+//   the document as a walk  places in the document, one step at a time
+//   streaming               the walk cut into ranges, formatted on the worker
+//                           threads and written in order while the next are made
+//   main                    the help text, and a document not written whole
 #include "app/load.h"
 #include "app/options.h"
+#include "app/options_file.h"
 #include "app/run.h"
 #include "io/plot_data.h"
+#include "platform/workers.h"
 #include "scale/time_ticks.h"
 
 #include <algorithm>
@@ -20,15 +26,23 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
 
-// The document is built in one growing buffer; numbers are converted in
-// place.
+// ---- The output buffer ----------------------------------------------------
+
+// A part of the document is made in a buffer that grows as needed and is
+// used again for the next part; numbers are converted in place.
 struct json_out {
     std::string text;
     size_t used = 0;
+
+    void clear()
+    {
+        used = 0;
+    }
 
     char *room(size_t n)
     {
@@ -175,6 +189,8 @@ void json_out::string(const char *s, size_t n)
     byte('"');
 }
 
+// ---- The document's objects ----------------------------------------------
+
 void write_axis(json_out *j, const axis_units &a)
 {
     j->raw("{\"title\": ");
@@ -215,17 +231,6 @@ void write_axis(json_out *j, const axis_units &a)
     j->raw("}");
 }
 
-void write_floats(json_out *j, const float *v, int n)
-{
-    j->raw("[");
-    for (int i = 0; i < n; ++i) {
-        if (i > 0)
-            j->raw(", ");
-        j->number(v[i]);
-    }
-    j->raw("]");
-}
-
 // With the view options: the time base of a file and the x ticks as they are
 // drawn (null without a time axis).
 void write_time(json_out *j, const plot_file &f)
@@ -239,6 +244,10 @@ void write_time(json_out *j, const plot_file &f)
     j->number(static_cast<float>(base.start_s));
     j->raw(", \"interval_s\": ");
     j->number(static_cast<float>(base.interval_s));
+    // The first record's epoch, which x values count from: the first point
+    // may come later, on a file whose first records list no SV.
+    j->raw(", \"first_epoch\": ");
+    j->number(f.first_epoch);
     const time_ticks ticks = time_axis_ticks(f.data_box.x_low, f.data_box.x_high, base);
     j->raw("}, \"x_ticks\": {\"title\": ");
     j->string(ticks.title);
@@ -263,69 +272,6 @@ void write_time(json_out *j, const plot_file &f)
     j->raw("]}");
 }
 
-// With the view options: the trace's label (null when it has none), the
-// points that begin a segment (null when read without gaps), and the marks
-// of missing values that no point took, each with its epoch.
-void write_trace_view(json_out *j, const sv_trace &t)
-{
-    j->raw(", \"label\": ");
-    if (t.label[0] != '\0')
-        j->string(t.label, strnlen(t.label, sizeof t.label));
-    else
-        j->raw("null");
-    j->raw(", \"breaks\": ");
-    if (t.breaks == nullptr) {
-        j->raw("null");
-    } else {
-        j->raw("[");
-        for (int k = 0; k < t.n_breaks; ++k) {
-            if (k > 0)
-                j->raw(", ");
-            j->integer(t.breaks[k]);
-        }
-        j->raw("]");
-    }
-}
-
-void write_trace(json_out *j, const sv_trace &t, bool view)
-{
-    j->raw("{\"sv_number\": ");
-    j->integer(t.sv_number);
-    j->raw(", \"on\": ");
-    j->integer(t.on);
-    j->raw(", \"n_points\": ");
-    j->integer(t.n_points);
-    j->raw(", \"x\": ");
-    write_floats(j, t.x, t.n_points);
-    j->raw(", \"y\": ");
-    write_floats(j, t.y, t.n_points);
-    j->raw(", \"marks\": [");
-    for (int k = 0; k < t.n_marks; ++k) {
-        if (k > 0)
-            j->raw(", ");
-        j->raw("{\"point_index\": ");
-        j->integer(t.marks[k].point_index);
-        j->raw(", \"mark_char\": ");
-        j->string(&t.marks[k].mark_char, 1);
-        j->raw("}");
-    }
-    if (view) {
-        for (int k = 0; k < t.n_loose; ++k) {
-            if (k + t.n_marks > 0)
-                j->raw(", ");
-            j->raw("{\"point_index\": null, \"epoch\": ");
-            j->number(t.loose[k].epoch);
-            j->raw(", \"mark_char\": ");
-            j->string(&t.loose[k].mark_char, 1);
-            j->raw("}");
-        }
-    }
-    j->raw("]");
-    if (view)
-        write_trace_view(j, t);
-    j->raw("}");
-}
-
 // Whether the whole text is valid UTF-8.
 bool valid_utf8(const char *s, size_t n)
 {
@@ -343,7 +289,8 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-void write_file(json_out *j, const plot_file &f, bool view)
+// A file's fields up to its traces, and the opening of the traces' array.
+void write_file_head(json_out *j, const plot_file &f, bool view)
 {
     const char *name = plot_file_path(&f);
     const size_t name_len = std::strlen(name);
@@ -383,15 +330,240 @@ void write_file(json_out *j, const plot_file &f, bool view)
     if (view)
         write_time(j, f);
     j->raw(", \"traces\": [");
-    for (int i = 0; i < f.sv_count; ++i) {
-        if (i > 0)
-            j->raw(", ");
-        write_trace(j, f.traces[i], view);
-    }
-    j->raw("]}");
 }
 
-// Writes the document; false, with errno set, when not all of it was written.
+// A trace is written in parts, each an array that may be long and is cut
+// where the streaming cuts it: its x values, its y values, its marks and,
+// with the view options, its segment starts.
+enum trace_part { PART_X, PART_Y, PART_MARKS, PART_BREAKS };
+
+// The trace's fields before its x values.
+void write_trace_head(json_out *j, const sv_trace &t)
+{
+    j->raw("{\"sv_number\": ");
+    j->integer(t.sv_number);
+    j->raw(", \"on\": ");
+    j->integer(t.on);
+    j->raw(", \"n_points\": ");
+    j->integer(t.n_points);
+}
+
+// With the view options: the trace's label (null when it has none), then
+// the points that begin a segment (null when read without gaps).
+void write_trace_view_head(json_out *j, const sv_trace &t)
+{
+    j->raw(", \"label\": ");
+    if (t.label[0] != '\0')
+        j->string(t.label, strnlen(t.label, sizeof t.label));
+    else
+        j->raw("null");
+    j->raw(", \"breaks\": ");
+    if (t.breaks == nullptr)
+        j->raw("null");
+    else
+        j->raw("[");
+}
+
+int part_count(const sv_trace &t, int part, bool view)
+{
+    switch (part) {
+    case PART_X:
+    case PART_Y:
+        return t.n_points;
+    case PART_MARKS:
+        // With the view options the marks of missing values that no point
+        // took follow the others, each with its epoch.
+        return t.n_marks + (view ? t.n_loose : 0);
+    default:
+        return t.breaks == nullptr ? 0 : t.n_breaks;
+    }
+}
+
+void write_part_open(json_out *j, const sv_trace &t, int part)
+{
+    switch (part) {
+    case PART_X:
+        write_trace_head(j, t);
+        j->raw(", \"x\": [");
+        break;
+    case PART_Y:
+        j->raw(", \"y\": [");
+        break;
+    case PART_MARKS:
+        j->raw(", \"marks\": [");
+        break;
+    default:
+        write_trace_view_head(j, t);
+    }
+}
+
+void write_part_close(json_out *j, const sv_trace &t, int part, bool view)
+{
+    if (part != PART_BREAKS || t.breaks != nullptr)
+        j->raw("]");
+    if (part == PART_BREAKS || (part == PART_MARKS && !view))
+        j->raw("}"); // the trace's last part
+}
+
+// The elements [begin, end) of a part, each after a comma but the first.
+void write_part_elements(json_out *j, const sv_trace &t, int part, int begin, int end)
+{
+    for (int k = begin; k < end; ++k) {
+        if (k > 0)
+            j->raw(", ");
+        if (part == PART_X) {
+            j->number(t.x[k]);
+        } else if (part == PART_Y) {
+            j->number(t.y[k]);
+        } else if (part == PART_BREAKS) {
+            j->integer(t.breaks[k]);
+        } else if (k < t.n_marks) {
+            j->raw("{\"point_index\": ");
+            j->integer(t.marks[k].point_index);
+            j->raw(", \"mark_char\": ");
+            j->string(&t.marks[k].mark_char, 1);
+            j->raw("}");
+        } else {
+            const sv_loose_mark &m = t.loose[k - t.n_marks];
+            j->raw("{\"point_index\": null, \"epoch\": ");
+            j->number(m.epoch);
+            j->raw(", \"mark_char\": ");
+            j->string(&m.mark_char, 1);
+            j->raw("}");
+        }
+    }
+}
+
+// ---- The document as a walk -------------------------------------------------
+
+// What the document holds: the loaded files, and whether the view options'
+// fields are written.
+struct document {
+    plot_list list = nullptr;
+    int files = 0;
+    bool view = false;
+
+    int parts() const
+    {
+        return view ? 4 : 3;
+    }
+};
+
+// A place in the walk over the document: its opening (file -1), a file's
+// head (trace -1), a step of a trace's part (element -1 its opening, 0 to
+// count - 1 its elements, count its closing), a file's end (trace
+// sv_count), the document's end (file = files) and past it (files + 1).
+struct doc_place {
+    int file = -1;
+    int trace = 0;
+    int part = 0;
+    int element = 0;
+
+    bool operator==(const doc_place &) const = default;
+};
+
+bool in_trace(const document &d, const doc_place &p)
+{
+    return p.file >= 0 && p.file < d.files && p.trace >= 0 && p.trace < d.list[p.file]->sv_count;
+}
+
+const sv_trace &trace_at(const document &d, const doc_place &p)
+{
+    return d.list[p.file]->traces[p.trace];
+}
+
+// The place of the step after p.
+doc_place next_place(const document &d, doc_place p)
+{
+    if (p.file < 0 || (p.file < d.files && p.trace == d.list[p.file]->sv_count))
+        return {p.file + 1, -1, 0, -1}; // a file's head, or the document's end
+    if (p.file >= d.files)
+        return {d.files + 1, 0, 0, 0};
+    if (p.trace >= 0 && p.element < part_count(trace_at(d, p), p.part, d.view))
+        return {p.file, p.trace, p.part, p.element + 1};
+    if (p.trace >= 0 && p.part + 1 < d.parts())
+        return {p.file, p.trace, p.part + 1, -1};
+    return {p.file, p.trace + 1, 0, -1}; // the next trace, or the file's end
+}
+
+// The place some steps after p (every element a step), or past the end.
+doc_place advance_place(const document &d, doc_place p, int steps)
+{
+    while (steps > 0 && p.file <= d.files) {
+        const int count = in_trace(d, p) ? part_count(trace_at(d, p), p.part, d.view) : 0;
+        if (in_trace(d, p) && p.element >= 0 && p.element < count) {
+            const int take = std::min(steps, count - p.element);
+            p.element += take;
+            steps -= take;
+        } else {
+            p = next_place(d, p);
+            --steps;
+        }
+    }
+    return p;
+}
+
+// One step that is not an element of a trace's part.
+void write_step(json_out *j, const document &d, const doc_place &p)
+{
+    if (p.file < 0) {
+        j->raw("{\"files\": [");
+    } else if (p.file == d.files) {
+        j->raw("]}\n");
+    } else if (p.trace < 0) {
+        if (p.file > 0)
+            j->raw(", ");
+        write_file_head(j, *d.list[p.file], d.view);
+    } else if (p.trace == d.list[p.file]->sv_count) {
+        j->raw("]}");
+    } else if (p.element < 0) {
+        if (p.trace > 0 && p.part == 0)
+            j->raw(", ");
+        write_part_open(j, trace_at(d, p), p.part);
+    } else {
+        write_part_close(j, trace_at(d, p), p.part, d.view);
+    }
+}
+
+// The text of the steps from `from` up to `to`, which lies after it.
+void write_range(json_out *j, const document &d, doc_place from, const doc_place &to)
+{
+    while (!(from == to)) {
+        const int count = in_trace(d, from) ? part_count(trace_at(d, from), from.part, d.view) : 0;
+        if (in_trace(d, from) && from.element >= 0 && from.element < count) {
+            const bool same_part = to.file == from.file && to.trace == from.trace &&
+                                   to.part == from.part && to.element >= 0;
+            const int end = same_part ? std::min(to.element, count) : count;
+            write_part_elements(j, trace_at(d, from), from.part, from.element, end);
+            from.element = end;
+        } else {
+            write_step(j, d, from);
+            from = next_place(d, from);
+        }
+    }
+}
+
+// ---- Streaming --------------------------------------------------------------
+
+// Steps in one range of the walk: a few hundred KiB of text at most, so that
+// the buffers in hand stay small whatever the size of the files.
+constexpr int RANGE_STEPS = 16384;
+
+// The ranges of one batch are formatted by the worker threads, each into a
+// buffer of its own, while one task writes the batch before, in order. Two
+// sets of buffers take turns.
+struct stream {
+    const document *doc = nullptr;
+    std::vector<doc_place> bounds; // the batch's ranges: bounds[k] to bounds[k + 1]
+    std::vector<json_out> sets[2];
+    int formatting = 0; // the set being formatted
+    size_t ready = 0;   // buffers of the other set waiting to be written
+    int fd = -1;
+    bool failed = false; // a write failed; errno_at_fault says why
+    int errno_at_fault = 0;
+};
+
+// Writes the buffer; false, with errno set, when not all of it was written.
 bool write_all(int fd, const json_out &j)
 {
     const char *p = j.text.data();
@@ -411,6 +583,101 @@ bool write_all(int fd, const json_out &j)
     return true;
 }
 
+void write_ready(stream *s)
+{
+    const std::vector<json_out> &set = s->sets[1 - s->formatting];
+    for (size_t k = 0; k < s->ready && !s->failed; ++k) {
+        if (!write_all(s->fd, set[k])) {
+            s->failed = true;
+            s->errno_at_fault = errno;
+        }
+    }
+    s->ready = 0;
+}
+
+// Task 0 writes the batch before; task k formats range k - 1 of this one.
+void stream_task(void *arg, int k)
+{
+    auto *s = static_cast<stream *>(arg);
+    if (k == 0) {
+        write_ready(s);
+        return;
+    }
+    json_out &out = s->sets[s->formatting][static_cast<size_t>(k - 1)];
+    out.clear();
+    write_range(&out, *s->doc, s->bounds[static_cast<size_t>(k - 1)],
+                s->bounds[static_cast<size_t>(k)]);
+}
+
+// Writes the whole document to fd; false, with errno set, when not all of
+// it was written.
+bool stream_document(const document &d, int fd)
+{
+    const int threads = workers_count();
+    if (threads > 1)
+        workers_start(threads);
+    // Twice as many ranges as threads, so that a thread that ends early
+    // finds another.
+    const size_t ranges = static_cast<size_t>(threads) * 2;
+    stream s;
+    s.doc = &d;
+    s.fd = fd;
+    s.sets[0].resize(ranges);
+    s.sets[1].resize(ranges);
+    const doc_place end{d.files + 1, 0, 0, 0};
+    doc_place at{};
+    while (!(at == end) && !s.failed) {
+        s.bounds.assign(1, at);
+        while (s.bounds.size() <= ranges && !(s.bounds.back() == end))
+            s.bounds.push_back(advance_place(d, s.bounds.back(), RANGE_STEPS));
+        at = s.bounds.back();
+        workers_run(static_cast<int>(s.bounds.size()), stream_task, &s);
+        s.ready = s.bounds.size() - 1;
+        s.formatting = 1 - s.formatting;
+    }
+    write_ready(&s);
+    errno = s.errno_at_fault;
+    return !s.failed;
+}
+
+// ---- Main -------------------------------------------------------------------
+
+const char INSPECT_USAGE_TEXT[] =
+    "Usage: svplot-inspect [options] file...\n"
+    "       svplot-inspect --help | --version\n"
+    "\n"
+    "Loads the files as svplot does, with the same options (see svplot --help and\n"
+    "the options file there), and prints what was loaded as one JSON document on\n"
+    "standard output. The loading messages, this text and --version go to\n"
+    "standard error, so that standard output holds JSON only.\n"
+    "\n"
+    "The document: {\"files\": [...]}, one object per file loaded, in order:\n"
+    "  file_name, file_name_bytes   the name as given (hex bytes when not UTF-8)\n"
+    "  sv_count, smooth_count, cur_sv\n"
+    "  data_box                     x_low, x_high (epochs), y_low, y_high (values)\n"
+    "  x_axis, y_axis               title, units, tick starts, ends and steps\n"
+    "  traces                       one per SV: sv_number, on, n_points, x (epochs),\n"
+    "                               y (values), marks (point_index, mark_char)\n"
+    "With --interval, --start, --gaps, --labels or --legend, also:\n"
+    "  time                         start_s, interval_s, first_epoch (or null): an x\n"
+    "                               is at start_s + (x - first_epoch) * interval_s\n"
+    "  x_ticks                      the time ticks as drawn (or null)\n"
+    "  traces: label, breaks        the SV line's label; points that begin a segment\n"
+    "  marks: epoch                 a missing value's mark that no point took\n"
+    "\n"
+    "Every key, its type and meaning: docs/json.md (installed in\n"
+    "/usr/share/doc/svplot).\n"
+    "\n"
+    "Exit statuses:\n"
+    "  0    normal end\n"
+    "  2    the document could not be written whole\n"
+    "  255  no file could be loaded, or memory ran out\n";
+
+void inspect_print_usage(std::FILE *out)
+{
+    std::fputs(INSPECT_USAGE_TEXT, out);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -424,29 +691,22 @@ int main(int argc, char **argv)
 
     plot_list list = nullptr;
     plot_list_new(&list);
+    run_arguments args;
+    app_run_arguments(argc, argv, &args);
     run_flags flags{};
-    app_option_pass(argc, argv, &flags);
-    app_load_files(argc, argv, &list, flags.view);
+    app_option_pass(args.argc, args.argv.data(), &flags, inspect_print_usage);
+    app_load_files(args.argc, args.argv.data(), &list, flags.view);
 
-    json_out j;
-    size_t points = 0;
-    for (int f = 0; list[f] != nullptr; ++f)
-        for (int i = 0; i < list[f]->sv_count; ++i)
-            points += static_cast<size_t>(list[f]->traces[i].n_points);
-    j.room(4096 + points * 24);
-    j.raw("{\"files\": [");
-    for (int f = 0; list[f] != nullptr; ++f) {
+    document d;
+    d.list = list;
+    d.view = flags.view.any;
+    for (; list[d.files] != nullptr; ++d.files)
         if (flags.all)
-            for (int i = 0; i < list[f]->sv_count; ++i)
-                list[f]->traces[i].on = 1;
-        if (f > 0)
-            j.raw(", ");
-        write_file(&j, *list[f], flags.view.any);
-    }
-    j.raw("]}\n");
+            for (int i = 0; i < list[d.files]->sv_count; ++i)
+                list[d.files]->traces[i].on = 1;
     std::fflush(stdout);
     // A document cut short must not pass for a whole one.
-    if (!write_all(json_fd, j) || ::close(json_fd) != 0) {
+    if (!stream_document(d, json_fd) || ::close(json_fd) != 0) {
         std::fprintf(stderr, "svplot-inspect: could not write the JSON document: %s\n",
                      std::strerror(errno));
         return STDOUT_FAILED;
