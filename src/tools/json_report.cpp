@@ -486,15 +486,18 @@ doc_place next_place(const document &d, doc_place p)
     return {p.file, p.trace + 1, 0, -1}; // the next trace, or the file's end
 }
 
-// The place some steps after p (every element a step), or past the end.
+// The place some steps after p, or past the end. An element is a step, a
+// mark three (its text is about three numbers long), so that ranges of
+// equal steps make buffers of about equal size.
 doc_place advance_place(const document &d, doc_place p, int steps)
 {
     while (steps > 0 && p.file <= d.files) {
         const int count = in_trace(d, p) ? part_count(trace_at(d, p), p.part, d.view) : 0;
         if (in_trace(d, p) && p.element >= 0 && p.element < count) {
-            const int take = std::min(steps, count - p.element);
+            const int weight = p.part == PART_MARKS ? 3 : 1;
+            const int take = std::min((steps + weight - 1) / weight, count - p.element);
             p.element += take;
-            steps -= take;
+            steps -= take * weight;
         } else {
             p = next_place(d, p);
             --steps;
