@@ -67,9 +67,22 @@ std::string value_fault(const std::string &name, const std::string &value)
     return bad ? name + " value of " + value + " is bad" : std::string();
 }
 
+// A line NAME=value: the variable kept in out, or the reason it cannot be.
+std::string take_setting(const std::string &line, options_file_contents *out)
+{
+    const size_t equals = line.find('=');
+    const std::string name = line.substr(0, equals), value = line.substr(equals + 1);
+    if (name != "SVPLOT_ADAPTER" && name != "SVPLOT_THREADS")
+        return name + " is no variable of svplot";
+    if (value.empty() || value.find_first_of(" \t") != std::string::npos)
+        return name + " needs one value after =";
+    out->environment.emplace_back(name, value);
+    return {};
+}
+
 // One line of the file: its option and value appended to out, or the reason
 // it cannot be taken.
-std::string take_line(std::string line, std::vector<std::string> *out)
+std::string take_line(std::string line, options_file_contents *out)
 {
     for (size_t k = 0; k < line.size(); ++k) {
         if (line[k] == '#' && (k == 0 || blank(line[k - 1]))) {
@@ -85,6 +98,8 @@ std::string take_line(std::string line, std::vector<std::string> *out)
         ++gap;
     const std::string given = line.substr(0, gap);
     std::string value = trimmed(line.substr(gap));
+    if (given[0] != '-' && given.find('=') != std::string::npos)
+        return take_setting(line, out);
     if (given[0] != '-')
         return given + " is not an option";
     const std::string name = upper(given.c_str());
@@ -96,7 +111,7 @@ std::string take_line(std::string line, std::vector<std::string> *out)
     if (!option->takes_value) {
         if (!value.empty())
             return name + " takes no value";
-        out->push_back(given);
+        out->args.push_back(given);
         return {};
     }
     if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
@@ -106,8 +121,8 @@ std::string take_line(std::string line, std::vector<std::string> *out)
     const std::string fault = value_fault(name, value);
     if (!fault.empty())
         return fault;
-    out->push_back(given);
-    out->push_back(value);
+    out->args.push_back(given);
+    out->args.push_back(value);
     return {};
 }
 
@@ -154,37 +169,40 @@ std::set<std::string> command_line_options(int argc, char **argv)
 
 } // namespace
 
-std::vector<std::string> app_options_file_arguments(const std::string &text, const char *path,
-                                                    std::FILE *messages)
+options_file_contents app_options_file_contents(const std::string &text, const char *path,
+                                                std::FILE *messages)
 {
-    std::vector<std::string> args;
+    options_file_contents contents;
     size_t at = 0;
     for (int number = 1; at < text.size(); ++number) {
         size_t end = text.find('\n', at);
         if (end == std::string::npos)
             end = text.size();
-        const std::string why = take_line(text.substr(at, end - at), &args);
+        const std::string why = take_line(text.substr(at, end - at), &contents);
         if (!why.empty())
             std::fprintf(messages, "%s:%d: %s, line ignored\n", path, number, why.c_str());
         at = end + 1;
     }
-    return args;
+    return contents;
 }
 
 void app_run_arguments(int argc, char **argv, run_arguments *args)
 {
     const std::set<std::string> given = command_line_options(argc, argv);
-    std::vector<std::string> from_file;
+    options_file_contents contents;
     const options_file_place place = config_options_file();
     std::string text;
     if (given.count("--NO-OPTIONS-FILE") == 0 && !place.path.empty()) {
         if (read_text(place.path, &text)) {
-            from_file = app_options_file_arguments(text, place.path.c_str(), stderr);
+            contents = app_options_file_contents(text, place.path.c_str(), stderr);
         } else if (place.named || seen(place.path)) {
             std::fprintf(stderr, "Could not read the options file %s: %s\n", place.path.c_str(),
                          std::strerror(errno));
         }
     }
+    for (const auto &[name, value] : contents.environment)
+        config_default_variable(name.c_str(), value.c_str());
+    const std::vector<std::string> &from_file = contents.args;
     // A picture is written once, to the first file named: the command
     // line's name must be that one.
     args->from_file.clear();

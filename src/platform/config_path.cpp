@@ -22,3 +22,8 @@ options_file_place config_options_file()
         place.path = std::string(home) + "/.config/svplot/options";
     return place;
 }
+
+void config_default_variable(const char *name, const char *value)
+{
+    ::setenv(name, value, 0);
+}

@@ -1,4 +1,5 @@
-// Where the options file lives. The environment names it; the app reads it.
+// Where the options file lives, and the variables it may set: the
+// environment is known here only; the app reads the file.
 #pragma once
 
 #include <string>
@@ -15,3 +16,8 @@ struct options_file_place {
 // $XDG_CONFIG_HOME/svplot/options when that is an absolute path; else
 // $HOME/.config/svplot/options.
 options_file_place config_options_file();
+
+// Sets the environment variable to value unless the environment has it:
+// what a run is started with wins over the options file. Called before any
+// thread starts, and before the variable is first read.
+void config_default_variable(const char *name, const char *value);

@@ -9,14 +9,16 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
 {
 
-// What a text gives: the arguments and the messages.
+// What a text gives: the arguments, the variables and the messages.
 struct parsed {
     std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> environment;
     std::string messages;
 };
 
@@ -26,12 +28,17 @@ parsed parse(const std::string &text)
     char *buffer = nullptr;
     size_t size = 0;
     std::FILE *out = open_memstream(&buffer, &size);
-    p.args = app_options_file_arguments(text, "opts", out);
+    const options_file_contents contents = app_options_file_contents(text, "opts", out);
+    p.args = contents.args;
+    p.environment = contents.environment;
     std::fclose(out);
     p.messages.assign(buffer, size);
     std::free(buffer);
     return p;
 }
+
+// A small file of two SVs, read in a folder of its own.
+const char small_file[] = "COMPACT\nSVS 05: 12:\n2 1 2\n1.25 -0.50\n-1\n1.30 2\n-1\n1.35 3\n";
 
 TEST(OptionsFile, LinesBecomeArgumentsAndBadLinesAreNamed)
 {
@@ -80,11 +87,52 @@ TEST(OptionsFile, LinesBecomeArgumentsAndBadLinesAreNamed)
         const parsed p = parse(c.text);
         EXPECT_EQ(p.args, c.args);
         EXPECT_EQ(p.messages, c.messages);
+        EXPECT_TRUE(p.environment.empty());
     }
 }
 
-// A small file of two SVs, read in a folder of its own.
-const char small_file[] = "COMPACT\nSVS 05: 12:\n2 1 2\n1.25 -0.50\n-1\n1.30 2\n-1\n1.35 3\n";
+TEST(OptionsFile, VariableLinesOfTheAdapterAndThreads)
+{
+    const parsed p = parse("SVPLOT_ADAPTER=native  # a window of any size\n"
+                           "SVPLOT_THREADS=2\n"
+                           "SVPLOT_TRACE=1\n"
+                           "HOME=/tmp\n"
+                           "SVPLOT_ADAPTER=\n"
+                           "SVPLOT_ADAPTER=ega mono\n");
+    const std::vector<std::pair<std::string, std::string>> environment = {
+        {"SVPLOT_ADAPTER", "native"}, {"SVPLOT_THREADS", "2"}};
+    EXPECT_EQ(p.environment, environment);
+    EXPECT_TRUE(p.args.empty());
+    EXPECT_EQ(p.messages, "opts:3: SVPLOT_TRACE is no variable of svplot, line ignored\n"
+                          "opts:4: HOME is no variable of svplot, line ignored\n"
+                          "opts:5: SVPLOT_ADAPTER needs one value after =, line ignored\n"
+                          "opts:6: SVPLOT_ADAPTER needs one value after =, line ignored\n");
+}
+
+// The file's adapter makes --size of the file take effect; the environment's
+// adapter wins over the file's.
+TEST(OptionsFile, TheFilesAdapterAppliesUnlessTheEnvironmentGivesOne)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/a.cmp", small_file);
+    write_file(dir + "/options", "SVPLOT_ADAPTER=native\n--size 800x600\n");
+    for (const char *adapter : {"\x01unset", "vga"}) {
+        SCOPED_TRACE(adapter);
+        const program_result r =
+            run_program({svplot_bin(), "-QUIT", "--png", "a.png", "a.cmp"}, dir,
+                        {{"SVPLOT_OPTIONS_FILE", dir + "/options"}, {"SVPLOT_ADAPTER", adapter}});
+        EXPECT_EQ(r.status, 0) << r.err;
+        const bool native = adapter[0] == '\x01';
+        EXPECT_EQ(r.out.find("--SIZE needs SVPLOT_ADAPTER=native") == std::string::npos, native)
+            << r.out;
+        // The PNG's width, big-endian at byte 16.
+        const std::string png = read_file(dir + "/a.png");
+        ASSERT_GT(png.size(), 24u);
+        const int width =
+            (static_cast<unsigned char>(png[18]) << 8) | static_cast<unsigned char>(png[19]);
+        EXPECT_EQ(width, native ? 800 : 640);
+    }
+}
 
 struct place_case {
     const char *name;
