@@ -14,6 +14,7 @@
 #include "app/options.h"
 #include "app/options_file.h"
 #include "app/run.h"
+#include "io/float_text.h"
 #include "io/plot_data.h"
 #include "platform/workers.h"
 #include "scale/time_ticks.h"
@@ -34,8 +35,9 @@ namespace
 // ---- The output buffer ----------------------------------------------------
 
 // A part of the document is made in a buffer that grows as needed and is
-// used again for the next part; numbers are converted in place.
-struct json_out {
+// used again for the next part; numbers are converted in place. Buffers that
+// threads fill side by side keep to cache lines of their own.
+struct alignas(64) json_out {
     std::string text;
     size_t used = 0;
 
@@ -93,8 +95,7 @@ struct json_out {
                 return;
             }
         }
-        char *at = room(32);
-        used += static_cast<size_t>(std::to_chars(at, at + 32, v).ptr - at);
+        used += static_cast<size_t>(io_float_text(room(IO_FLOAT_TEXT_MAX), v));
     }
 
     void string(const char *s, size_t n);
