@@ -14,7 +14,6 @@
 #include "app/options.h"
 #include "app/options_file.h"
 #include "app/run.h"
-#include "io/float_text.h"
 #include "io/plot_data.h"
 #include "platform/workers.h"
 #include "scale/time_ticks.h"
@@ -95,7 +94,8 @@ struct alignas(64) json_out {
                 return;
             }
         }
-        used += static_cast<size_t>(io_float_text(room(IO_FLOAT_TEXT_MAX), v));
+        char *at = room(32);
+        used += static_cast<size_t>(std::to_chars(at, at + 32, v).ptr - at);
     }
 
     void string(const char *s, size_t n);
