@@ -93,6 +93,9 @@ std::string take_line(std::string line, options_file_contents *out)
     line = trimmed(line);
     if (line.empty())
         return {};
+    // An argument ends at a NUL byte: the rest of the line would be lost.
+    if (line.find('\0') != std::string::npos)
+        return "a NUL byte in the line";
     size_t gap = 0;
     while (gap < line.size() && !blank(line[gap]))
         ++gap;

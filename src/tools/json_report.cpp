@@ -290,7 +290,9 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-// A file's fields up to its traces, and the opening of the traces' array.
+// A file's fields up to its traces, and the opening of the traces' array. A
+// new field of a file goes here, one of a trace in write_trace_head; the
+// walk below needs no change for either.
 void write_file_head(json_out *j, const plot_file &f, bool view)
 {
     const char *name = plot_file_path(&f);

@@ -75,6 +75,10 @@ TEST(OptionsFile, LinesBecomeArgumentsAndBadLinesAreNamed)
          "opts:3: --INTERVAL value of 30s is bad, line ignored\n"
          "opts:4: --START value of 25:00 is bad, line ignored\n"
          "opts:5: --SIZE value of 10x10 is bad, line ignored\n"},
+        // An argument would end at a NUL byte.
+        {std::string("-S 3\n--png a\0b.png\n", 19),
+         {"-S", "3"},
+         "opts:2: a NUL byte in the line, line ignored\n"},
         // Options that end the run or choose the file belong on the command line.
         {"--help\n--version\n--no-options-file\n",
          {},
