@@ -198,9 +198,11 @@ void app_run_arguments(int argc, char **argv, run_arguments *args)
     if (given.count("--NO-OPTIONS-FILE") == 0 && !place.path.empty()) {
         if (read_text(place.path, &text)) {
             contents = app_options_file_contents(text, place.path.c_str(), stderr);
-        } else if (place.named || seen(place.path)) {
-            std::fprintf(stderr, "Could not read the options file %s: %s\n", place.path.c_str(),
-                         std::strerror(errno));
+        } else {
+            const int err = errno;
+            if (place.named || seen(place.path))
+                std::fprintf(stderr, "Could not read the options file %s: %s\n", place.path.c_str(),
+                             std::strerror(err));
         }
     }
     for (const auto &[name, value] : contents.environment)
