@@ -8,7 +8,7 @@
 //                           trace's parts (one function per object)
 //   the document as a walk  places in the document, one step at a time
 //   streaming               the walk cut into ranges, formatted on the worker
-//                           threads and written in order while the next are made
+//                           threads into a ring and written in order meanwhile
 //   main                    the help text, and a document not written whole
 #include "app/load.h"
 #include "app/options.h"
@@ -22,8 +22,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -555,18 +557,31 @@ void write_range(json_out *j, const document &d, doc_place from, const doc_place
 // the buffers in hand stay small whatever the size of the files.
 constexpr int RANGE_STEPS = 16384;
 
-// The ranges of one batch are formatted by the worker threads, each into a
-// buffer of its own, while one task writes the batch before, in order. Two
-// sets of buffers take turns.
+// The ranges are formatted on the worker threads, each into a buffer of a
+// ring, and written in their order while later ones are made. Every thread
+// runs the same loop: it writes the next range when that is ready and no
+// other thread is writing, else formats the next range while the ring has
+// room, else waits. So one thread alone does it all in turn, and a thread
+// held up elsewhere holds up no other until the ring is full.
 struct stream {
     const document *doc = nullptr;
-    std::vector<doc_place> bounds; // the batch's ranges: bounds[k] to bounds[k + 1]
-    std::vector<json_out> sets[2];
-    int formatting = 0; // the set being formatted
-    size_t ready = 0;   // buffers of the other set waiting to be written
+    std::vector<doc_place> bounds; // range k runs from bounds[k] to bounds[k + 1]
+    std::vector<json_out> ring;    // range k in ring[k % ring.size()]
     int fd = -1;
-    bool failed = false; // a write failed; errno_at_fault says why
+
+    std::mutex lock; // guards what follows
+    std::condition_variable changed;
+    std::vector<char> ready; // per buffer of the ring: its range is formatted
+    size_t next_format = 0;  // the next range to format
+    size_t next_write = 0;   // the next range to write
+    bool writing = false;    // a thread is writing
+    bool failed = false;     // a write failed; errno_at_fault says why
     int errno_at_fault = 0;
+
+    size_t ranges() const
+    {
+        return bounds.size() - 1;
+    }
 };
 
 // Writes the buffer; false, with errno set, when not all of it was written.
@@ -589,30 +604,40 @@ bool write_all(int fd, const json_out &j)
     return true;
 }
 
-void write_ready(stream *s)
-{
-    const std::vector<json_out> &set = s->sets[1 - s->formatting];
-    for (size_t k = 0; k < s->ready && !s->failed; ++k) {
-        if (!write_all(s->fd, set[k])) {
-            s->failed = true;
-            s->errno_at_fault = errno;
-        }
-    }
-    s->ready = 0;
-}
-
-// Task 0 writes the batch before; task k formats range k - 1 of this one.
-void stream_task(void *arg, int k)
+void stream_task(void *arg, int)
 {
     auto *s = static_cast<stream *>(arg);
-    if (k == 0) {
-        write_ready(s);
-        return;
+    const size_t slots = s->ring.size();
+    std::unique_lock<std::mutex> hold(s->lock);
+    while (!s->failed && s->next_write < s->ranges()) {
+        const size_t w = s->next_write, f = s->next_format;
+        if (!s->writing && s->ready[w % slots]) {
+            s->writing = true;
+            hold.unlock();
+            const bool ok = write_all(s->fd, s->ring[w % slots]);
+            const int err = errno;
+            hold.lock();
+            s->ready[w % slots] = 0;
+            s->next_write = w + 1;
+            s->writing = false;
+            if (!ok) {
+                s->failed = true;
+                s->errno_at_fault = err;
+            }
+        } else if (f < s->ranges() && f < w + slots) {
+            s->next_format = f + 1;
+            hold.unlock();
+            json_out &out = s->ring[f % slots];
+            out.clear();
+            write_range(&out, *s->doc, s->bounds[f], s->bounds[f + 1]);
+            hold.lock();
+            s->ready[f % slots] = 1;
+        } else {
+            s->changed.wait(hold);
+            continue;
+        }
+        s->changed.notify_all();
     }
-    json_out &out = s->sets[s->formatting][static_cast<size_t>(k - 1)];
-    out.clear();
-    write_range(&out, *s->doc, s->bounds[static_cast<size_t>(k - 1)],
-                s->bounds[static_cast<size_t>(k)]);
 }
 
 // Writes the whole document to fd; false, with errno set, when not all of
@@ -622,26 +647,17 @@ bool stream_document(const document &d, int fd)
     const int threads = workers_count();
     if (threads > 1)
         workers_start(threads);
-    // Twice as many ranges as threads, so that a thread that ends early
-    // finds another.
-    const size_t ranges = static_cast<size_t>(threads) * 2;
     stream s;
     s.doc = &d;
     s.fd = fd;
-    s.sets[0].resize(ranges);
-    s.sets[1].resize(ranges);
     const doc_place end{d.files + 1, 0, 0, 0};
-    doc_place at{};
-    while (!(at == end) && !s.failed) {
-        s.bounds.assign(1, at);
-        while (s.bounds.size() <= ranges && !(s.bounds.back() == end))
-            s.bounds.push_back(advance_place(d, s.bounds.back(), RANGE_STEPS));
-        at = s.bounds.back();
-        workers_run(static_cast<int>(s.bounds.size()), stream_task, &s);
-        s.ready = s.bounds.size() - 1;
-        s.formatting = 1 - s.formatting;
-    }
-    write_ready(&s);
+    s.bounds.assign(1, doc_place{});
+    while (!(s.bounds.back() == end))
+        s.bounds.push_back(advance_place(d, s.bounds.back(), RANGE_STEPS));
+    // Two buffers a thread: one being written or waiting, one being made.
+    s.ring.resize(static_cast<size_t>(threads) * 2);
+    s.ready.assign(s.ring.size(), 0);
+    workers_run(threads, stream_task, &s);
     errno = s.errno_at_fault;
     return !s.failed;
 }
