@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -282,6 +283,33 @@ TEST(OptionsFile, InspectReadsItAndHasItsOwnHelp)
     EXPECT_EQ(help.err.rfind("Usage: svplot-inspect [options] file...\n", 0), 0u) << help.err;
     for (const char *key : {"files", "traces", "first_epoch", "x_ticks", "breaks", "docs/json.md"})
         EXPECT_NE(help.err.find(key), std::string::npos) << key;
+}
+
+// The README's example file reads without a message, every line taken.
+TEST(OptionsFile, ReadmeExampleIsTakenWhole)
+{
+    const std::string readme = read_file(source_path("README.md"));
+    const size_t section = readme.find("### The options file");
+    ASSERT_NE(section, std::string::npos);
+    std::istringstream lines(readme.substr(section));
+    std::string line, example;
+    bool inside = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("    ", 0) == 0) {
+            inside = true;
+            example += line.substr(4) + "\n";
+        } else if (inside) {
+            break;
+        }
+    }
+    const parsed p = parse(example);
+    EXPECT_EQ(p.messages, "");
+    const std::vector<std::string> args = {"--size",   "1600x1000", "--gaps",
+                                           "--labels", "--legend",  "--interval",
+                                           "30",       "--png",     "last run.png"};
+    EXPECT_EQ(p.args, args);
+    ASSERT_EQ(p.environment.size(), 1u);
+    EXPECT_EQ(p.environment[0].second, "native");
 }
 
 } // namespace
