@@ -90,29 +90,9 @@ void apply_picture(const char *name, const char *value, const char **file)
         *file = value;
 }
 
-// --SIZE: only the native screen has a size to choose.
-void apply_size(const char *value, run_flags *flags)
-{
-    dev_videoconfig config{};
-    dev_get_videoconfig(&config);
-    int w = 0, h = 0;
-    if (config.adapter != DEV_NATIVE) {
-        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
-    } else if (value == nullptr) {
-        std::printf("--SIZE needs a value, value unchanged\n");
-    } else if (!app_parse_size(value, &w, &h)) {
-        std::printf("--SIZE value of %s is bad, value unchanged\n", value);
-    } else {
-        flags->size_w = w;
-        flags->size_h = h;
-    }
-}
-
-} // namespace
-
 // A size written WxH (or WXH): two whole numbers in decimal, nothing else,
 // each within the native screen's limits.
-bool app_parse_size(const char *text, int *w, int *h)
+bool parse_size(const char *text, int *w, int *h)
 {
     long side[2] = {0, 0};
     const char *p = text;
@@ -134,35 +114,61 @@ bool app_parse_size(const char *text, int *w, int *h)
     return true;
 }
 
+// --SIZE: only the native screen has a size to choose.
+void apply_size(const char *value, run_flags *flags)
+{
+    dev_videoconfig config{};
+    dev_get_videoconfig(&config);
+    int w = 0, h = 0;
+    if (config.adapter != DEV_NATIVE) {
+        std::printf("--SIZE needs SVPLOT_ADAPTER=native, ignored\n");
+    } else if (value == nullptr) {
+        std::printf("--SIZE needs a value, value unchanged\n");
+    } else if (!parse_size(value, &w, &h)) {
+        std::printf("--SIZE value of %s is bad, value unchanged\n", value);
+    } else {
+        flags->size_w = w;
+        flags->size_h = h;
+    }
+}
+
+} // namespace
+
 // A new option gets an entry here, a branch in app_option_pass and a line in
 // the usage text (app/usage.cpp).
 const app_option APP_OPTIONS[] = {
-    {"-S", true},                 // smoothing count
-    {"-D", true},                 // decimation count
-    {"-MONO", false},             // one colour
-    {"-ALL", false},              // every SV on
-    {"-QUIT", false},             // no keyboard loop
-    {"-PRINT", false},            // print spooler
-    {"-NOSQUARE", false},         // no point squares
-    {"-NOMARK", false},           // marks hidden
-    {"-YTOGETHER", false},        // common y range
-    {"-DUMP", false},             // dump to morlen.ps
-    {"-RMPS", false},             // delete morlen.ps
-    {"--SIZE", true},             // native screen size
-    {"--PNG", true},              // first picture as PNG
-    {"--SVG", true},              // first picture as SVG
-    {"--PDF", true},              // first picture as PDF
-    {"--HELP", false},            // usage text
-    {"--VERSION", false},         // version lines
-    {"--INTERVAL", true},         // seconds per epoch: a time-of-day x axis
-    {"--START", true},            // time of day of the first epoch
-    {"--GAPS", false},            // '*' as a missing value, traces broken at gaps
-    {"--LABELS", false},          // SV names from the SV line's labels
-    {"--LEGEND", false},          // SV names in their colours, titles wrapped
-    {"--KEYS", true},             // scripted key presses
-    {"--NO-OPTIONS-FILE", false}, // the options file is not read
+    {"-S", true},          // smoothing count
+    {"-D", true},          // decimation count
+    {"-MONO", false},      // one colour
+    {"-ALL", false},       // every SV on
+    {"-QUIT", false},      // no keyboard loop
+    {"-PRINT", false},     // print spooler
+    {"-NOSQUARE", false},  // no point squares
+    {"-NOMARK", false},    // marks hidden
+    {"-YTOGETHER", false}, // common y range
+    {"-DUMP", false},      // dump to morlen.ps
+    {"-RMPS", false},      // delete morlen.ps
+    {"--SIZE", true},      // native screen size
+    {"--PNG", true},       // first picture as PNG
+    {"--SVG", true},       // first picture as SVG
+    {"--PDF", true},       // first picture as PDF
+    {"--HELP", false},     // usage text
+    {"--VERSION", false},  // version lines
+    {"--INTERVAL", true},  // seconds per epoch: a time-of-day x axis
+    {"--START", true},     // time of day of the first epoch
+    {"--GAPS", false},     // '*' as a missing value, traces broken at gaps
+    {"--LABELS", false},   // SV names from the SV line's labels
+    {"--LEGEND", false},   // SV names in their colours, titles wrapped
+    {"--KEYS", true},      // scripted key presses
+    // The options file is not read (taken before the option pass).
+    {"--NO-OPTIONS-FILE", false},
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
+
+bool app_parse_size(const char *text, int *w, int *h)
+{
+    return parse_size(text, w, h);
+}
 
 int app_option_value(const char *text)
 {

@@ -79,6 +79,7 @@ const char APP_USAGE_TEXT[] =
     "Exit statuses:\n"
     "  0    normal end (also with -QUIT, --help and --version)\n"
     "  1    no usable display\n"
+    "  2    standard output could not be written\n"
     "  255  no file could be loaded, or memory ran out\n"
     "\n"
     "More: man svplot, and README.md (installed in /usr/share/doc/svplot).\n";
