@@ -2,7 +2,8 @@
 # (scripts/deps.sh GROUP), configures its CMake preset and builds; a build
 # folder copied from another tree is removed first (scripts/fresh-build-dir.sh).
 #
-#   make run     build-run/ without the tests, then opens the example
+#   make run     build-run/ without the tests, then opens the example (with no
+#                display, names the batch form instead)
 #   make test    build/ with the tests, then runs them through CTest
 #   make asan    build-asan/ with the sanitizers, then the tests
 #   make bench   build-bench/ and the benchmarks
@@ -25,8 +26,11 @@ build:
 	cmake --preset default
 	cmake --build --preset default
 
+# Without a display the window cannot open: one line names the batch form
+# in place of the window's error.
 run: build-run
-	./build-run/svplot $(EXAMPLE)
+	@if scripts/display-check.sh ./build-run/svplot $(EXAMPLE); then \
+	  echo ./build-run/svplot $(EXAMPLE); ./build-run/svplot $(EXAMPLE); fi
 
 test: build
 	ctest --preset default

@@ -10,6 +10,8 @@
 # its last line the three medians of key A: total, drawing, presenting.
 # Prints nothing on its last line when Xvfb or xdotool is missing.
 set -uo pipefail
+# The figures are of the defaults: no options file of the user's applies.
+export SVPLOT_OPTIONS_FILE=/dev/null
 SVPLOT=$(realpath "$1"); shift
 FILES=()
 for f in "$@"; do FILES+=("$(realpath "$f")"); done

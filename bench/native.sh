@@ -11,6 +11,8 @@
 # Needs the bench build (build-bench) and the day file: SVPLOT_BENCH_FILE, or
 # the first file that bench/run.sh generates.
 set -uo pipefail
+# The figures are of the defaults: no options file of the user's applies.
+export SVPLOT_OPTIONS_FILE=/dev/null
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 ROOT=$PWD

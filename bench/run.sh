@@ -23,6 +23,8 @@
 # SVPLOT_BENCH_FILES (the three files, blank-separated) and SVPLOT_BENCH_DATA
 # (the data folder).
 set -uo pipefail
+# The figures are of the defaults: no options file of the user's applies.
+export SVPLOT_OPTIONS_FILE=/dev/null
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.." || exit 1
 ROOT=$PWD

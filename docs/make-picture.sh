@@ -3,6 +3,8 @@
 # to PostScript by svplot itself and turned into a PNG with Ghostscript; and
 # the same day with the time axis, gaps, legend and labels, as svplot's own PNG.
 set -euo pipefail
+# The pictures show the options given here: no options file of the user's applies.
+export SVPLOT_OPTIONS_FILE=/dev/null
 top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -42,6 +42,8 @@ make_corpus() {
   case $target in
     options_fuzz)
       cp fuzz/corpus/options/* "$dir"/ ;;
+    options_file_fuzz)
+      cp fuzz/corpus/options-file/* "$dir"/ ;;
     reader_fuzz)
       local i=0
       for f in "$seeds"/*; do
@@ -73,7 +75,7 @@ make_corpus() {
 
 max_len() {
   case $1 in
-    options_fuzz) echo 4096 ;;
+    options_fuzz | options_file_fuzz) echo 4096 ;;
     draw_fuzz) echo 16384 ;;
     *) echo 65536 ;;
   esac

@@ -256,7 +256,7 @@ const app_option APP_OPTIONS[] = {
     {"--SVG", true, [](const option_call &c) { apply_picture(c, &c.flags->svg); }},
     {"--PDF", true, [](const option_call &c) { apply_picture(c, &c.flags->pdf); }},
     // usage text, version lines
-    {"--HELP", false, [](const option_call &) { print_and_exit(app_print_usage); }},
+    {"--HELP", false, [](const option_call &c) { print_and_exit(c.print_usage); }},
     {"--VERSION", false, [](const option_call &) { print_and_exit(app_print_version); }},
     // seconds per epoch: a time-of-day x axis
     {"--INTERVAL", true,
@@ -309,8 +309,16 @@ const app_option APP_OPTIONS[] = {
     {"--SKY", true, apply_sky, 2},
     {"--SKY-ABS", false, [](const option_call &c) { c.flags->geometry.sky_abs = true; }},
     {"--STATS", false, [](const option_call &c) { c.flags->geometry.stats = true; }},
+    // The options file is not read (taken before the option pass, by
+    // app_run_arguments).
+    {"--NO-OPTIONS-FILE", false, [](const option_call &) {}},
 };
 const size_t APP_OPTION_COUNT = sizeof(APP_OPTIONS) / sizeof(APP_OPTIONS[0]);
+
+bool app_parse_size(const char *text, int *w, int *h)
+{
+    return parse_size(text, w, h);
+}
 
 int app_option_value(const char *text)
 {
@@ -349,7 +357,8 @@ bool app_option_takes_value(const char *arg)
     return false;
 }
 
-void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings)
+void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings,
+                     void (*print_usage)(std::FILE *))
 {
     for (int i = 1; i < argc; ++i) {
         char *arg = argv[i];
@@ -367,6 +376,6 @@ void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *sett
         const char *value = option->takes_value && i + 1 < argc ? argv[++i] : nullptr;
         const char *value2 =
             option->takes_value && option->values == 2 && i + 1 < argc ? argv[++i] : nullptr;
-        option->apply(option_call{arg, value, value2, flags, settings});
+        option->apply(option_call{arg, value, value2, flags, settings, print_usage});
     }
 }

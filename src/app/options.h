@@ -2,8 +2,10 @@
 #pragma once
 
 #include "app/settings.h"
+#include "app/usage.h"
 
 #include <cstddef>
+#include <cstdio>
 
 // How the data is read and shown beyond the defaults: a time-of-day x axis,
 // missing values as gaps, the SV line's labels, a colour key in the titles.
@@ -73,7 +75,10 @@ struct run_flags {
 
 // Applies every option of argv[1..argc-1] to settings and flags, printing its
 // messages on standard output. Option arguments are upper-cased in place.
-void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings);
+// --help writes its text with print_usage (svplot-inspect has a text of its
+// own).
+void app_option_pass(int argc, char **argv, run_flags *flags, app_settings *settings,
+                     void (*print_usage)(std::FILE *out) = app_print_usage);
 
 // True when the (already upper-cased) option takes the next argument as its
 // value. Both passes over the arguments use it to skip that value.
@@ -86,16 +91,21 @@ int app_option_values(const char *arg);
 // beyond the range of int are held at its limits.
 int app_option_value(const char *text);
 
+// A native screen size written WxH (or WXH): two whole numbers in decimal,
+// nothing else, each within the native screen's limits.
+bool app_parse_size(const char *text, int *w, int *h);
+
 // What an option's handling is given: its name (upper-cased), its value
 // (null for an option without one, or when no argument is left for it), the
 // second value of an option of two (--SKY; null otherwise or when none is
-// left), and what the options set.
+// left), what the options set, and the usage text's printer of --help.
 struct option_call {
     const char *name;
     const char *value;
     const char *value2;
     run_flags *flags;
     app_settings *settings;
+    void (*print_usage)(std::FILE *out);
 };
 
 // One entry of the option table: the name as the option pass compares it

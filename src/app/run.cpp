@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include "app/options_file.h"
 #include "app/session.h"
 #include "gfx/layout.h"
 #include "io/plot_data.h"
@@ -50,10 +51,14 @@ int svplot_main(int argc, char **argv)
 {
     ftrace_start_up();
     app_guard_process();
+    // The options file's options come first: the command line wins. The
+    // flags point into args, which lasts as long as the run.
+    run_arguments args;
+    app_run_arguments(argc, argv, &args);
     app_session s;
     app_session_init(&s);
-    app_phase_options(&s, argc, argv);
-    app_phase_load(&s, argc, argv);
+    app_phase_options(&s, args.argc, args.argv.data());
+    app_phase_load(&s, args.argc, args.argv.data());
     app_phase_display(&s);
     app_phase_first_picture(&s);
     app_phase_actions(&s);

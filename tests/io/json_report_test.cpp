@@ -2,6 +2,7 @@
 // loading messages on standard error and the loaded data as JSON.
 #include "test_support.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -470,6 +471,111 @@ TEST(Inspect, SystemsKeepOnlyTheirSvsAndAFileLeftEmptyIsSkipped)
     EXPECT_NE(bad.run.err.find("--SYSTEMS value of G1 is bad, value unchanged\n"),
               std::string::npos);
     EXPECT_EQ(bad.doc["files"][0]["sv_count"].num, 3);
+}
+
+// A file whose first records list no SV: its first point comes two epochs
+// after its first epoch, which the time object gives.
+const char *const late_file = "COMPACT\n"
+                              "SVS 05:G05 12: 31:\n"
+                              "0\n"
+                              "0\n"
+                              "2 1 2\n"
+                              "1.0 2.0\n"
+                              "-1\n"
+                              "1.5 2.5\n"
+                              "1 1\n"
+                              "1.75\n"
+                              "END\n";
+
+TEST(Inspect, TimeGivesTheFirstRecordsEpoch)
+{
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/v.cmp", late_file);
+    const inspected r = inspect(dir, {"--interval", "30", "v.cmp"});
+    ASSERT_TRUE(r.ok) << r.run.out;
+    const json &f = r.doc["files"][0];
+    EXPECT_EQ(f["time"]["first_epoch"].num, 0);
+    EXPECT_EQ(f["traces"][0]["x"][0].num, 2);
+    // The ticks count from the first epoch: the first point, two epochs
+    // later, is at one minute past midnight.
+    ASSERT_FALSE(f["x_ticks"]["ticks"].items.empty());
+    EXPECT_EQ(f["x_ticks"]["ticks"][0]["epoch"].num, 2);
+    EXPECT_EQ(f["x_ticks"]["ticks"][0]["label"].str, "00:01:00");
+}
+
+// The example script reads the document from a pipe and prints each SV's
+// span in time of day, from the first epoch and not from the first point.
+TEST(Inspect, ExampleScriptPrintsEachSvsSpan)
+{
+    if (run_program({"/bin/sh", "-c", "command -v python3"}, "/").status != 0)
+        GTEST_SKIP() << "no python3";
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/v.cmp", late_file);
+    const program_result doc = run_program(
+        {inspect_bin(), "--interval", "30", "--start", "06:00", "--labels", "v.cmp"}, dir);
+    ASSERT_EQ(doc.status, 0);
+    const program_result r = run_program(
+        {"/usr/bin/env", "python3", source_path("examples/sv_spans.py")}, dir, {}, 60, doc.out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "v.cmp\n"
+                     "  G05      06:01:00     06:02:00     3 points\n"
+                     "  SV12     06:01:00     06:01:30     2 points\n"
+                     "  SV31     no points\n");
+    EXPECT_EQ(r.err, "");
+    // Without a time axis the spans are in epochs.
+    const program_result epochs =
+        run_program({"/usr/bin/env", "python3", source_path("examples/sv_spans.py")}, dir, {}, 60,
+                    run_program({inspect_bin(), "v.cmp"}, dir).out);
+    EXPECT_EQ(epochs.out.substr(0, epochs.out.find('\n', 6) + 1),
+              "v.cmp\n  SV5      epoch 2      epoch 4      3 points\n");
+}
+
+// A document of many ranges: every part of a trace (x, y, marks, segment
+// starts, marks of missing values) is long enough to be cut where the
+// streaming cuts it, and each cut must leave valid JSON with every element
+// once, in order, on any number of threads.
+TEST(Inspect, LongTracesAreWrittenWholeAcrossTheirCuts)
+{
+    constexpr int records = 40000; // above the steps of a range
+    std::string text = "COMPACT\nSVS 05: 12:\n";
+    for (int k = 0; k < records; ++k) {
+        const bool last = k == records - 1;
+        text += k == 0 ? "2 1 2\n" : "-1\n";
+        char line[32];
+        std::snprintf(line, sizeof line, "a%.3f %s\n", 1 + (k % 1000) * 0.001,
+                      k % 2 == 0 ? "2.5"
+                      : last     ? "q*"
+                                 : "*");
+        text += line;
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/long.cmp", text);
+    const std::vector<std::string> args = {inspect_bin(), "--gaps", "long.cmp"};
+    const program_result one = run_program(args, dir, {{"SVPLOT_THREADS", "1"}});
+    const program_result four = run_program(args, dir, {{"SVPLOT_THREADS", "4"}});
+    ASSERT_EQ(one.status, 0);
+    EXPECT_TRUE(one.out == four.out) << "the documents of 1 and 4 threads differ";
+    bool ok = false;
+    const json doc = parse(four.out, &ok);
+    ASSERT_TRUE(ok);
+    const json &a = doc["files"][0]["traces"][0], &b = doc["files"][0]["traces"][1];
+    ASSERT_EQ(a["x"].items.size(), size_t{records});
+    ASSERT_EQ(a["y"].items.size(), size_t{records});
+    ASSERT_EQ(a["marks"].items.size(), size_t{records});
+    for (int k = 0; k < records; ++k) {
+        ASSERT_EQ(a["x"][k].num, 2 + k) << k;
+        ASSERT_NEAR(a["y"][k].num, 1 + (k % 1000) * 0.001, 1e-6) << k;
+        ASSERT_EQ(a["marks"][k]["point_index"].num, k) << k;
+    }
+    // SV 12 has a value on every other record: each of its points begins a
+    // segment, and the mark of its last, missing value stays with its epoch.
+    ASSERT_EQ(b["n_points"].num, records / 2);
+    ASSERT_EQ(b["breaks"].items.size(), size_t{records / 2});
+    for (int k = 0; k < records / 2; ++k)
+        ASSERT_EQ(b["breaks"][k].num, k) << k;
+    ASSERT_EQ(b["marks"].items.size(), 1u);
+    EXPECT_EQ(b["marks"][0]["point_index"].type, json::null);
+    EXPECT_EQ(b["marks"][0]["epoch"].num, 2 + records - 1);
 }
 
 } // namespace
