@@ -119,32 +119,61 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
 }
 
 // In the sky: the points with both an azimuth and an elevation, in their
-// order of time, projected onto the unit circle once.
+// order of time, projected onto the unit circle once. The azimuths and
+// elevations are matched into the arrays of the places and projected there,
+// each place written at or before the values it is made from. When every
+// point is kept, x and y stay those of the loaded trace (x_loaded).
 void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
 {
     const sv_trace &trace = job.file->traces[t];
     const size_t n_in = static_cast<size_t>(trace.n_points);
-    std::vector<float> az(n_in), el(n_in);
-    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, az.data());
-    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    std::vector<int32_t> where(n_in, -1);
-    a.x.reserve(n_in + 1);
+    a.east.resize(n_in + 1);
+    a.north.resize(n_in + 1);
+    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, a.east.data());
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, a.north.data());
+    std::vector<int32_t> where; // point i's new index, once a point is left out
+    size_t n = 0;
     for (size_t i = 0; i < n_in; ++i) {
-        if (!std::isfinite(az[i]) || !std::isfinite(el[i]))
+        const float az = a.east[i], el = a.north[i];
+        if (!std::isfinite(az) || !std::isfinite(el)) {
+            if (where.empty()) {
+                where.resize(n_in, -1);
+                for (size_t k = 0; k < i; ++k)
+                    where[k] = static_cast<int32_t>(k); // all kept so far
+            }
             continue;
-        where[i] = static_cast<int32_t>(a.x.size());
+        }
+        if (!where.empty())
+            where[i] = static_cast<int32_t>(n);
         float east, north;
-        plt_sky_project(az[i], el[i], &east, &north);
-        a.x.push_back(trace.x[i]);
-        a.y.push_back(trace.y[i]);
-        a.east.push_back(east);
-        a.north.push_back(north);
+        plt_sky_project(az, el, &east, &north);
+        a.east[n] = east;
+        a.north[n] = north;
+        ++n;
     }
-    const size_t n = a.x.size();
-    for (std::vector<float> *v : {&a.x, &a.y, &a.east, &a.north})
-        v->push_back(0.0f);
-    move_marks(trace, where, &a.marks);
+    a.east.resize(n + 1);
+    a.north.resize(n + 1);
+    a.east[n] = a.north[n] = 0.0f;
+    a.x_loaded = where.empty();
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+    if (a.x_loaded) { // every point at its own index: the marks as move_marks keeps them
+        for (int32_t k = 0; k < trace.n_marks; ++k)
+            if (trace.marks[k].point_index >= 0 && trace.marks[k].point_index < trace.n_points)
+                a.marks.push_back(trace.marks[k]);
+        a.marks.push_back({});
+        return;
+    }
+    a.x.reserve(n + 1);
+    a.y.reserve(n + 1);
+    for (size_t i = 0; i < n_in; ++i) {
+        if (where[i] >= 0) {
+            a.x.push_back(trace.x[i]);
+            a.y.push_back(trace.y[i]);
+        }
+    }
+    a.x.push_back(0.0f);
+    a.y.push_back(0.0f);
+    move_marks(trace, where, &a.marks);
 }
 
 void place_task(void *arg, int t)
@@ -173,9 +202,15 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     for (int32_t t = 0; t < file.sv_count; ++t) {
         placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
         sv_trace p = placed_base(file.traces[t]);
-        p.n_points = static_cast<int32_t>(a.x.size() - 1);
-        p.x = a.x.data();
-        p.y = a.y.data();
+        if (a.x_loaded) {
+            p.x = file.traces[t].x;
+            p.y = file.traces[t].y;
+            p.n_points = file.traces[t].n_points;
+        } else {
+            p.x = a.x.data();
+            p.y = a.y.data();
+            p.n_points = static_cast<int32_t>(a.x.size() - 1);
+        }
         if (job.azimuth == nullptr) {
             p.epoch = a.epoch.data();
             p.breaks = a.breaks.data();
@@ -395,8 +430,16 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
         }
         left_out.push_back(unmatched);
     }
-    release(ele);
-    release(azi);
+    store->releasing.join();
+    try {
+        store->releasing.thread = std::thread([ele, azi] {
+            release(ele);
+            release(azi);
+        });
+    } catch (const std::system_error &) {
+        release(ele); // no thread to be had
+        release(azi);
+    }
     files->elevation.file = files->azimuth.file = nullptr;
     if (!usable)
         return placement_kind::none;
@@ -427,6 +470,7 @@ placement_kind app_place_files(plot_list list, geometry_files *files, bool magni
 
 void app_unplace_files(placement_store *store)
 {
+    store->releasing.join();
     for (const placement_store::loaded_traces &l : store->loaded) {
         l.file->traces = l.traces;
         l.file->sv_count = l.sv_count;

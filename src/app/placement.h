@@ -40,11 +40,36 @@ void app_start_geometry(const geometry_options &g, const view_options &view, lon
 void app_wait_geometry(geometry_files *files);
 
 // The arrays of one placed trace: x and y, against elevation the epochs and
-// the segment starts (every point), in the sky the projected places.
+// the segment starts (every point), in the sky the projected places. A sky
+// trace that keeps every point keeps the x and y of the loaded trace
+// (x_loaded; x and y are then empty), which live as long as the file.
 struct placed_arrays {
     std::vector<float> x, y, epoch, east, north;
+    bool x_loaded = false;
     std::vector<int32_t> breaks;
     std::vector<sv_mark> marks;
+};
+
+// A thread that is waited for before it is replaced and when it goes.
+struct joined_thread {
+    std::thread thread;
+    joined_thread() = default;
+    joined_thread(joined_thread &&) = default;
+    joined_thread &operator=(joined_thread &&other)
+    {
+        join();
+        thread = std::move(other.thread);
+        return *this;
+    }
+    ~joined_thread()
+    {
+        join();
+    }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 struct placement_store {
@@ -58,6 +83,10 @@ struct placement_store {
         int32_t sv_count;
     };
     std::vector<loaded_traces> loaded;
+    // The geometry files, freed on a thread of their own once the points are
+    // placed (giving back their pages takes about as long as the placing);
+    // joined by app_unplace_files or when the store goes.
+    joined_thread releasing;
 };
 
 enum class placement_kind { none, elevation, sky };

@@ -1,5 +1,7 @@
 #include "io/geometry.h"
 
+#include "platform/workers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -35,32 +37,63 @@ namespace
 {
 
 // The values of one trace: both traces' times ascend, so one walk along the
-// geometry trace finds the nearest time for every point.
+// geometry trace finds the nearest time for every point. The times of the
+// geometry records on either side of the point are kept while the walk
+// stands, each worked out once.
 int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_file &geometry,
                     const sv_trace &source, double tolerance, float *out)
 {
+    const int32_t n = source.n_points;
+    if (n <= 0)
+        return 0;
     int64_t matched = 0;
     int32_t j = 0;
+    double at_j = io_point_time(geometry, source, 0);
+    double at_next = n > 1 ? io_point_time(geometry, source, 1) : 0.0;
     for (int32_t i = 0; i < trace.n_points; ++i) {
         const double when = io_point_time(data, trace, i);
-        while (j + 1 < source.n_points && io_point_time(geometry, source, j + 1) <= when)
+        while (j + 1 < n && at_next <= when) {
             ++j;
-        double best = std::numeric_limits<double>::infinity();
-        int32_t at = -1;
-        for (int32_t k = j; k <= j + 1 && k < source.n_points; ++k) {
-            const double d = std::fabs(io_point_time(geometry, source, k) - when);
-            if (d < best) {
-                best = d;
-                at = k;
-            }
+            at_j = at_next;
+            if (j + 1 < n)
+                at_next = io_point_time(geometry, source, j + 1);
         }
-        if (at >= 0 && best <= tolerance && std::isfinite(source.y[at])) {
+        // The nearer of the two, the earlier on a tie.
+        double best = std::fabs(at_j - when);
+        int32_t at = j;
+        if (j + 1 < n && std::fabs(at_next - when) < best) {
+            best = std::fabs(at_next - when);
+            at = j + 1;
+        }
+        if (best <= tolerance && std::isfinite(source.y[at])) {
             out[i] = source.y[at];
             ++matched;
         }
     }
     return matched;
 }
+
+// The first value of each trace outside the range, found a trace a task on
+// the worker threads (a geometry file is as long as a data file).
+struct within_job {
+    const plot_file *file;
+    float low, high;
+    std::vector<int32_t> first_bad; // per trace, -1 when all its values lie within
+};
+
+void within_task(void *arg, int t)
+{
+    within_job &job = *static_cast<within_job *>(arg);
+    const sv_trace &trace = job.file->traces[t];
+    int32_t bad = -1;
+    for (int32_t i = 0; i < trace.n_points && bad < 0; ++i)
+        if (!(trace.y[i] >= job.low && trace.y[i] <= job.high))
+            bad = i;
+    job.first_bad[static_cast<size_t>(t)] = bad;
+}
+
+// Below this many values the threads cost more than they save.
+constexpr int64_t WITHIN_PARALLEL_MIN_POINTS = 200000;
 
 } // namespace
 
@@ -90,7 +123,7 @@ geometry_values io_match_geometry(const plot_file &data, const plot_file &geomet
     return g;
 }
 
-bool io_values_within(const plot_file &file, float low, float high, float *bad)
+bool io_values_within_reference(const plot_file &file, float low, float high, float *bad)
 {
     for (int32_t t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
@@ -99,6 +132,26 @@ bool io_values_within(const plot_file &file, float low, float high, float *bad)
                 *bad = trace.y[i];
                 return false;
             }
+        }
+    }
+    return true;
+}
+
+bool io_values_within(const plot_file &file, float low, float high, float *bad)
+{
+    int64_t points = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t)
+        points += file.traces[t].n_points;
+    if (points < WITHIN_PARALLEL_MIN_POINTS || file.sv_count < 2 || workers_count() < 2)
+        return io_values_within_reference(file, low, high, bad);
+    within_job job{&file, low, high, std::vector<int32_t>(static_cast<size_t>(file.sv_count), -1)};
+    workers_start(workers_count());
+    workers_run(file.sv_count, within_task, &job);
+    for (int32_t t = 0; t < file.sv_count; ++t) {
+        const int32_t i = job.first_bad[static_cast<size_t>(t)];
+        if (i >= 0) {
+            *bad = file.traces[t].y[i];
+            return false;
         }
     }
     return true;

@@ -39,5 +39,8 @@ int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geomet
                        double tolerance, float *out);
 
 // True when every value of the file lies within low to high; *bad gets the
-// first value outside.
+// first value outside (in the order of the traces, then of their points).
+// The traces are looked at on the worker threads when there are many
+// values; the reference looks at one value after another.
 bool io_values_within(const plot_file &file, float low, float high, float *bad);
+bool io_values_within_reference(const plot_file &file, float low, float high, float *bad);
