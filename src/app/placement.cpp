@@ -129,8 +129,8 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
     const size_t n_in = static_cast<size_t>(trace.n_points);
     a.east.resize(n_in + 1);
     a.north.resize(n_in + 1);
-    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, a.east.data());
-    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, a.north.data());
+    io_match_pair(*job.file, t, {job.azimuth, job.azi_tolerance},
+                  {job.elevation, job.ele_tolerance}, a.east.data(), a.north.data());
     std::vector<int32_t> where; // point i's new index, once a point is left out
     size_t n = 0;
     for (size_t i = 0; i < n_in; ++i) {
@@ -202,10 +202,14 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     for (int32_t t = 0; t < file.sv_count; ++t) {
         placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
         sv_trace p = placed_base(file.traces[t]);
-        if (a.x_loaded) {
-            p.x = file.traces[t].x;
-            p.y = file.traces[t].y;
-            p.n_points = file.traces[t].n_points;
+        if (a.x_loaded) { // the loaded arrays, and the ranges taken as they were read
+            const sv_trace &loaded = file.traces[t];
+            p.x = loaded.x;
+            p.y = loaded.y;
+            p.n_points = loaded.n_points;
+            p.range_points = loaded.range_points;
+            p.x_range = loaded.x_range;
+            p.y_range = loaded.y_range;
         } else {
             p.x = a.x.data();
             p.y = a.y.data();

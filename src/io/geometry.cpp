@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 bool io_same_sv(const sv_trace &a, const sv_trace &b)
@@ -36,17 +37,18 @@ double io_time_interval(const plot_file &geometry)
 namespace
 {
 
-// The values of one trace: both traces' times ascend, so one walk along the
-// geometry trace finds the nearest time for every point. The times of the
-// geometry records on either side of the point are kept while the walk
-// stands, each worked out once.
-int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_file &geometry,
-                    const sv_trace &source, double tolerance, float *out)
+// The index of the nearest geometry record of every point of one trace
+// (-1 where none lies within tolerance): both traces' times ascend, so one
+// walk along the geometry trace finds the nearest time for every point. The
+// times of the geometry records on either side of the point are kept while
+// the walk stands, each worked out once.
+template <class Take>
+void walk_trace(const plot_file &data, const sv_trace &trace, const plot_file &geometry,
+                const sv_trace &source, double tolerance, Take take)
 {
     const int32_t n = source.n_points;
     if (n <= 0)
-        return 0;
-    int64_t matched = 0;
+        return;
     int32_t j = 0;
     double at_j = io_point_time(geometry, source, 0);
     double at_next = n > 1 ? io_point_time(geometry, source, 1) : 0.0;
@@ -65,12 +67,42 @@ int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_fil
             best = std::fabs(at_next - when);
             at = j + 1;
         }
-        if (best <= tolerance && std::isfinite(source.y[at])) {
+        if (best <= tolerance)
+            take(i, at);
+    }
+}
+
+int64_t match_trace(const plot_file &data, const sv_trace &trace, const plot_file &geometry,
+                    const sv_trace &source, double tolerance, float *out)
+{
+    int64_t matched = 0;
+    walk_trace(data, trace, geometry, source, tolerance, [&](int32_t i, int32_t at) {
+        if (std::isfinite(source.y[at])) {
             out[i] = source.y[at];
             ++matched;
         }
-    }
+    });
     return matched;
+}
+
+// The geometry trace of the data trace's SV, or null.
+const sv_trace *source_of(const sv_trace &trace, const plot_file &geometry)
+{
+    for (int32_t s = 0; s < geometry.sv_count; ++s)
+        if (io_same_sv(trace, geometry.traces[s]))
+            return &geometry.traces[s];
+    return nullptr;
+}
+
+// Whether two geometry traces have their points at the same times.
+bool same_times(const plot_file &a, const sv_trace &ta, const plot_file &b, const sv_trace &tb)
+{
+    if (ta.n_points != tb.n_points || plot_file_gps(&a) != plot_file_gps(&b))
+        return false;
+    if (plot_file_gps(&a) && a.gps_start_s != b.gps_start_s)
+        return false;
+    return ta.n_points <= 0 ||
+           std::memcmp(ta.x, tb.x, sizeof(float) * static_cast<size_t>(ta.n_points)) == 0;
 }
 
 // The first value of each trace outside the range, found a trace a task on
@@ -102,10 +134,39 @@ int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geomet
 {
     const sv_trace &trace = data.traces[t];
     std::fill(out, out + trace.n_points, std::numeric_limits<float>::quiet_NaN());
-    for (int32_t s = 0; s < geometry.sv_count; ++s)
-        if (io_same_sv(trace, geometry.traces[s]))
-            return match_trace(data, trace, geometry, geometry.traces[s], tolerance, out);
-    return 0;
+    const sv_trace *source = source_of(trace, geometry);
+    return source != nullptr ? match_trace(data, trace, geometry, *source, tolerance, out) : 0;
+}
+
+void io_match_pair_reference(const plot_file &data, int32_t t, const geometry_file &first,
+                             const geometry_file &second, float *first_out, float *second_out)
+{
+    io_match_trace(data, t, *first.file, first.tolerance, first_out);
+    io_match_trace(data, t, *second.file, second.tolerance, second_out);
+}
+
+void io_match_pair(const plot_file &data, int32_t t, const geometry_file &first,
+                   const geometry_file &second, float *first_out, float *second_out)
+{
+    const sv_trace &trace = data.traces[t];
+    const sv_trace *a = source_of(trace, *first.file);
+    const sv_trace *b = source_of(trace, *second.file);
+    // An azimuth and an elevation file of one run hold the same records: the
+    // nearest record of a point is then the same in both, found by one walk.
+    if (a == nullptr || b == nullptr || first.tolerance != second.tolerance ||
+        !same_times(*first.file, *a, *second.file, *b)) {
+        io_match_pair_reference(data, t, first, second, first_out, second_out);
+        return;
+    }
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    std::fill(first_out, first_out + trace.n_points, none);
+    std::fill(second_out, second_out + trace.n_points, none);
+    walk_trace(data, trace, *first.file, *a, first.tolerance, [&](int32_t i, int32_t at) {
+        if (std::isfinite(a->y[at]))
+            first_out[i] = a->y[at];
+        if (std::isfinite(b->y[at]))
+            second_out[i] = b->y[at];
+    });
 }
 
 geometry_values io_match_geometry(const plot_file &data, const plot_file &geometry)
