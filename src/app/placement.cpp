@@ -57,12 +57,28 @@ struct placing {
     std::vector<int64_t> left_out; // per trace
 };
 
+// Against elevation every point is a segment of its own: the breaks of
+// every trace of a file are the first of 0, 1, 2 ... held once.
+int32_t *every_point_breaks(const plot_file &file, placement_store *store)
+{
+    int32_t longest = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t)
+        longest = std::max(longest, file.traces[t].n_points);
+    store->point_breaks.emplace_back(static_cast<size_t>(longest));
+    std::vector<int32_t> &breaks = store->point_breaks.back();
+    for (int32_t k = 0; k < longest; ++k)
+        breaks[static_cast<size_t>(k)] = k;
+    return breaks.data();
+}
+
 // The indices of the finite values of el in the order of their values, equal
 // values in the order of their indices: a stable radix sort of the values'
 // bits, which order as the values do since none is negative, 11 bits a pass.
 std::vector<uint32_t> order_by_value(const std::vector<float> &el)
 {
     std::vector<uint32_t> order, keys, next_order, next_keys;
+    order.reserve(el.size());
+    keys.reserve(el.size());
     for (size_t i = 0; i < el.size(); ++i) {
         if (!std::isfinite(el[i]))
             continue;
@@ -101,19 +117,22 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
     io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
     const std::vector<uint32_t> keys = order_by_value(el);
     const size_t n = keys.size();
-    a.x.resize(n + 1); // each array carries its spare element
-    a.y.resize(n + 1);
-    a.epoch.resize(n + 1);
-    a.breaks.resize(n);
-    std::vector<int32_t> where(n_in, -1);
+    a.x.reserve(n + 1); // each array carries its spare element
+    a.y.reserve(n + 1);
+    a.epoch.reserve(n + 1);
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = keys[k];
-        a.x[k] = el[i];
-        a.y[k] = trace.y[i];
-        a.epoch[k] = trace.x[i];
-        a.breaks[k] = static_cast<int32_t>(k); // each point a segment: no lines
-        where[i] = static_cast<int32_t>(k);
+        a.x.push_back(el[i]);
+        a.y.push_back(trace.y[i]);
+        a.epoch.push_back(trace.x[i]);
     }
+    for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
+        v->push_back(0.0f);
+    // The new index of every point, for the marks (-1: left out).
+    std::vector<int32_t> where(trace.n_marks > 0 ? n_in : 0, -1);
+    if (!where.empty())
+        for (size_t k = 0; k < n; ++k)
+            where[keys[k]] = static_cast<int32_t>(k);
     move_marks(trace, where, &a.marks);
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
 }
@@ -197,6 +216,7 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     if (file.sv_count > 1 && workers_count() > 1)
         workers_start(workers_count());
     workers_run(file.sv_count, place_task, &job);
+    int32_t *breaks = job.azimuth == nullptr ? every_point_breaks(file, store) : nullptr;
     std::vector<sv_trace> out;
     *unmatched = 0;
     for (int32_t t = 0; t < file.sv_count; ++t) {
@@ -217,7 +237,7 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
         }
         if (job.azimuth == nullptr) {
             p.epoch = a.epoch.data();
-            p.breaks = a.breaks.data();
+            p.breaks = breaks;
             p.n_breaks = p.n_points;
         } else {
             p.sky_east = a.east.data();

@@ -39,14 +39,13 @@ void app_start_geometry(const geometry_options &g, const view_options &view, lon
 // Waits for the loads and writes out their messages (the first call only).
 void app_wait_geometry(geometry_files *files);
 
-// The arrays of one placed trace: x and y, against elevation the epochs and
-// the segment starts (every point), in the sky the projected places. A sky
+// The arrays of one placed trace: x and y, against elevation the epochs, in
+// the sky the projected places. A sky
 // trace that keeps every point keeps the x and y of the loaded trace
 // (x_loaded; x and y are then empty), which live as long as the file.
 struct placed_arrays {
     std::vector<float> x, y, epoch, east, north;
     bool x_loaded = false;
-    std::vector<int32_t> breaks;
     std::vector<sv_mark> marks;
 };
 
@@ -75,6 +74,8 @@ struct joined_thread {
 struct placement_store {
     std::deque<std::vector<placed_arrays>> arrays; // a vector per file, a trace each
     std::deque<std::vector<sv_trace>> traces;
+    // Against elevation, per file: 0, 1, 2 ..., the breaks of every trace.
+    std::deque<std::vector<int32_t>> point_breaks;
     // The traces each placed file held as loaded, which the placed ones
     // stand in for until app_unplace_files.
     struct loaded_traces {
