@@ -14,6 +14,7 @@
 #include "gfx/traces.h"
 #include "io/messages.h"
 #include "io/plot_data.h"
+#include "io/trace_summary.h"
 #include "platform/device.h"
 #include "platform/frame_trace.h"
 #include "platform/keys.h"
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
 #include <new>
 #include <string>
@@ -156,6 +158,11 @@ int svplot_main(int argc, char **argv)
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
     // it otherwise; a Q among them ends the run.
     bool quit = flags.quit != 0;
+    // Keys draw picture after picture: from the summaries of long traces
+    // each costs about its pixels, not its points.
+    std::deque<trace_summary> summaries;
+    if (flags.keys != nullptr || !quit)
+        io_summarise_list(list, &summaries, SUMMARY_MIN_POINTS);
     if (flags.keys != nullptr) {
         key_script_source script;
         key_script_init(&script, app_parse_keys(flags.keys));

@@ -30,6 +30,7 @@
 // points one by one; runs in one column; the trace.
 #include "gfx/traces_fast.h"
 #include "gfx/traces_columns.h"
+#include "io/trace_summary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -314,6 +315,182 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
     return j;
 }
 
+// ------------------------------------------------- whole blocks from the summaries
+
+// A trace with summaries (io/trace_summary.h) takes whole blocks of points at
+// once where a block lies in the pen's column and every point of it is of
+// the kind run_in_column_* takes one by one: what those would do follows
+// from the block's entry, so that a column of thousands of points costs a
+// few entries. Blocks that do not qualify are looked at by their parts, down
+// to the points.
+struct summary_walk {
+    const trace_summary *s = nullptr;
+    long long offset = 0; // point 0 of the trace is point offset of the summary
+    double e = 0, f = 0;  // the map's y terms; rows are as in point_flags
+    double a = 0, c = 0;  // and its x terms
+};
+
+inline float screen_y(const summary_walk &w, float v)
+{
+    return static_cast<float>(w.e * v + w.f);
+}
+
+inline float screen_x(const summary_walk &w, float v)
+{
+    return static_cast<float>(w.a * v + w.c);
+}
+
+// Whether s + 1 rounded to single precision has the pixel after that of s,
+// for every s from lo to hi (lo >= 2, hi below 2^16). It is exact but for s
+// just below a power of two P, and there within half a float step of P, so
+// its pixel differs only for s within as much of P - 0.5 (kept well clear of).
+inline bool plus_one_in_next_pixel(float lo, float hi)
+{
+    for (double k = 4.0; k <= 65536.0; k *= 2.0) {
+        const double margin = k * 0x1p-21;
+        if (double(hi) >= k - 0.5 - margin && double(lo) <= k - 0.5 + margin)
+            return false;
+    }
+    return true;
+}
+
+// The row k where the square of a point from lo to hi could reach a row
+// further down (k - 0.5 a power of two less a half): 0 when none, -1 when
+// more than one.
+inline int odd_square_row(float lo, float hi)
+{
+    int found = 0;
+    for (double k = 4.0; k <= 65536.0; k *= 2.0) {
+        const double margin = k * 0x1p-21;
+        if (double(hi) >= k - 0.5 - margin && double(lo) <= k - 0.5 + margin)
+            found = found == 0 ? static_cast<int>(k) : -1;
+    }
+    return found;
+}
+
+inline int odd_square_row(float v)
+{
+    return odd_square_row(v, v);
+}
+
+// Takes the block of entry b, of points i to i + size - 1, when it
+// qualifies; false when it does not.
+template <bool with_squares>
+bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, int i,
+                long long size, const sv_trace &trace, const trace_area &p, const fast_limits &lim)
+{
+    if (!(b.x_lo == b.x_lo))
+        return false;
+    float sx0 = screen_x(w, b.x_lo), sx1 = screen_x(w, b.x_hi);
+    float sy0 = screen_y(w, b.y_lo), sy1 = screen_y(w, b.y_hi);
+    if (sx0 > sx1)
+        std::swap(sx0, sx1);
+    if (sy0 > sy1)
+        std::swap(sy0, sy1);
+    if (pixel_of(sx0) != st.pen_x || pixel_of(sx1) != st.pen_x)
+        return false;
+    if constexpr (with_squares) {
+        // Points well inside (see fast_limits), whose squares are full blocks
+        // but for values within a hair of a row just below a power of two
+        // (see plus_one_in_next_pixel): the square of such a point reaches a
+        // row further down, rows k - 2 to k + 1 of the columns either side.
+        if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
+            !plus_one_in_next_pixel(sx0, sx1))
+            return false;
+        // Rows of neighbouring values at most three apart: then the blocks of
+        // the core's centres make the band of every row between its ends.
+        // The rows of two values differ by less than the map's scale times
+        // their distance and one, and the float roundings add no more than a
+        // few thousandths of a pixel.
+        const bool core = b.core_lo <= b.core_hi;
+        if (core && !(std::abs(w.e) * double(b.core_gap) <= 2.9))
+            return false;
+        int32_t r0 = 0, r1 = -1; // the band of the core
+        if (core) {
+            r0 = pixel_of(screen_y(w, b.core_lo));
+            r1 = pixel_of(screen_y(w, b.core_hi));
+            if (r0 > r1)
+                std::swap(r0, r1);
+        }
+        if (const int k = odd_square_row(sy0, sy1); k != 0) {
+            // Such squares lie within the band's blocks when the band reaches
+            // past them; the single values and the last point (whose square
+            // the pen rules need whole) must not be of them.
+            bool odd = !(r0 <= k - 1 && r1 >= k + 1) ||
+                       odd_square_row(screen_y(w, trace.y[i + size - 1])) != 0;
+            for (int t = 0; t < SUMMARY_TAILS; ++t)
+                odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
+                      odd_square_row(screen_y(w, b.high[t])) != 0;
+            if (odd)
+                return false;
+        }
+        column_run &run = st.spans;
+        run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
+        column_window &blocks = st.blocks;
+        uint64_t *const centres = blocks.centres(blocks.slot);
+        const int32_t row0 = blocks.row0;
+        auto mark = [centres, row0](float v) {
+            const unsigned r = static_cast<unsigned>(pixel_of(v) - row0);
+            centres[r >> 6] |= uint64_t(1) << (r & 63);
+        };
+        if (core) {
+            column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
+                                    static_cast<unsigned>(r1 - row0));
+        }
+        for (int t = 0; t < SUMMARY_TAILS; ++t) {
+            mark(screen_y(w, b.low[t]));
+            mark(screen_y(w, b.high[t]));
+        }
+        const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
+        run.y0 = std::min(run.y0, y0);
+        run.y1 = std::max(run.y1, y1);
+        blocks.lo[blocks.slot] = std::min(blocks.lo[blocks.slot], y0);
+        blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
+        // Lines between points of one pixel set the repeat flag, which
+        // take_blocks asks to be set already.
+    } else {
+        if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
+            return false;
+        column_run &run = st.spans;
+        run.y0 = std::min(run.y0, pixel_of(sy0));
+        run.y1 = std::max(run.y1, pixel_of(sy1));
+    }
+    st.pen_y = pixel_of(screen_y(w, trace.y[i + size - 1]));
+    return true;
+}
+
+// From point i on, with the pen on an inside point (and with squares, on one
+// with its full block and the repeat flag set): the whole blocks that
+// qualify, largest first; returns the first point after them.
+template <bool with_squares>
+int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const sv_trace &trace,
+                const trace_area &p, const fast_limits &lim)
+{
+    if constexpr (with_squares)
+        if (!st.prev_full || st.repeat == 0 || !lim.exact)
+            return i;
+    const int n_levels = static_cast<int>(w.s->levels.size());
+    for (;;) {
+        const long long at = i + w.offset;
+        int level = n_levels - 1;
+        long long size = summary_block_points(level);
+        while (level >= 0 && (at % size != 0 || i + size > last)) {
+            --level;
+            size /= SUMMARY_FAN;
+        }
+        while (level >= 0 &&
+               !take_block<with_squares>(
+                   st, w, w.s->levels[static_cast<size_t>(level)][static_cast<size_t>(at / size)],
+                   i, size, trace, p, lim)) {
+            --level;
+            size /= SUMMARY_FAN;
+        }
+        if (level < 0)
+            return i;
+        i += static_cast<int>(size);
+    }
+}
+
 // ------------------------------------------------------------------- the trace
 
 // One trace; runs in one column go through run_in_column_*, every other
@@ -352,8 +529,30 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
     st.pen_x = pen.x;
     st.pen_y = pen.y;
     st.repeat = pen.repeat;
-    for (int base = first; base < last; base += FAST_CHUNK) {
-        const int count = std::min(FAST_CHUNK, last - base);
+    summary_walk walk;
+    if (const trace_summary *s = trace.summary; s != nullptr && !s->levels.empty()) {
+        // A trace cut from the summarised one points into its arrays.
+        const auto at = [](const float *v, const float *from) {
+            return (reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(from)) /
+                   sizeof(float);
+        };
+        const uintptr_t off = at(trace.x, s->x);
+        if (off == at(trace.y, s->y) && off <= uintptr_t(s->n_points) &&
+            uintptr_t(last) <= uintptr_t(s->n_points) - off)
+            walk = {s,          static_cast<long long>(off), double(m.e), double(m.f), double(m.a),
+                    double(m.c)};
+    }
+    for (int base = first, count = 0; base < last; base += count) {
+        if (walk.s != nullptr && !st.pen_up) {
+            base = take_blocks<with_squares>(st, walk, base, last, trace, p, lim);
+            if (base == last)
+                break;
+        }
+        // With summaries, the points one by one up to the next block's start.
+        count = walk.s == nullptr
+                    ? std::min(FAST_CHUNK, last - base)
+                    : static_cast<int>(std::min<long long>(
+                          last - base, SUMMARY_LEAF - (base + walk.offset) % SUMMARY_LEAF));
         const float *xs = trace.x + base, *ys = trace.y + base;
         c.grouped = 0;
         if (vector_loop) {

@@ -23,6 +23,8 @@ struct sv_loose_mark {
     char mark_char;
 };
 
+struct trace_summary;
+
 struct sv_trace {
     int32_t n_points;
     int32_t sv_number;
@@ -46,6 +48,10 @@ struct sv_trace {
     int32_t range_points = 0;
     value_range x_range = {};
     value_range y_range = {};
+    // Summaries of the points at several resolutions (io/trace_summary.h),
+    // made after loading where pictures are drawn again and again; null
+    // otherwise. They describe the arrays x and y point to.
+    const trace_summary *summary = nullptr;
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,
