@@ -33,6 +33,7 @@
 #include "io/trace_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -340,32 +341,24 @@ inline float screen_x(const summary_walk &w, float v)
     return static_cast<float>(w.a * v + w.c);
 }
 
-// Whether s + 1 rounded to single precision has the pixel after that of s,
-// for every s from lo to hi (lo >= 2, hi below 2^16). It is exact but for s
-// just below a power of two P, and there within half a float step of P, so
-// its pixel differs only for s within as much of P - 0.5 (kept well clear of).
-inline bool plus_one_in_next_pixel(float lo, float hi)
-{
-    for (double k = 4.0; k <= 65536.0; k *= 2.0) {
-        const double margin = k * 0x1p-21;
-        if (double(hi) >= k - 0.5 - margin && double(lo) <= k - 0.5 + margin)
-            return false;
-    }
-    return true;
-}
-
-// The row k where the square of a point from lo to hi could reach a row
-// further down (k - 0.5 a power of two less a half): 0 when none, -1 when
-// more than one.
+// The row k where the square of a point from lo to hi (2 <= lo, hi < 2^16)
+// could reach a row further down: 0 when none, -1 when more than one. s + 1
+// rounded to single precision is exact but for s just below a power of two
+// P, and there within half a float step of P, so that its pixel differs from
+// the one after s's only for s within as much of P - 0.5 (kept well clear
+// of: 2^-21 P, some float steps). The square of such a point then takes the
+// rows k - 2 to k + 1, k = P, in place of k - 2 to k.
 inline int odd_square_row(float lo, float hi)
 {
-    int found = 0;
-    for (double k = 4.0; k <= 65536.0; k *= 2.0) {
-        const double margin = k * 0x1p-21;
-        if (double(hi) >= k - 0.5 - margin && double(lo) <= k - 0.5 + margin)
-            found = found == 0 ? static_cast<int>(k) : -1;
-    }
-    return found;
+    // The first power of two whose P - 0.5 (less the widest margin, 2^-5)
+    // is not below lo, or the next.
+    const double from = std::max(4.0, std::ceil(double(lo) + 0.5 - 0x1p-5));
+    double k = static_cast<double>(std::bit_ceil(static_cast<uint32_t>(from)));
+    if (double(lo) > k - 0.5 + k * 0x1p-21)
+        k *= 2; // its hair lies below lo
+    if (double(hi) < k - 0.5 - k * 0x1p-21)
+        return 0;
+    return double(hi) < 2 * k - 0.5 - 2 * k * 0x1p-21 ? static_cast<int>(k) : -1;
 }
 
 inline int odd_square_row(float v)
@@ -373,11 +366,10 @@ inline int odd_square_row(float v)
     return odd_square_row(v, v);
 }
 
-// Takes the block of entry b, of points i to i + size - 1, when it
-// qualifies; false when it does not.
+// Takes the block of entry b when it qualifies; false when it does not.
 template <bool with_squares>
-bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, int i,
-                long long size, const sv_trace &trace, const trace_area &p, const fast_limits &lim)
+bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, const trace_area &p,
+                const fast_limits &lim)
 {
     if (!(b.x_lo == b.x_lo))
         return false;
@@ -392,10 +384,10 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
     if constexpr (with_squares) {
         // Points well inside (see fast_limits), whose squares are full blocks
         // but for values within a hair of a row just below a power of two
-        // (see plus_one_in_next_pixel): the square of such a point reaches a
+        // (see odd_square_row): the square of such a point reaches a
         // row further down, rows k - 2 to k + 1 of the columns either side.
         if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
-            !plus_one_in_next_pixel(sx0, sx1))
+            odd_square_row(sx0, sx1) != 0)
             return false;
         // Rows of neighbouring values at most three apart: then the blocks of
         // the core's centres make the band of every row between its ends.
@@ -416,8 +408,7 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
             // Such squares lie within the band's blocks when the band reaches
             // past them; the single values and the last point (whose square
             // the pen rules need whole) must not be of them.
-            bool odd = !(r0 <= k - 1 && r1 >= k + 1) ||
-                       odd_square_row(screen_y(w, trace.y[i + size - 1])) != 0;
+            bool odd = !(r0 <= k - 1 && r1 >= k + 1) || odd_square_row(screen_y(w, b.y_last)) != 0;
             for (int t = 0; t < SUMMARY_TAILS; ++t)
                 odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
                       odd_square_row(screen_y(w, b.high[t])) != 0;
@@ -455,7 +446,7 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
         run.y0 = std::min(run.y0, pixel_of(sy0));
         run.y1 = std::max(run.y1, pixel_of(sy1));
     }
-    st.pen_y = pixel_of(screen_y(w, trace.y[i + size - 1]));
+    st.pen_y = pixel_of(screen_y(w, b.y_last));
     return true;
 }
 
@@ -463,8 +454,8 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
 // with its full block and the repeat flag set): the whole blocks that
 // qualify, largest first; returns the first point after them.
 template <bool with_squares>
-int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const sv_trace &trace,
-                const trace_area &p, const fast_limits &lim)
+int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const trace_area &p,
+                const fast_limits &lim)
 {
     if constexpr (with_squares)
         if (!st.prev_full || st.repeat == 0 || !lim.exact)
@@ -472,22 +463,24 @@ int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const s
     const int n_levels = static_cast<int>(w.s->levels.size());
     for (;;) {
         const long long at = i + w.offset;
+        // Block sizes are powers of two: a block of level l starts where the
+        // low bits of its first point's index are clear.
         int level = n_levels - 1;
-        long long size = summary_block_points(level);
-        while (level >= 0 && (at % size != 0 || i + size > last)) {
+        int bits = SUMMARY_LEAF_BITS + SUMMARY_FAN_BITS * level;
+        while (level >= 0 && ((at & ((1LL << bits) - 1)) != 0 || i + (1LL << bits) > last)) {
             --level;
-            size /= SUMMARY_FAN;
+            bits -= SUMMARY_FAN_BITS;
         }
         while (level >= 0 &&
                !take_block<with_squares>(
-                   st, w, w.s->levels[static_cast<size_t>(level)][static_cast<size_t>(at / size)],
-                   i, size, trace, p, lim)) {
+                   st, w, w.s->levels[static_cast<size_t>(level)][static_cast<size_t>(at >> bits)],
+                   p, lim)) {
             --level;
-            size /= SUMMARY_FAN;
+            bits -= SUMMARY_FAN_BITS;
         }
         if (level < 0)
             return i;
-        i += static_cast<int>(size);
+        i += 1 << bits;
     }
 }
 
@@ -544,7 +537,7 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
     }
     for (int base = first, count = 0; base < last; base += count) {
         if (walk.s != nullptr && !st.pen_up) {
-            base = take_blocks<with_squares>(st, walk, base, last, trace, p, lim);
+            base = take_blocks<with_squares>(st, walk, base, last, p, lim);
             if (base == last)
                 break;
         }

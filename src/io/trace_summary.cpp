@@ -80,6 +80,7 @@ summary_entry io_summary_of_points(const float *x, const float *y, int n)
     for (int i = SUMMARY_TAILS + 1; i < n - SUMMARY_TAILS; ++i)
         gap = std::max(gap, double(v[i]) - double(v[i - 1]));
     e.core_gap = up(gap);
+    e.y_last = y[n - 1];
     return e;
 }
 
@@ -130,11 +131,12 @@ summary_entry leaf_entry(const float *x, const float *y)
     }
     e.core_lo = lo[T - 1];
     e.core_hi = hi[T - 1];
+    e.y_last = y[N - 1];
     if (!(e.core_hi > e.core_lo)) {
         e.core_gap = 0;
         return e;
     }
-    constexpr int B = 64;
+    constexpr int B = SUMMARY_LEAF;
     float b_lo[B], b_hi[B];
     std::fill(b_lo, b_lo + B, INF);
     std::fill(b_hi, b_hi + B, -INF);
@@ -191,7 +193,18 @@ summary_entry join_entries(const summary_entry *parts, int count, long long n)
     summary_entry e{};
     e.x_lo = xl;
     e.x_hi = xh;
+    e.y_last = parts[count - 1].y_last;
     tails_of_sorted(e, cand + first, m - first, static_cast<int>(std::min<long long>(n, 1 << 30)));
+    // The ends as the values taken one by one give them (io_range_join):
+    // of a zero and a negative zero, the first.
+    e.y_lo = parts[0].y_lo;
+    e.y_hi = parts[0].y_hi;
+    for (int k = 1; k < count; ++k) {
+        if (parts[k].y_lo < e.y_lo)
+            e.y_lo = parts[k].y_lo;
+        if (parts[k].y_hi > e.y_hi)
+            e.y_hi = parts[k].y_hi;
+    }
 
     // The sweep over the parts' cores and single values within the block's core.
     struct item {
@@ -285,4 +298,38 @@ void io_summarise_list(plot_list list, std::deque<trace_summary> *store, int min
     workers_run(static_cast<int>(job.traces.size()), summarise_one, &job);
     for (size_t k = 0; k < job.traces.size(); ++k)
         job.traces[k]->summary = &(*store)[job.at + k];
+}
+
+void io_summary_range(const trace_summary &s, long long first, long long end, value_range *range)
+{
+    const int n_levels = static_cast<int>(s.levels.size());
+    long long i = first;
+    while (i < end) {
+        int level = n_levels - 1;
+        int bits = SUMMARY_LEAF_BITS + SUMMARY_FAN_BITS * level;
+        while (level >= 0 && ((i & ((1LL << bits) - 1)) != 0 || i + (1LL << bits) > end)) {
+            --level;
+            bits -= SUMMARY_FAN_BITS;
+        }
+        // A block with values that are not finite is looked at by its parts.
+        while (level >= 0 && !(s.levels[size_t(level)][size_t(i >> bits)].x_lo ==
+                               s.levels[size_t(level)][size_t(i >> bits)].x_lo)) {
+            --level;
+            bits -= SUMMARY_FAN_BITS;
+        }
+        if (level >= 0) {
+            const summary_entry &b = s.levels[size_t(level)][size_t(i >> bits)];
+            value_range part;
+            part.low = b.y_lo;
+            part.high = b.y_hi;
+            part.seen = true;
+            io_range_join(range, part);
+            i += 1LL << bits;
+            continue;
+        }
+        // The points up to the next block's start.
+        const long long next = std::min(end, (i / SUMMARY_LEAF + 1) * SUMMARY_LEAF);
+        io_range_take_all(range, s.y + i, static_cast<int>(next - i));
+        i = next;
+    }
 }

@@ -9,17 +9,19 @@
 // three lowest and three highest values one by one, and a bound on the
 // distance between neighbours of the sorted values between them (the
 // core), so that a drawing can tell whether the rows of the values leave no
-// gap of more than a few pixels. The first and last points of a block are
-// read from the arrays themselves. Nothing here assumes that x holds whole
+// gap of more than a few pixels, and the last value. Nothing here assumes that x holds whole
 // epochs, or that it grows.
 #pragma once
+
+#include "io/value_range.h"
 
 #include <cstdint>
 #include <deque>
 #include <vector>
 
-constexpr int SUMMARY_LEAF = 64;
-constexpr int SUMMARY_FAN = 8;
+constexpr int SUMMARY_LEAF_BITS = 6, SUMMARY_FAN_BITS = 3;
+constexpr int SUMMARY_LEAF = 1 << SUMMARY_LEAF_BITS;
+constexpr int SUMMARY_FAN = 1 << SUMMARY_FAN_BITS;
 constexpr int SUMMARY_TAILS = 3;
 // Traces of fewer points are drawn fast enough from their points.
 constexpr int SUMMARY_MIN_POINTS = 4096;
@@ -34,6 +36,9 @@ struct summary_entry {
     // Every other value lies within core_lo to core_hi (both among them),
     // and sorted, no two neighbours lie more than core_gap apart.
     float core_lo, core_hi, core_gap;
+    // The block's last value: the drawing goes on from it without a look
+    // into the arrays, far from the entries.
+    float y_last;
 };
 
 struct trace_summary {
@@ -58,6 +63,11 @@ void io_summarise(trace_summary &s, const float *x, const float *y, int32_t n);
 // The entry of a block of points as it is defined: from the block's points
 // themselves (the tests compare the levels built from the level below with it).
 summary_entry io_summary_of_points(const float *x, const float *y, int n);
+
+// The range of y over points first to end - 1 of the summarised arrays, joined
+// to range: the same as io_range_take_all over them, from the entries of
+// whole blocks and the points of the rest.
+void io_summary_range(const trace_summary &s, long long first, long long end, value_range *range);
 
 struct plot_file;
 using plot_list = plot_file **;

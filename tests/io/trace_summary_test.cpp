@@ -86,13 +86,14 @@ TEST(TraceSummary, EveryEntryHoldsWhatItsPointsGive)
                     ++unusable;
                     continue;
                 }
-                const float a[] = {got.x_lo,    got.x_hi,    got.y_lo,    got.y_hi,
-                                   got.low[0],  got.low[1],  got.low[2],  got.high[0],
-                                   got.high[1], got.high[2], got.core_lo, got.core_hi};
+                const float a[] = {got.x_lo,    got.x_hi,    got.y_lo,    got.y_hi,    got.low[0],
+                                   got.low[1],  got.low[2],  got.high[0], got.high[1], got.high[2],
+                                   got.core_lo, got.core_hi, got.y_last};
                 const float b[] = {want.x_lo,    want.x_hi,    want.y_lo,    want.y_hi,
                                    want.low[0],  want.low[1],  want.low[2],  want.high[0],
-                                   want.high[1], want.high[2], want.core_lo, want.core_hi};
-                for (int i = 0; i < 12; ++i)
+                                   want.high[1], want.high[2], want.core_lo, want.core_hi,
+                                   want.y_last};
+                for (int i = 0; i < 13; ++i)
                     ASSERT_EQ(a[i], b[i]) << "level " << l << " block " << k << " field " << i;
                 const double exact = exact_core_gap(y, static_cast<int>(size));
                 ASSERT_GE(double(got.core_gap), exact) << "level " << l << " block " << k;
