@@ -426,12 +426,12 @@ std::vector<long_trace> long_traces(std::mt19937 &rng)
             return NaN;
         return (i / 500) % 7 == 0 ? 1.0f : std::cos(i * 1e-4f) + 0.02f * gauss(rng);
     });
-    // Epochs past 2^24, where a float holds only every second one and then
-    // every fourth: many points in one place, the last ones on the right edge.
+    // Epochs counted in single precision past 2^24, where adding one no
+    // longer moves them: every later point lands on the right edge.
     long_trace late{"past 2^24", {}};
-    for (int i = 0; i < N; ++i)
-        late.points.push_back({16777216.0f - 400000.0f + static_cast<float>(i),
-                               std::sin(i * 1e-4f) + 0.1f * gauss(rng)});
+    float epoch = 16777216.0f - 400000.0f;
+    for (int i = 0; i < N; ++i, epoch += 1.0f)
+        late.points.push_back({epoch, std::sin(i * 1e-4f) + 0.1f * gauss(rng)});
     out.push_back(std::move(late));
     return out;
 }
