@@ -52,7 +52,8 @@ constexpr size_t CHUNK_SIZE = size_t{64} << 20; // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{32} << 10;
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
 constexpr size_t BLOCK_ALIGN = 64;
-constexpr size_t GIVE_BACK_MIN = size_t{256} << 10; // pages released early
+constexpr size_t GIVE_BACK_MIN = size_t{256} << 10;  // pages released early
+constexpr size_t HUGE_MIN_BLOCK = size_t{512} << 10; // huge pages at any thread count
 constexpr int MAX_CHUNKS = 64;
 constexpr int MAX_BLOCKS = int(CHUNK_SIZE / CHUNK_MIN_BLOCK); // a chunk full of the smallest
 
@@ -61,6 +62,7 @@ struct chunk {
     size_t size;
     size_t used;
     long live;    // blocks not yet released
+    bool huge;    // asks for huge pages from a large block on
     int n_blocks; // blocks handed out, each to the next block's start (the last to used)
     size_t starts[MAX_BLOCKS];
 };
@@ -165,6 +167,7 @@ chunk *new_chunk(size_t bytes)
     c->size = size;
     c->used = 0;
     c->live = 0;
+    c->huge = false;
     c->n_blocks = 0;
     return c;
 }
@@ -185,6 +188,20 @@ void *chunk_alloc(size_t bytes)
     c->starts[c->n_blocks++] = c->used;
     c->used += need;
     ++c->live;
+#if SVPLOT_HUGE_PAGES
+    // The arrays of a long file's traces ask for huge pages at any thread
+    // count, from the first large block to the chunk's end (the arrays after
+    // it): a fault for each 4 KiB of them cost 40% of a 180-day load in the
+    // kernel, more per byte the longer the file. Small blocks on many
+    // threads keep small pages (see above).
+    if (!chunks_huge() && !c->huge && need >= HUGE_MIN_BLOCK) {
+        char *from =
+            reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(block), CHUNK_ALIGN));
+        if (from < c->base + c->size)
+            madvise(from, static_cast<size_t>(c->base + c->size - from), MADV_HUGEPAGE);
+        c->huge = true;
+    }
+#endif
     return block;
 }
 
