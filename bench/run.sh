@@ -606,5 +606,7 @@ PY
 py noisy "$OUT/matrix.json" "$RESULTS" "$commit"
 [ $? = 0 ] || status=3
 bash "$ROOT/bench/native.sh"
+# The growth table: the same figures from an hour to 90 days, and a 10 Hz day.
+[ -x "$SVPLOT" ] && bash "$ROOT/bench/growth.sh" "$SVPLOT" "$RESULTS" "$commit"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

@@ -25,9 +25,15 @@
 // back at the end. Panels whose plot area lies far off the screen (beyond
 // what 16-bit device coordinates hold) take the reference drawing.
 //
+// A trace with summaries (io/trace_summary.h) takes whole blocks of points
+// that lie in the pen's column from their entries, and goes point by point
+// only where no block qualifies (at a column's ends, around points outside),
+// so that a picture of a long trace costs about its columns.
+//
 // Sections: the point stage (pixels and flags of a chunk of points, the
 // vector loop in traces_fast_avx2.cpp); lines and squares by the pen rules;
-// points one by one; runs in one column; the trace.
+// points one by one; runs in one column; whole blocks from the summaries;
+// the trace.
 #include "gfx/traces_fast.h"
 #include "gfx/traces_columns.h"
 #include "io/trace_summary.h"

@@ -1,5 +1,9 @@
 // The summaries of a trace: level 0 from the points, each level above from
 // the one below it.
+//
+// Sections: an entry as defined (io_summary_of_points, by a sort); level 0
+// in two passes; the levels above from their parts; the summary of a trace;
+// a range of y from the entries; the traces of a list on the worker threads.
 #include "io/trace_summary.h"
 
 #include "io/plot_data.h"
@@ -54,6 +58,8 @@ void tails_of_sorted(summary_entry &e, const float *v, int m, int n)
 
 } // namespace
 
+// -------------------------------------------------------- an entry as defined
+
 summary_entry io_summary_of_points(const float *x, const float *y, int n)
 {
     if (n <= 0)
@@ -87,6 +93,8 @@ summary_entry io_summary_of_points(const float *x, const float *y, int n)
 namespace
 {
 
+// -------------------------------------------------------------------- level 0
+
 // The entry of a block of SUMMARY_LEAF points, in two passes over them and
 // none of sorting: the ranges and the lowest and highest four values, then
 // the values of the core in buckets of a sixty-fourth of its range, ordered
@@ -98,7 +106,9 @@ summary_entry leaf_entry(const float *x, const float *y)
 {
     constexpr int N = SUMMARY_LEAF, T = SUMMARY_TAILS + 1;
     float xl = INF, xh = -INF;
-    float lo[T] = {INF, INF, INF, INF}, hi[T] = {-INF, -INF, -INF, -INF};
+    float lo[T], hi[T];
+    std::fill(lo, lo + T, INF);
+    std::fill(hi, hi + T, -INF);
     bool finite = true;
     for (int i = 0; i < N; ++i) {
         const float a = x[i], v = y[i];
@@ -160,6 +170,8 @@ summary_entry leaf_entry(const float *x, const float *y)
     e.core_gap = up(gap);
     return e;
 }
+
+// ----------------------------------------------------------- the levels above
 
 // An entry from its parts, each of n values. The ranges, tails and core ends
 // are those of the block; the core gap a bound from the parts': where values
@@ -239,6 +251,8 @@ summary_entry join_entries(const summary_entry *parts, int count, long long n)
 
 } // namespace
 
+// ----------------------------------------------------- the summary of a trace
+
 void io_summarise(trace_summary &s, const float *x, const float *y, int32_t n)
 {
     s.x = x;
@@ -264,6 +278,8 @@ void io_summarise(trace_summary &s, const float *x, const float *y, int32_t n)
 
 namespace
 {
+
+// ------------------------------------------------------- the traces of a list
 
 // The traces to summarise and where their summaries go, for the workers.
 struct summarise_job {
@@ -299,6 +315,8 @@ void io_summarise_list(plot_list list, std::deque<trace_summary> *store, int min
     for (size_t k = 0; k < job.traces.size(); ++k)
         job.traces[k]->summary = &(*store)[job.at + k];
 }
+
+// --------------------------------------------------------------- a range of y
 
 void io_summary_range(const trace_summary &s, long long first, long long end, value_range *range)
 {

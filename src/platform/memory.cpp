@@ -20,17 +20,19 @@
 // chunks of fresh address space: their pages are zero until first written, so
 // nothing clears them twice, and they are faulted in by whichever thread
 // stores into them first. On one or two processors the chunks ask for huge
-// pages, which turn thousands of faults into a few. On more they do not: there
-// the storing pass runs on many threads at once, which would all wait on the
-// same few huge pages being cleared (and on virtual machines that hand free
-// memory back to their host, a fresh huge page can take milliseconds), while
-// small pages are faulted in parallel. A chunk is returned to the system when
-// its last block is released; a block of 256 KiB or more released before
-// that gives its pages back at once. The chunk keeps where each of its blocks
-// begins, so that handing out a block writes nothing into it: its first page
-// is faulted in by the pass that fills it, not by the thread that sizes the
-// traces one after another. Address sanitizer builds leave everything to
-// calloc, so that its checks see every block.
+// pages, which turn thousands of faults into a few. On more, only from the
+// first block of 512 KiB on (the arrays of a file of a week or more): the
+// small blocks of many threads at once would all wait on the same few huge
+// pages being cleared (and on virtual machines that hand free memory back to
+// their host, a fresh huge page can take milliseconds), while small pages
+// are faulted in parallel; but a long file's arrays in small pages cost a
+// fault for every 4 KiB, more per byte than the reading itself (a 30-day
+// load on 15 threads 43 -> 33 ms, on 4 threads 97 -> 69 ms with them). A chunk is returned to the
+// system when its last block is released; a block of 256 KiB or more released before that gives its
+// pages back at once. The chunk keeps where each of its blocks begins, so that handing out a block
+// writes nothing into it: its first page is faulted in by the pass that fills it, not by the thread
+// that sizes the traces one after another. Address sanitizer builds leave everything to calloc, so
+// that its checks see every block.
 #if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
 #endif
