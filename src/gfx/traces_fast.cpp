@@ -378,6 +378,81 @@ inline int odd_square_row(float v)
     return odd_square_row(v, v);
 }
 
+// With squares: whether every point of a block in one column (screen
+// ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
+// the core's band, and that band's rows r0..r1 (r0 > r1 when there is no
+// core).
+bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
+                             float sy0, float sy1, const fast_limits &lim, int32_t &r0, int32_t &r1)
+{
+    // Points well inside (see fast_limits), whose squares are full blocks
+    // but for values within a hair of a row just below a power of two (see
+    // odd_square_row): the square of such a point reaches a row further
+    // down, rows k - 2 to k + 1 of the columns either side.
+    if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
+        odd_square_row(sx0, sx1) != 0)
+        return false;
+    // Rows of neighbouring values at most three apart: then the blocks of
+    // the core's centres make the band of every row between its ends. The
+    // rows of two values differ by less than the map's scale times their
+    // distance and one, and the float roundings add no more than a few
+    // thousandths of a pixel.
+    const bool core = b.core_lo <= b.core_hi;
+    if (core && !(std::abs(w.e) * double(b.core_gap) <= 2.9))
+        return false;
+    r0 = 0;
+    r1 = -1;
+    if (core) {
+        r0 = pixel_of(screen_y(w, b.core_lo));
+        r1 = pixel_of(screen_y(w, b.core_hi));
+        if (r0 > r1)
+            std::swap(r0, r1);
+    }
+    if (const int k = odd_square_row(sy0, sy1); k != 0) {
+        // Such squares lie within the band's blocks when the band reaches
+        // past them; the single values and the last point (whose square the
+        // pen rules need whole) must not be of them.
+        bool odd = !(r0 <= k - 1 && r1 >= k + 1) || odd_square_row(screen_y(w, b.y_last)) != 0;
+        for (int t = 0; t < SUMMARY_TAILS; ++t)
+            odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
+                  odd_square_row(screen_y(w, b.high[t])) != 0;
+        if (odd)
+            return false;
+    }
+    return true;
+}
+
+// With squares: what run_in_column_squares would do with the block's points,
+// from its entry: the span widened to its rows, and the centres of the band
+// and of the single values in the column window.
+void take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
+                        float sy1, int32_t r0, int32_t r1)
+{
+    column_run &run = st.spans;
+    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
+    column_window &blocks = st.blocks;
+    uint64_t *const centres = blocks.centres(blocks.slot);
+    const int32_t row0 = blocks.row0;
+    auto mark = [centres, row0](float v) {
+        const unsigned r = static_cast<unsigned>(pixel_of(v) - row0);
+        centres[r >> 6] |= uint64_t(1) << (r & 63);
+    };
+    if (r0 <= r1)
+        column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
+                                static_cast<unsigned>(r1 - row0));
+    for (int t = 0; t < SUMMARY_TAILS; ++t) {
+        mark(screen_y(w, b.low[t]));
+        mark(screen_y(w, b.high[t]));
+    }
+    const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
+    run.y0 = std::min(run.y0, y0);
+    run.y1 = std::max(run.y1, y1);
+    blocks.lo[blocks.slot] = std::min(blocks.lo[blocks.slot], y0);
+    blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
+    // Lines between points of one pixel set the repeat flag, which
+    // take_blocks asks to be set already.
+}
+
 // Takes the block of entry b when it qualifies; false when it does not.
 template <bool with_squares>
 bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, const trace_area &p,
@@ -394,63 +469,10 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
     if (pixel_of(sx0) != st.pen_x || pixel_of(sx1) != st.pen_x)
         return false;
     if constexpr (with_squares) {
-        // Points well inside (see fast_limits), whose squares are full blocks
-        // but for values within a hair of a row just below a power of two
-        // (see odd_square_row): the square of such a point reaches a
-        // row further down, rows k - 2 to k + 1 of the columns either side.
-        if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
-            odd_square_row(sx0, sx1) != 0)
+        int32_t r0, r1;
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, r0, r1))
             return false;
-        // Rows of neighbouring values at most three apart: then the blocks of
-        // the core's centres make the band of every row between its ends.
-        // The rows of two values differ by less than the map's scale times
-        // their distance and one, and the float roundings add no more than a
-        // few thousandths of a pixel.
-        const bool core = b.core_lo <= b.core_hi;
-        if (core && !(std::abs(w.e) * double(b.core_gap) <= 2.9))
-            return false;
-        int32_t r0 = 0, r1 = -1; // the band of the core
-        if (core) {
-            r0 = pixel_of(screen_y(w, b.core_lo));
-            r1 = pixel_of(screen_y(w, b.core_hi));
-            if (r0 > r1)
-                std::swap(r0, r1);
-        }
-        if (const int k = odd_square_row(sy0, sy1); k != 0) {
-            // Such squares lie within the band's blocks when the band reaches
-            // past them; the single values and the last point (whose square
-            // the pen rules need whole) must not be of them.
-            bool odd = !(r0 <= k - 1 && r1 >= k + 1) || odd_square_row(screen_y(w, b.y_last)) != 0;
-            for (int t = 0; t < SUMMARY_TAILS; ++t)
-                odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
-                      odd_square_row(screen_y(w, b.high[t])) != 0;
-            if (odd)
-                return false;
-        }
-        column_run &run = st.spans;
-        run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
-        column_window &blocks = st.blocks;
-        uint64_t *const centres = blocks.centres(blocks.slot);
-        const int32_t row0 = blocks.row0;
-        auto mark = [centres, row0](float v) {
-            const unsigned r = static_cast<unsigned>(pixel_of(v) - row0);
-            centres[r >> 6] |= uint64_t(1) << (r & 63);
-        };
-        if (core) {
-            column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
-                                    static_cast<unsigned>(r1 - row0));
-        }
-        for (int t = 0; t < SUMMARY_TAILS; ++t) {
-            mark(screen_y(w, b.low[t]));
-            mark(screen_y(w, b.high[t]));
-        }
-        const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
-        run.y0 = std::min(run.y0, y0);
-        run.y1 = std::max(run.y1, y1);
-        blocks.lo[blocks.slot] = std::min(blocks.lo[blocks.slot], y0);
-        blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
-        // Lines between points of one pixel set the repeat flag, which
-        // take_blocks asks to be set already.
+        take_squares_block(st, w, b, sy0, sy1, r0, r1);
     } else {
         if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
             return false;
