@@ -380,10 +380,12 @@ inline int odd_square_row(float v)
 
 // With squares: whether every point of a block in one column (screen
 // ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
-// the core's band, and that band's rows r0..r1 (r0 > r1 when there is no
-// core).
+// the core's band; whether the core is dense, and then its band's rows
+// r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
+// qualifies only when no point of it can have the odd square.
 bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
-                             float sy0, float sy1, const fast_limits &lim, int32_t &r0, int32_t &r1)
+                             float sy0, float sy1, const fast_limits &lim, bool &dense, int32_t &r0,
+                             int32_t &r1)
 {
     // Points well inside (see fast_limits), whose squares are full blocks
     // but for values within a hair of a row just below a power of two (see
@@ -398,8 +400,9 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
     // distance and one, and the float roundings add no more than a few
     // thousandths of a pixel.
     const bool core = b.core_lo <= b.core_hi;
-    if (core && !(std::abs(w.e) * double(b.core_gap) <= 2.9))
-        return false;
+    dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
+    if (!dense)
+        return odd_square_row(sy0, sy1) == 0; // the points' centres one by one
     r0 = 0;
     r1 = -1;
     if (core) {
@@ -424,9 +427,10 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
 
 // With squares: what run_in_column_squares would do with the block's points,
 // from its entry: the span widened to its rows, and the centres of the band
-// and of the single values in the column window.
+// and of the single values in the column window; or, given the n values ys
+// of a block whose core is not dense, the centre of each.
 void take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
-                        float sy1, int32_t r0, int32_t r1)
+                        float sy1, int32_t r0, int32_t r1, const float *ys, int n)
 {
     column_run &run = st.spans;
     run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
@@ -437,12 +441,17 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
         const unsigned r = static_cast<unsigned>(pixel_of(v) - row0);
         centres[r >> 6] |= uint64_t(1) << (r & 63);
     };
-    if (r0 <= r1)
-        column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
-                                static_cast<unsigned>(r1 - row0));
-    for (int t = 0; t < SUMMARY_TAILS; ++t) {
-        mark(screen_y(w, b.low[t]));
-        mark(screen_y(w, b.high[t]));
+    if (ys != nullptr) {
+        for (int j = 0; j < n; ++j)
+            mark(screen_y(w, ys[j]));
+    } else {
+        if (r0 <= r1)
+            column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
+                                    static_cast<unsigned>(r1 - row0));
+        for (int t = 0; t < SUMMARY_TAILS; ++t) {
+            mark(screen_y(w, b.low[t]));
+            mark(screen_y(w, b.high[t]));
+        }
     }
     const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
     run.y0 = std::min(run.y0, y0);
@@ -453,10 +462,11 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
     // take_blocks asks to be set already.
 }
 
-// Takes the block of entry b when it qualifies; false when it does not.
+// Takes the block of entry b, of the n points from ys in the summary's
+// arrays, when it qualifies; false when it does not.
 template <bool with_squares>
 bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, const trace_area &p,
-                const fast_limits &lim)
+                const fast_limits &lim, const float *ys, int n)
 {
     if (!(b.x_lo == b.x_lo))
         return false;
@@ -469,10 +479,14 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
     if (pixel_of(sx0) != st.pen_x || pixel_of(sx1) != st.pen_x)
         return false;
     if constexpr (with_squares) {
-        int32_t r0, r1;
-        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, r0, r1))
+        int32_t r0 = 0, r1 = -1;
+        // A block of level 0 whose core is not dense (strong noise) is
+        // taken with its points' centres, a bit each.
+        bool dense = true;
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, dense, r0, r1) ||
+            (!dense && n != SUMMARY_LEAF))
             return false;
-        take_squares_block(st, w, b, sy0, sy1, r0, r1);
+        take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n);
     } else {
         if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
             return false;
@@ -508,7 +522,7 @@ int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const t
         while (level >= 0 &&
                !take_block<with_squares>(
                    st, w, w.s->levels[static_cast<size_t>(level)][static_cast<size_t>(at >> bits)],
-                   p, lim)) {
+                   p, lim, w.s->y + at, 1 << bits)) {
             --level;
             bits -= SUMMARY_FAN_BITS;
         }
