@@ -71,29 +71,38 @@ int32_t *every_point_breaks(const plot_file &file, placement_store *store)
     return breaks.data();
 }
 
-// The indices of the finite values of el in the order of their values, equal
-// values in the order of their indices: a stable radix sort of the values'
-// bits, which order as the values do since none is negative, 11 bits a pass.
-std::vector<uint32_t> order_by_value(const std::vector<float> &el)
+// The finite values of el as sort keys (their bits, which order as the
+// values do since none is negative) beside their indices.
+struct sort_keys {
+    std::vector<uint32_t> order, keys;
+};
+
+sort_keys keys_of(const std::vector<float> &el)
 {
-    std::vector<uint32_t> order, keys, next_order, next_keys;
-    order.reserve(el.size());
-    keys.reserve(el.size());
+    sort_keys k;
+    k.order.reserve(el.size());
+    k.keys.reserve(el.size());
     for (size_t i = 0; i < el.size(); ++i) {
         if (!std::isfinite(el[i]))
             continue;
         uint32_t bits;
         const float e = el[i] + 0.0f; // no -0, whose bits would sort last
         std::memcpy(&bits, &e, sizeof bits);
-        order.push_back(static_cast<uint32_t>(i));
-        keys.push_back(bits);
+        k.order.push_back(static_cast<uint32_t>(i));
+        k.keys.push_back(bits);
     }
-    next_order.resize(order.size());
-    next_keys.resize(keys.size());
+    return k;
+}
+
+// A stable radix sort of the keys, 11 bits a pass.
+std::vector<uint32_t> radix_order(sort_keys k)
+{
+    std::vector<uint32_t> &order = k.order, &keys = k.keys;
+    std::vector<uint32_t> next_order(order.size()), next_keys(keys.size());
     for (int shift = 0; shift < 32; shift += 11) {
         size_t count[2049] = {};
-        for (uint32_t k : keys)
-            ++count[((k >> shift) & 2047) + 1];
+        for (uint32_t key : keys)
+            ++count[((key >> shift) & 2047) + 1];
         for (int b = 0; b < 2048; ++b)
             count[b + 1] += count[b];
         for (size_t j = 0; j < keys.size(); ++j) {
@@ -107,6 +116,95 @@ std::vector<uint32_t> order_by_value(const std::vector<float> &el)
     return order;
 }
 
+// A key beside its index, for the merging of runs.
+struct keyed {
+    uint32_t key, index;
+};
+
+// The keys cut into runs that do not fall or do not rise, each run that
+// falls turned round (with the points of one key kept in their order), so
+// that every run rises; the runs' ends. Empty when there are more runs than
+// max_runs.
+std::vector<size_t> rising_runs(std::vector<keyed> &v, size_t max_runs)
+{
+    std::vector<size_t> ends;
+    size_t s = 0;
+    while (s < v.size()) {
+        size_t e = s + 1;
+        while (e < v.size() && v[e].key == v[s].key)
+            ++e;
+        const bool falls = e < v.size() && v[e].key < v[e - 1].key;
+        while (e < v.size() && (falls ? v[e].key <= v[e - 1].key : v[e].key >= v[e - 1].key))
+            ++e;
+        if (falls) {
+            std::reverse(v.begin() + static_cast<std::ptrdiff_t>(s),
+                         v.begin() + static_cast<std::ptrdiff_t>(e));
+            for (size_t g = s; g < e;) { // points of one key back in their order
+                size_t h = g + 1;
+                while (h < e && v[h].key == v[g].key)
+                    ++h;
+                std::reverse(v.begin() + static_cast<std::ptrdiff_t>(g),
+                             v.begin() + static_cast<std::ptrdiff_t>(h));
+                g = h;
+            }
+        }
+        ends.push_back(e);
+        if (ends.size() > max_runs)
+            return {};
+        s = e;
+    }
+    return ends;
+}
+
+} // namespace
+
+std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el)
+{
+    return radix_order(keys_of(el));
+}
+
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+{
+    // The elevations of a pass rise and then fall: a few long runs, merged
+    // in turn (each merge reads and writes its keys in order, where a radix
+    // pass scatters them over 2048 places). Values in no such order go to
+    // the radix sort.
+    sort_keys k = keys_of(el);
+    std::vector<keyed> v(k.keys.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = {k.keys[i], k.order[i]};
+    std::vector<size_t> ends = rising_runs(v, 64);
+    if (ends.empty() && !v.empty())
+        return radix_order(std::move(k));
+    // Neighbouring runs merged, the earlier first on equal keys (its points
+    // come first in time): stable.
+    std::vector<keyed> next(v.size());
+    const auto by_key = [](const keyed &a, const keyed &b) { return a.key < b.key; };
+    while (ends.size() > 1) {
+        std::vector<size_t> merged;
+        size_t begin = 0;
+        for (size_t r = 0; r < ends.size(); r += 2) {
+            const size_t mid = ends[r], end = r + 1 < ends.size() ? ends[r + 1] : mid;
+            std::merge(v.begin() + static_cast<std::ptrdiff_t>(begin),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(end),
+                       next.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
+            merged.push_back(end);
+            begin = end;
+        }
+        v.swap(next);
+        ends.swap(merged);
+    }
+    std::vector<uint32_t> order(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        order[i] = v[i].index;
+    return order;
+}
+
+namespace
+{
+
 // Against elevation: the matched points sorted by elevation (x ascends,
 // scale/transform.h), those of one elevation in their order of time.
 void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
@@ -115,7 +213,7 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
     const size_t n_in = static_cast<size_t>(trace.n_points);
     std::vector<float> el(n_in);
     io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    const std::vector<uint32_t> keys = order_by_value(el);
+    const std::vector<uint32_t> keys = app_order_by_elevation(el);
     const size_t n = keys.size();
     a.x.reserve(n + 1); // each array carries its spare element
     a.y.reserve(n + 1);

@@ -131,6 +131,13 @@ placement_kind app_place_geometry(plot_list list, const run_flags &flags,
 // out; *unmatched counts them.
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
                                              placement_store *store, int64_t *unmatched);
+// The indices of the finite values of el in the order of their values, equal
+// values in the order of their indices (a stable sort; no value may be
+// negative). The fast path merges the runs in which the values rise or fall,
+// as a pass's elevations do; the reference is a radix sort of the values'
+// bits.
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el);
+std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el);
 // Loads a geometry file without smoothing or decimation; null (with one line
 // naming it) when it cannot be read.
 plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit);
