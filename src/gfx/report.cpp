@@ -176,6 +176,11 @@ std::vector<tick> x_ticks(const plot_file *file, std::string *title)
 {
     const time_base base = plt_time_base(file);
     const plot_box &box = file->data_box;
+    // Against elevation x is in degrees, whatever time the file keeps.
+    if (file->x_axis.kind == axis_kind::degrees) {
+        *title = "Elevation (deg)";
+        return nice_ticks(box.x_low, box.x_high, 9);
+    }
     if (time_base_on(base)) {
         const time_ticks t = time_axis_ticks(box.x_low, box.x_high, base);
         if (!t.ticks.empty()) {

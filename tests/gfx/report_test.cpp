@@ -209,3 +209,35 @@ TEST(ReportFigure, EachPanelsAxisIsNamedWhereTheAxesDiffer)
 }
 
 } // namespace
+
+namespace
+{
+
+// Placed against elevation, a file that keeps a GPS time still has its x in
+// degrees: the axis is named and ticked so, never as seconds of the day.
+TEST(ReportFigure, AgainstElevationTheAxisIsInDegrees)
+{
+    test_plot a("a.m12");
+    a.add(1, true, {{0, 1}, {45, 2}, {90, 3}});
+    a.prepare();
+    a.file.first_epoch = 0.0f;
+    a.file.time_start_s = 6 * 3600.0;
+    a.file.time_interval_s = 30.0;
+    a.file.x_axis.kind = axis_kind::degrees;
+    plot_file *list[2] = {&a.file, nullptr};
+    report_style style;
+    style.width = 842;
+    style.height = 595;
+    style.margin = 30;
+    const figure f = report_figure(list, style);
+    EXPECT_EQ(texts_reading(f, "Elevation (deg)").size(), 1u);
+    for (const char *label : {"0", "10", "50", "90"})
+        EXPECT_EQ(texts_reading(f, label).size(), 1u) << label;
+    for (const fig_item &item : f.items) {
+        if (item.is_text) {
+            EXPECT_EQ(item.text.text.find(':'), std::string::npos) << item.text.text;
+        }
+    }
+}
+
+} // namespace
