@@ -178,6 +178,28 @@ TEST_F(geometry_fixture, BadGeometryLeavesThePlainTimeAxis)
 namespace
 {
 
+// The report figure has no sky plot: with --style report a sky plot's
+// pictures are the screen's, as without it, and each says so in one line
+// (not a figure of the sky's points joined along an axis of epochs).
+TEST_F(geometry_fixture, ReportStyleWritesTheSkyPlotAsTheScreenShowsIt)
+{
+    const program_result plain =
+        svplot({"-QUIT", "--sky", "d.azi", "d.ele", "--png", "p.png", "--svg", "p.svg", "d.cmp"});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    const program_result report = svplot({"-QUIT", "--style", "report", "--sky", "d.azi", "d.ele",
+                                          "--png", "r.png", "--svg", "r.svg", "d.cmp"});
+    ASSERT_EQ(report.status, 0) << report.out << report.err;
+    EXPECT_EQ(read_file(dir + "/r.png"), read_file(dir + "/p.png"));
+    EXPECT_EQ(read_file(dir + "/r.svg"), read_file(dir + "/p.svg"));
+    for (const char *name : {"r.png", "r.svg"})
+        EXPECT_NE(report.err.find(std::string(name) +
+                                  ": --STYLE report draws no sky plot, written as the screen "
+                                  "shows it\n"),
+                  std::string::npos)
+            << report.err;
+    EXPECT_EQ(plain.err.find("sky plot"), std::string::npos) << plain.err;
+}
+
 // In a sky plot the zoom keys change no panel; a native screen wide enough
 // says so at the end of its status line (1920 pixels at scale 2; 1280 is too
 // narrow), other screens stay as they were.
