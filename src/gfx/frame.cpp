@@ -191,10 +191,10 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
             left = std::max(0, std::min(left, gr_screen_width(cv) - lw));
         spans.emplace_back(left, last_pixel(left, lw));
     }
-    // Times of day are thinned on every screen: their steps follow the
-    // span alone, and a later day's "1+06:15" is wider than a 640-column
-    // screen's tenth. Where they fit, as they always do within a day, the
-    // stride is 1 and nothing changes.
+    // Times of day are kept on the screen on every adapter (a later day's
+    // "1+03:30" at the right edge of 640 columns would be cut), and thinned
+    // should that bring two together; their step already keeps them apart
+    // elsewhere, so the stride is 1 and nothing else changes.
     const size_t x_stride = fit || in_time ? label_stride(spans, gr_text_width(cv, " ") / 2) : 1;
     const int x_label_row = trunc32(s.y_high + 3.0);
     std::vector<std::pair<int, int>> x_drawn; // the spans of the labels drawn

@@ -215,9 +215,9 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
 }
 
 // The emulated modes do not fit their texts, but times of day are laid out
-// on every screen: a later day's labels ("1+01:15") over two and a half
-// hours would run together on 640 columns, and the last one would leave the
-// screen; they are thinned and kept on it.
+// on every screen: a later day's labels ("1+01:30") over two and a half
+// hours stand apart on 640 columns, and the last one, at the right edge,
+// is kept on the screen.
 TEST(FixedModeLayout, TimeLabelsOfALaterDayStandApartOnTheScreen)
 {
     ASSERT_NE(dev_set_video_mode(18), 0);
