@@ -259,6 +259,18 @@ TEST_F(geometry_fixture, StatsTablesOnStandardOutput)
     EXPECT_LT(r.out.find("ALL "), r.out.find("points without elevation"));
 }
 
+// Values that six decimals show as zero are written without a sign, a -0
+// and a mean of -1.5e-9 as 0.000000.
+TEST_F(geometry_fixture, StatsTableWritesNoNegativeZero)
+{
+    write_file(dir + "/z.cmp", "COMPACT\nSVS 1:\n1 1\n-0.000000001\n1 1\n-0.000000002\n1 1\n-0\n");
+    const program_result r = svplot({"-QUIT", "--stats", "z.cmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SV01             3        1      0       0.000000"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("-0.000000"), std::string::npos) << r.out;
+}
+
 } // namespace
 
 namespace
