@@ -1,6 +1,6 @@
-// The format front end: the first line names the format; a COMPACT file is
-// read from its stream, a COMPACT2 or COMPACT3 file from its whole text in
-// memory (read whole, a regular file in pieces on the worker threads).
+// The format front end: the first line names the format; a COMPACT file's
+// header is read into a value that its record passes take, from its stream, a COMPACT2 or COMPACT3
+// file from its whole text in memory (read whole, a regular file in pieces on the worker threads).
 #include "io/plot_reader.h"
 
 #include "io/compact_reader.h"
@@ -13,6 +13,7 @@
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -169,8 +170,12 @@ int read_plot(const char *path, FILE *stream, plot_file *file, const read_option
 {
     int result = -1;
     if (peek_format(stream) == io_format::compact) {
-        result = Reference ? io_rdfl_reference(path, stream, file, options)
-                           : io_rdfl(path, stream, file, options);
+        // The header as a value, which the record passes take.
+        io_compact_header header;
+        io_read_compact_header(path, stream, &header);
+        result = Reference
+                     ? io_rdfl_records_reference(path, stream, std::move(header), file, options)
+                     : io_rdfl_records(path, stream, std::move(header), file, options);
     } else {
         result = read_gnss_text<Reference>(path, stream, file, options);
     }
