@@ -41,7 +41,8 @@ io_format peek_format(FILE *stream)
 struct whole_text {
     const char *data = nullptr;
     size_t size = 0;
-    bool own_pages = false; // from platform_read_file_text, else malloc
+    bool own_pages = false; // from platform_read_file_text (text), else malloc
+    file_text text;
     bool complete = true;
     bool ok = false;
 };
@@ -57,6 +58,7 @@ whole_text text_of(FILE *stream)
         if (read.data != nullptr) {
             t.data = read.data;
             t.size = read.size;
+            t.text = read;
             t.own_pages = true;
             t.complete = read.complete;
             t.ok = true;
@@ -88,7 +90,7 @@ whole_text text_of(FILE *stream)
 void release(const whole_text &t)
 {
     if (t.own_pages)
-        platform_release_file_text({const_cast<char *>(t.data), t.size, t.complete});
+        platform_release_file_text(t.text);
     else
         std::free(const_cast<char *>(t.data));
 }

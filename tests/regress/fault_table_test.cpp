@@ -938,14 +938,23 @@ gnss_day make_gnss_day(int format)
 }
 
 // A COMPACT2 or COMPACT3 file cut to half its length at a moment of the
-// load (the reading holds its whole text at once): every load is the load
-// of one version, the whole or the cut one, after the messages of a file
-// that changed while it was read; the run is never ended by a signal.
+// load (the reading holds its whole text at once), by its name (the cut
+// waits for the reading's lease) or through a descriptor open for writing
+// before the load (no lease: the text is read, and may come out short):
+// every load is the load of one version, the whole or the cut one, after
+// the messages of a file that changed while it was read, or the file is
+// skipped; the run is never ended by a signal.
 TEST_F(fault_fixture, FileCutShortWhileReadLoadsOneVersion)
 {
     const std::string again = "File 'f.m12' changed while it was read, reading it again\n";
-    for (const int format : {3, 2}) {
-        SCOPED_TRACE("COMPACT" + std::to_string(format));
+    struct cut_case {
+        int format;
+        bool by_name;
+    };
+    for (const cut_case cc : {cut_case{3, true}, cut_case{3, false}, cut_case{2, false}}) {
+        const int format = cc.format;
+        SCOPED_TRACE("COMPACT" + std::to_string(format) +
+                     (cc.by_name ? ", by name" : ", by descriptor"));
         const gnss_day day = make_gnss_day(format);
         std::string outs[2];
         for (int v = 0; v < 2; ++v) {
@@ -963,12 +972,17 @@ TEST_F(fault_fixture, FileCutShortWhileReadLoadsOneVersion)
         for (int i = 0; i < 40; ++i) {
             write_file(path("f.m12"), day.text);
             const useconds_t wait = delay(random);
+            const int fd = cc.by_name ? -1 : open(path("f.m12").c_str(), O_WRONLY);
             const pid_t cutter = fork();
             if (cutter == 0) {
                 usleep(wait);
-                _exit(truncate(path("f.m12").c_str(), off_t(day.half)) == 0 ? 0 : 1);
+                const int cut = cc.by_name ? truncate(path("f.m12").c_str(), off_t(day.half))
+                                           : ftruncate(fd, off_t(day.half));
+                _exit(cut == 0 ? 0 : 1);
             }
             const program_result r = run(svplot_bin(), {"-QUIT", "f.m12"}, "", {}, ROW_LIMIT);
+            if (fd >= 0)
+                close(fd);
             int cut = 1;
             waitpid(cutter, &cut, 0);
             ASSERT_EQ(cut, 0) << "the file could not be cut";
@@ -997,7 +1011,8 @@ TEST_F(fault_fixture, FileCutShortWhileReadLoadsOneVersion)
             seen[1] += loaded[1];
         }
         EXPECT_GT(seen[0] + seen[1], 0) << skipped << " of 40 runs skipped";
-        RecordProperty("COMPACT" + std::to_string(format) + " whole, cut, skipped",
+        RecordProperty("COMPACT" + std::to_string(format) +
+                           (cc.by_name ? " by name" : " by descriptor") + ": whole, cut, skipped",
                        std::to_string(seen[0]) + ", " + std::to_string(seen[1]) + ", " +
                            std::to_string(skipped));
     }
