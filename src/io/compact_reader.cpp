@@ -1,5 +1,6 @@
-// Loading a COMPACT file: the header read, then the named steps of one
-// reading (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
+// Loading a COMPACT file: the header read into a value (the SV line and the
+// line reader after it), then the named steps of one reading from that
+// value (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
 // and the check that the reading is that of one version of the file.
 //
 // Sections: the SV line and the file name; records and traces; the steps of
