@@ -12,6 +12,7 @@
 #include "io/smoothing.h"
 #include "io/sv_labels.h"
 #include "platform/memory.h"
+#include "platform/text_feed.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -219,7 +220,8 @@ void start_file(read_state *r, const read_options &options, const char *path)
 template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, record_start *start)
 {
     long long data_bytes = 0;
-    start->fd = Fast && r->smooth == 1 ? piece_fd(stream, start->offset, &data_bytes) : -1;
+    start->fd =
+        Fast && r->smooth == 1 ? piece_fd(stream, start->offset, r->in.feed, &data_bytes) : -1;
     if (start->fd < 0)
         return;
     r->pieces_wanted = pieces_for(data_bytes, pieces);
@@ -333,6 +335,7 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     r.next_cut = LLONG_MAX;
     char block_space[BLOCK_SPACE] = {};
     io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    r.in.feed = options.feed;
     char buf_space[BUF_SPACE] = {};
     r.buf = buf_space + IO_READ_PAD_BEFORE;
 
@@ -350,6 +353,14 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     plan_pieces<Fast>(&r, stream, probe != nullptr ? probe->pieces : 0, &start);
     if (!Fast || !count_in_pieces(&r, start.fd, start.offset, start.epoch))
         counting_pass<Fast>(&r, line, length, start.epoch);
+    // A text whose decompression failed is not stored: the file is reported
+    // as corrupt or too large, and what the reading said is dropped.
+    if (options.feed != nullptr && options.feed->failed.load()) {
+        safe_free(start.piece_ints);
+        safe_free(r.pieces);
+        free_work(&r.w);
+        return -1;
+    }
     if (r.epochs_stall)
         io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
     size_traces(&r);
@@ -368,8 +379,9 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
 // modification and change times, and a checksum of its start. The change
 // time moves on every write, also when the modification time is put back
 // (as copies that keep times do); the checksum catches a rewrite within one
-// tick of a coarse clock. Unknown for a stream without a descriptor and for
-// anything but a regular file.
+// tick of a coarse clock. Unknown for a stream without a descriptor, for
+// anything but a regular file and for a text still being decompressed (a
+// memory file that only grows, and that nothing else writes).
 struct file_version {
     bool known;
     struct stat info;
@@ -395,9 +407,11 @@ uint64_t head_sum(int fd)
     return sum;
 }
 
-file_version version_of(FILE *stream)
+file_version version_of(FILE *stream, const text_feed *feed)
 {
     file_version v{};
+    if (feed != nullptr)
+        return v;
     const int fd = ::fileno(stream);
     // Only a regular file has versions: the times of a pipe or a device
     // change as it is written, not as what it reads back changes.
@@ -450,9 +464,9 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     const long start = std::ftell(stream);
     FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
-        const file_version before = version_of(reading);
+        const file_version before = version_of(reading, options.feed);
         const int result = read_once<Fast>(path, reading, file, options, probe);
-        const bool same = same_version(before, version_of(reading));
+        const bool same = same_version(before, version_of(reading, options.feed));
         if (reading != stream)
             std::fclose(reading);
         if (same)

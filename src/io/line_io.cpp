@@ -30,6 +30,8 @@ bool refill(io_stream *s)
     if (s->len >= s->capacity)
         return false;
     const size_t want = static_cast<size_t>(s->capacity - s->len);
+    if (s->feed != nullptr)
+        feed_wait(s->feed, s->offset + s->len + static_cast<long long>(want));
     size_t got = 0;
     if (s->file != nullptr) {
         got = std::fread(s->block + s->len, 1, want, s->file);

@@ -7,6 +7,8 @@
 // line and a Ctrl-Z ends the file (nothing after it is read).
 #pragma once
 
+#include "platform/text_feed.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +35,7 @@ struct io_stream {
     bool drained;      // the file gave no more bytes
     bool ctrl_z;       // a Ctrl-Z was read: the file ends there
     long long line_at; // position in the file where the last line read began
+    text_feed *feed;   // a text still being written: a read waits for its bytes (null: whole)
 };
 
 // Lays a reader over file, which is positioned where reading starts. block must

@@ -81,6 +81,35 @@ void io_log_write(const io_message_log *log)
     }
 }
 
+void io_log_hold(io_message_log *log)
+{
+    log->held = true;
+    log->outer = current;
+    current = log;
+}
+
+void io_log_release(io_message_log *log, bool keep)
+{
+    current = log->outer;
+    log->held = false;
+    if (!keep)
+        return;
+    if (current == nullptr) {
+        io_log_write(log);
+        return;
+    }
+    size_t from = 0;
+    try {
+        for (const auto &piece : log->pieces) {
+            current->text.append(log->text, from, piece.second - from);
+            current->pieces.emplace_back(piece.first, current->text.size());
+            from = piece.second;
+        }
+    } catch (const std::bad_alloc &) {
+        io_out_of_memory(nullptr);
+    }
+}
+
 void io_log_set_exit_hook(void (*hook)())
 {
     exit_hook = hook;
@@ -88,6 +117,8 @@ void io_log_set_exit_hook(void (*hook)())
 
 void io_log_before_exit()
 {
+    while (current != nullptr && current->held)
+        io_log_release(current, true);
     if (current != nullptr && exit_hook != nullptr)
         exit_hook();
 }

@@ -14,6 +14,10 @@ struct io_message_log {
     // Where each piece of text ends, and its stream: 1 standard output, 2
     // standard error.
     std::vector<std::pair<int, size_t>> pieces;
+    // A held log (io_log_hold): where its messages go on to when it ends,
+    // the log before it (null: the standard streams).
+    bool held = false;
+    io_message_log *outer = nullptr;
 };
 
 // The log of the calling thread; null (the start) for the standard streams.
@@ -26,9 +30,18 @@ void io_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes a log to the standard streams, piece by piece.
 void io_log_write(const io_message_log *log);
 
-// The program is about to end for want of memory on this thread: a thread
-// with a log calls the hook set for it, which writes out the messages that
-// come before (those of the files before, then its own) first.
+// Holds the calling thread's messages in log from now on (it must be empty),
+// until io_log_release: a load whose text may yet turn out unsound says
+// nothing until it is known. Holds may be nested in a thread's own log.
+void io_log_hold(io_message_log *log);
+// Ends the hold of the thread's current log: its messages go on (keep) to
+// where they would have gone without it, or are dropped.
+void io_log_release(io_message_log *log, bool keep);
+
+// The program is about to end for want of memory on this thread: held
+// messages go on first, then a thread with a log calls the hook set for it,
+// which writes out the messages that come before (those of the files
+// before, then its own) first.
 void io_log_set_exit_hook(void (*hook)());
 void io_log_before_exit();
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct text_feed;
+
 struct read_options {
     int32_t smooth_n = 1;   // average every smooth_n consecutive values of an SV
     int32_t decimate_n = 1; // use only every decimate_n-th data record
@@ -15,4 +17,7 @@ struct read_options {
     bool gaps = false;
     // The traces get the labels of the SV line ("05:G05" gives "G05").
     bool labels = false;
+    // The text is still being written (decompressed) while it is read: every
+    // read waits on the feed for its bytes. Null: the file is whole.
+    text_feed *feed = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "platform/decompress.h"
 
+#include "platform/text_feed.h"
+
 #include <cerrno>
 #include <unistd.h>
 #include <vector>
@@ -148,6 +150,22 @@ unpack_status unpack_zstd(int in, text_sink *out)
     return result;
 }
 
+// Writes all n bytes to fd at offset; false when it cannot.
+bool write_all_at(int fd, const unsigned char *p, size_t n, long long offset)
+{
+    while (n > 0) {
+        const ssize_t put = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        n -= static_cast<size_t>(put);
+        offset += put;
+    }
+    return true;
+}
+
 } // namespace
 
 packing packing_of(const unsigned char *head, size_t n)
@@ -207,10 +225,12 @@ bool text_put(text_sink *sink, const void *data, size_t n)
         sink->now = text_sink::state::too_large;
         return false;
     }
-    if (!write_all(sink->fd, p, take)) {
+    if (!write_all_at(sink->fd, p, take, sink->written)) {
         sink->now = text_sink::state::no_memory;
         return false;
     }
     sink->written += static_cast<long long>(take);
+    if (sink->feed != nullptr)
+        feed_grew(sink->feed, sink->written);
     return sink->now == text_sink::state::taking;
 }

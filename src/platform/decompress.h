@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+struct text_feed;
+
 enum class packing { none, gzip, zstd };
 
 enum class unpack_status {
@@ -13,9 +15,11 @@ enum class unpack_status {
     stopped,   // the text's sink took no more (see text_sink)
 };
 
-// Where decompressed or piped text goes: a descriptor, with a bound on the
-// text's length, and a look at its first bytes as they come, so that a text
-// that cannot begin a COMPACT file is not read further.
+// Where decompressed or piped text goes: a descriptor (written by position,
+// from its start, so that a reader of the same descriptor keeps its own
+// place), with a bound on the text's length, and a look at its first bytes as
+// they come, so that a text that cannot begin a COMPACT file is not read
+// further.
 struct text_sink {
     enum class state { taking, not_compact, too_large, no_memory };
     int fd = -1;
@@ -23,6 +27,7 @@ struct text_sink {
     long long written = 0; // bytes taken so far
     int head = 0;          // bytes of "COMPACT\n" matched so far (8: all of it)
     state now = state::taking;
+    text_feed *feed = nullptr; // told of every write, for a reader of the text meanwhile
 };
 
 // Appends n bytes of text to the sink. False once it takes no more: the text

@@ -7,12 +7,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zstd.h>
 
 namespace
 {
@@ -88,9 +94,96 @@ int memory_file()
     return ::memfd_create("svplot-input", MFD_CLOEXEC);
 }
 
+} // namespace
+
+// A decompression into a memory file: the compressed file, where its text
+// goes, and how it ended.
+struct input_unpacking {
+    packing kind = packing::none;
+    int in = -1;
+    text_sink sink;
+    unpack_status result = unpack_status::corrupt;
+    text_feed feed;
+    std::thread thread;
+};
+
+namespace
+{
+
+void unpack_now(input_unpacking *u)
+{
+    u->result = ::lseek(u->in, 0, SEEK_SET) == 0 ? unpack_file(u->kind, u->in, &u->sink)
+                                                 : unpack_status::corrupt;
+    ::close(u->in);
+    u->in = -1;
+}
+
+// What a decompression that has ended gives the reader; the memory file is
+// closed unless it is opened as the stream.
+input_status unpacked_status(input_unpacking *u)
+{
+    // A text that stopped at a first line that is no COMPACT line is handed
+    // on as far as it came, for the reader to reject.
+    const bool usable =
+        u->result == unpack_status::ok ||
+        (u->result == unpack_status::stopped && u->sink.now == text_sink::state::not_compact);
+    if (usable)
+        return input_status::opened;
+    return u->result == unpack_status::no_memory ? input_status::no_memory
+           : u->result == unpack_status::stopped ? input_status::too_large
+                                                 : input_status::corrupt;
+}
+
+// The length of the text as the compressed data's header or trailer give
+// it, for the reader to plan its pieces by: a zstd frame's content size
+// (the first frame's), a gzip member's length (the last member's, modulo
+// 2^32); -1 when they do not say. Only a plan: the text may turn out longer
+// or shorter.
+long long told_length(packing kind, int fd)
+{
+    unsigned char bytes[18] = {}; // the longest zstd frame header
+    if (kind == packing::zstd) {
+        const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
+        const unsigned long long size =
+            n > 0 ? ZSTD_getFrameContentSize(bytes, static_cast<size_t>(n))
+                  : ZSTD_CONTENTSIZE_ERROR;
+        return size >= ZSTD_CONTENTSIZE_ERROR || size > LLONG_MAX ? -1
+                                                                  : static_cast<long long>(size);
+    }
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0 || info.st_size < 18 ||
+        ::pread(fd, bytes, 4, info.st_size - 4) != 4)
+        return -1;
+    const long long size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (long long)bytes[3] << 24;
+    return size > 0 ? size : -1;
+}
+
+// Starts the decompression on a thread of its own, which takes no signals
+// (as the workers); false when no thread can be had.
+bool unpack_on_thread(input_unpacking *u)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    bool started = true;
+    try {
+        u->thread = std::thread([u] {
+            unpack_now(u);
+            u->feed.failed.store(unpacked_status(u) != input_status::opened);
+            feed_end(&u->feed);
+        });
+    } catch (const std::system_error &) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
+}
+
 // A seekable file from its start: decompressed into memory when its first
-// bytes say it is compressed, else as it is. Takes over fd.
-input_file open_seekable(int fd, long long limit)
+// bytes say it is compressed, else as it is; overlapped, on a thread of its
+// own while the caller reads. Takes over fd.
+input_file open_seekable(int fd, long long limit, bool overlapped)
 {
     input_file result;
     unsigned char head[4] = {};
@@ -108,23 +201,42 @@ input_file open_seekable(int fd, long long limit)
         result.status = input_status::no_memory;
         return result;
     }
-    text_sink sink;
-    sink.fd = text;
-    sink.limit = limit;
-    const unpack_status unpacked = ::lseek(fd, 0, SEEK_SET) == 0
-                                       ? unpack_file(result.kind, fd, &sink)
-                                       : unpack_status::corrupt;
-    ::close(fd);
-    // A text that stopped at a first line that is no COMPACT line is handed
-    // on as far as it came, for the reader to reject.
-    const bool usable =
-        unpacked == unpack_status::ok ||
-        (unpacked == unpack_status::stopped && sink.now == text_sink::state::not_compact);
-    if (!usable) {
+    auto *u = new (std::nothrow) input_unpacking;
+    if (u == nullptr) {
         ::close(text);
-        result.status = unpacked == unpack_status::no_memory ? input_status::no_memory
-                        : unpacked == unpack_status::stopped ? input_status::too_large
-                                                             : input_status::corrupt;
+        ::close(fd);
+        result.status = input_status::no_memory;
+        return result;
+    }
+    u->kind = result.kind;
+    u->in = fd;
+    u->sink.fd = text;
+    u->sink.limit = limit;
+    if (overlapped) {
+        u->feed.expected = told_length(result.kind, fd);
+        u->sink.feed = &u->feed;
+        result.stream = ::fdopen(text, "r");
+        if (result.stream != nullptr && unpack_on_thread(u)) {
+            result.status = input_status::opened;
+            result.feed = &u->feed;
+            result.unpacking = u;
+            return result;
+        }
+        if (result.stream != nullptr)
+            std::fclose(result.stream); // closes text
+        else
+            ::close(text);
+        ::close(fd);
+        delete u;
+        result.stream = nullptr;
+        result.status = input_status::no_memory;
+        return result;
+    }
+    unpack_now(u);
+    result.status = unpacked_status(u);
+    delete u;
+    if (result.status != input_status::opened) {
+        ::close(text);
         return result;
     }
     result.stream = stream_from_start(text);
@@ -132,9 +244,8 @@ input_file open_seekable(int fd, long long limit)
     return result;
 }
 
-} // namespace
-
-input_file platform_open_input(const char *path, long long limit)
+// Opens path, overlapped or not (see platform_open_input).
+input_file open_input(const char *path, long long limit, bool overlapped)
 {
     input_file result;
     // Non-blocking, so that a pipe without a writer is not waited for.
@@ -168,12 +279,37 @@ input_file platform_open_input(const char *path, long long limit)
                 result.status = input_status::too_large;
             return result;
         }
-        return open_seekable(copy, limit);
+        return open_seekable(copy, limit, overlapped);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return open_seekable(fd, limit);
+    return open_seekable(fd, limit, overlapped);
+}
+
+} // namespace
+
+input_file platform_open_input(const char *path, long long limit)
+{
+    return open_input(path, limit, false);
+}
+
+input_file platform_open_input_overlapped(const char *path, long long limit)
+{
+    return open_input(path, limit, true);
+}
+
+input_status platform_finish_input(input_file *input)
+{
+    input_unpacking *u = input->unpacking;
+    if (u == nullptr)
+        return input->status;
+    u->thread.join();
+    input->status = unpacked_status(u);
+    input->feed = nullptr;
+    input->unpacking = nullptr;
+    delete u;
+    return input->status;
 }
 
 namespace
