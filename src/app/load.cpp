@@ -131,7 +131,8 @@ plot_file *app_load_file(const char *arg, const view_options &view, long long in
     plot_file *file = read_opened(arg, input.stream, view, input.feed);
     const input_status status = platform_finish_input(&input);
     io_log_release(&held, status == input_status::opened);
-    std::fclose(input.stream);
+    if (input.stream != nullptr)
+        std::fclose(input.stream);
     if (status == input_status::opened)
         return file;
     if (file != nullptr)

@@ -461,7 +461,7 @@ template <bool Fast>
 int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
                  io_pieces_probe *probe)
 {
-    const long start = std::ftell(stream);
+    const long start = stream != nullptr ? std::ftell(stream) : 0;
     FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
         const file_version before = version_of(reading, options.feed);

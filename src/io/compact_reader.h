@@ -9,7 +9,8 @@
 
 // Reads the open stream (positioned at its start, seekable) into the
 // zero-filled file record. Returns 1 on success, -1 after printing why the
-// file was rejected. The stream stays open and the caller's.
+// file was rejected. The stream stays open and the caller's. The stream is
+// null when the options' feed holds the text in memory.
 int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options);
 // The same read the straightforward way: every line copied out of the
 // stream, every token taken apart character by character and converted by

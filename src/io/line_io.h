@@ -39,7 +39,8 @@ struct io_stream {
 };
 
 // Lays a reader over file, which is positioned where reading starts. block must
-// hold capacity + 1 bytes; it stays the caller's.
+// hold capacity + 1 bytes; it stays the caller's. The file may be null when
+// the reader's feed holds the text in memory (set feed then).
 void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity);
 // Lays a reader over the descriptor fd from offset on, reading by position
 // (pread): several readers may share one descriptor, each in its own place.

@@ -16,6 +16,7 @@
 #include "io/repeat_records.h"
 #include "platform/workers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -49,9 +50,16 @@ long long piece_line_after(int fd, text_feed *feed, long long cut, long long lim
 {
     long long from = cut - 1; // the line feed before a line that begins at cut
     while (from < cut + limit) {
-        if (feed != nullptr)
-            feed_wait(feed, from + look);
-        const ssize_t got = ::pread(fd, bytes, static_cast<size_t>(look), static_cast<off_t>(from));
+        ssize_t got = 0;
+        if (feed != nullptr && feed->data != nullptr) {
+            const long long held = feed_wait(feed, from + look);
+            got = static_cast<ssize_t>(std::clamp<long long>(held - from, 0, look));
+            std::memcpy(bytes, feed->data + from, static_cast<size_t>(got));
+        } else {
+            if (feed != nullptr)
+                feed_wait(feed, from + look);
+            got = ::pread(fd, bytes, static_cast<size_t>(look), static_cast<off_t>(from));
+        }
         if (got <= 0)
             return -1;
         bytes[got] = '\0';

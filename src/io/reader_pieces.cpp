@@ -215,7 +215,9 @@ int pieces_for(long long data_bytes, int pieces)
 // the end of the file; -1 for a stream without one or not a regular file.
 int piece_fd(FILE *stream, long long offset, text_feed *feed, long long *data_bytes)
 {
-    const int fd = ::fileno(stream);
+    // A text in memory is read through its feed: its pieces take no
+    // descriptor, and 0 stands for one.
+    const int fd = stream != nullptr ? ::fileno(stream) : 0;
     // A text still being written is cut by the length its header gives.
     if (feed != nullptr) {
         *data_bytes = feed->expected - offset;

@@ -2,7 +2,9 @@
 
 #include "platform/text_feed.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -19,6 +21,20 @@ unpack_status stopped(const text_sink *out)
 {
     return out->now == text_sink::state::no_memory ? unpack_status::no_memory
                                                    : unpack_status::stopped;
+}
+
+// Where a decompressor puts its next output, and how much: straight into the
+// sink's memory (one byte past the limit at most, which tells that the text
+// goes past it), or into its own buffer.
+unsigned char *output_room(text_sink *out, std::vector<unsigned char> &own, size_t *room)
+{
+    if (out->memory == nullptr) {
+        *room = own.size();
+        return own.data();
+    }
+    *room = static_cast<size_t>(
+        std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - out->written));
+    return out->memory + out->written;
 }
 
 // One read of up to n bytes, retried when a signal cuts it; -1 on an error.
@@ -80,8 +96,10 @@ unpack_status unpack_gzip(int in, text_sink *out)
             break;
         }
         member_open = true;
-        z.next_out = output.data();
-        z.avail_out = static_cast<uInt>(output.size());
+        size_t room = 0;
+        unsigned char *to = output_room(out, output, &room);
+        z.next_out = to;
+        z.avail_out = static_cast<uInt>(room);
         const int rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_MEM_ERROR) {
             result = unpack_status::no_memory;
@@ -90,8 +108,8 @@ unpack_status unpack_gzip(int in, text_sink *out)
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             break; // Z_DATA_ERROR: bad data or a wrong check sum
         output_full = z.avail_out == 0;
-        const size_t made = output.size() - z.avail_out;
-        if (made > 0 && !text_put(out, output.data(), made)) {
+        const size_t made = room - z.avail_out;
+        if (made > 0 && !text_put(out, to, made)) {
             result = stopped(out);
             break;
         }
@@ -131,13 +149,15 @@ unpack_status unpack_zstd(int in, text_sink *out)
         bool failed = false;
         bool output_full = false; // a full output buffer may leave more to flush
         do {
-            ZSTD_outBuffer to{output.data(), output.size(), 0};
+            size_t room = 0;
+            unsigned char *at = output_room(out, output, &room);
+            ZSTD_outBuffer to{at, room, 0};
             last = ZSTD_decompressStream(z, &to, &from);
             if (ZSTD_isError(last)) {
                 if (ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
                     result = unpack_status::no_memory;
                 failed = true;
-            } else if (to.pos > 0 && !text_put(out, output.data(), to.pos)) {
+            } else if (to.pos > 0 && !text_put(out, at, to.pos)) {
                 result = stopped(out);
                 failed = true;
             }
@@ -225,7 +245,10 @@ bool text_put(text_sink *sink, const void *data, size_t n)
         sink->now = text_sink::state::too_large;
         return false;
     }
-    if (!write_all_at(sink->fd, p, take, sink->written)) {
+    if (sink->memory != nullptr) {
+        if (p != sink->memory + sink->written)
+            std::memcpy(sink->memory + sink->written, p, take);
+    } else if (!write_all_at(sink->fd, p, take, sink->written)) {
         sink->now = text_sink::state::no_memory;
         return false;
     }

@@ -28,9 +28,13 @@ struct text_sink {
     int head = 0;          // bytes of "COMPACT\n" matched so far (8: all of it)
     state now = state::taking;
     text_feed *feed = nullptr; // told of every write, for a reader of the text meanwhile
+    // Set: the text goes into this memory (room for limit + 1 bytes) in
+    // place of fd, and the decompressors write straight into it.
+    unsigned char *memory = nullptr;
 };
 
-// Appends n bytes of text to the sink. False once it takes no more: the text
+// Appends n bytes of text to the sink (data may already be where they go:
+// at memory + written). False once it takes no more: the text
 // went past its limit (nothing past it is written), its first line is no
 // COMPACT line (what came up to the byte that tells is written, for the
 // reader to report), or the descriptor could not take it.

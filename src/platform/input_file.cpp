@@ -105,6 +105,8 @@ struct input_unpacking {
     unpack_status result = unpack_status::corrupt;
     text_feed feed;
     std::thread thread;
+    unsigned char *memory = nullptr; // the text's room, mapped (null: a memory file)
+    size_t memory_size = 0;
 };
 
 namespace
@@ -157,6 +159,46 @@ long long told_length(packing kind, int fd)
         return -1;
     const long long size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (long long)bytes[3] << 24;
     return size > 0 ? size : -1;
+}
+
+// The largest room for a text in memory that is reserved: larger limits
+// keep the text in a memory file.
+constexpr long long ROOM_MAX = 1ll << 40;
+
+// Room in memory for a text of up to limit bytes and one more (so that the
+// sink sees a text go past the limit), reserved, not yet backed: pages are
+// taken as the text is written, in huge pages where the system gives them,
+// which spares the decompressor most of its page faults. False when it
+// cannot be had.
+bool reserve_room(input_unpacking *u, long long limit)
+{
+    if (limit >= ROOM_MAX)
+        return false;
+    // A memory file takes no more than the file-size limit, and a text that
+    // does not fit in it ends the run: such a text stays in a memory file.
+    rlimit file_size{};
+    if (::getrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
+        (file_size.rlim_cur != RLIM_INFINITY &&
+         file_size.rlim_cur < static_cast<rlim_t>(limit) + 1))
+        return false;
+    const size_t size = static_cast<size_t>(limit) + 1;
+    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    u->memory = static_cast<unsigned char *>(p);
+    u->memory_size = size;
+    return true;
+}
+
+void release_room(input_unpacking *u)
+{
+    if (u->memory != nullptr)
+        ::munmap(u->memory, u->memory_size);
+    u->memory = nullptr;
 }
 
 // Starts the decompression on a thread of its own, which takes no signals
@@ -215,6 +257,23 @@ input_file open_seekable(int fd, long long limit, bool overlapped)
     if (overlapped) {
         u->feed.expected = told_length(result.kind, fd);
         u->sink.feed = &u->feed;
+        // The text in memory is read through the feed alone: no stream.
+        if (reserve_room(u, limit)) {
+            ::close(text);
+            u->sink.memory = u->memory;
+            u->feed.data = u->memory;
+            if (unpack_on_thread(u)) {
+                result.status = input_status::opened;
+                result.feed = &u->feed;
+                result.unpacking = u;
+                return result;
+            }
+            release_room(u);
+            ::close(fd);
+            delete u;
+            result.status = input_status::no_memory;
+            return result;
+        }
         result.stream = ::fdopen(text, "r");
         if (result.stream != nullptr && unpack_on_thread(u)) {
             result.status = input_status::opened;
@@ -308,6 +367,7 @@ input_status platform_finish_input(input_file *input)
     input->status = unpacked_status(u);
     input->feed = nullptr;
     input->unpacking = nullptr;
+    release_room(u);
     delete u;
     return input->status;
 }

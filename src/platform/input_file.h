@@ -20,7 +20,9 @@ enum class input_status {
 struct input_unpacking;
 
 struct input_file {
-    std::FILE *stream = nullptr; // at the start of the text, seekable; set when opened
+    // At the start of the text, seekable; set when opened, but for a text
+    // still decompressed into memory, which is read through the feed.
+    std::FILE *stream = nullptr;
     input_status status = input_status::cannot_open;
     packing kind = packing::none; // the compression found, if any
     // Set while a thread of its own still decompresses the text into the
@@ -43,8 +45,9 @@ input_file platform_open_input(const char *path, long long limit);
 input_file platform_open_input_overlapped(const char *path, long long limit);
 
 // Waits until the text is whole and gives the status platform_open_input
-// would have given the file: opened, or why it was not. The feed is gone
-// after it; the stream stays, for the caller to close.
+// would have given the file: opened, or why it was not. The feed, and the
+// text in memory with it, are gone after it; the stream stays, for the
+// caller to close.
 input_status platform_finish_input(input_file *input);
 
 // The input limit of the run: SVPLOT_MAX_INPUT (bytes, or with a K, M or G

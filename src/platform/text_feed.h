@@ -14,6 +14,8 @@ struct text_feed {
     // limit, out of memory): a reader then stops before it stores anything.
     std::atomic<bool> failed{false};
     long long expected = -1; // the text's length as its compressed header gives it; -1: unknown
+    // The text in memory, read from there (null: in the stream's file).
+    const unsigned char *data = nullptr;
     std::mutex lock;
     std::condition_variable grew;
     long long wanted = 0; // the least place a waiting reader waits for (under lock; 0: none waits)

@@ -176,43 +176,49 @@ void release(plot_file *file)
 TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirstGives)
 {
     const std::string text = long_text(11);
-    const long long no_limit = 1ll << 40;
-    const struct {
-        const char *name;
-        std::string data;
-        long long limit;
-        const char *said; // a line the reference says
-    } cases[] = {
-        {"zstd", zstd_told(text), no_limit, "Finished reading data"},
-        {"zstd without its size", zstd_of(text, false), no_limit, "Finished reading data"},
-        {"zstd in five frames", in_parts(zstd_told, text, 5), no_limit, "Finished reading data"},
-        {"gzip", gzip_of(text), no_limit, "Finished reading data"},
-        {"gzip in three members", in_parts(gzip_of, text, 3), no_limit, "Finished reading data"},
-        {"zstd over the limit part-way", zstd_told(text), 2 << 20, "the input limit: skipped"},
-        {"gzip over the limit part-way", gzip_of(text), 2 << 20, "the input limit: skipped"},
-        {"zstd damaged near its end", damaged(zstd_told(text), 0.9), no_limit, "is corrupt"},
-        {"gzip damaged near its end", damaged(gzip_of(text), 0.9), no_limit, "is corrupt"},
-        {"zstd cut short", zstd_told(text).substr(0, 1 << 20), no_limit, "is corrupt"},
-        {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
-        {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
-        {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
-         "Finished reading data"},
-    };
-    const std::string dir = make_temp_dir();
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir + "/data";
-        write_file(path, c.data);
-        load_result first = load(path, c.limit, false);
-        load_result overlapped = load(path, c.limit, true);
-        EXPECT_NE(first.log.text.find(c.said), std::string::npos) << first.log.text;
-        EXPECT_EQ(overlapped.log.text, first.log.text);
-        EXPECT_EQ(overlapped.log.pieces, first.log.pieces); // the streams, in order
-        expect_same_data(overlapped.file, first.file);
-        release(first.file);
-        release(overlapped.file);
+    // A limit of 1 TiB or more keeps the text in a memory file, below it in
+    // memory reserved for it; both are read while they are written.
+    for (const long long no_limit : {1ll << 36, 1ll << 41}) {
+        SCOPED_TRACE("no limit: " + std::to_string(no_limit));
+        const struct {
+            const char *name;
+            std::string data;
+            long long limit;
+            const char *said; // a line the reference says
+        } cases[] = {
+            {"zstd", zstd_told(text), no_limit, "Finished reading data"},
+            {"zstd without its size", zstd_of(text, false), no_limit, "Finished reading data"},
+            {"zstd in five frames", in_parts(zstd_told, text, 5), no_limit,
+             "Finished reading data"},
+            {"gzip", gzip_of(text), no_limit, "Finished reading data"},
+            {"gzip in three members", in_parts(gzip_of, text, 3), no_limit,
+             "Finished reading data"},
+            {"zstd over the limit part-way", zstd_told(text), 2 << 20, "the input limit: skipped"},
+            {"gzip over the limit part-way", gzip_of(text), 2 << 20, "the input limit: skipped"},
+            {"zstd damaged near its end", damaged(zstd_told(text), 0.9), no_limit, "is corrupt"},
+            {"gzip damaged near its end", damaged(gzip_of(text), 0.9), no_limit, "is corrupt"},
+            {"zstd cut short", zstd_told(text).substr(0, 1 << 20), no_limit, "is corrupt"},
+            {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
+            {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
+            {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
+             "Finished reading data"},
+        };
+        const std::string dir = make_temp_dir();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string path = dir + "/data";
+            write_file(path, c.data);
+            load_result first = load(path, c.limit, false);
+            load_result overlapped = load(path, c.limit, true);
+            EXPECT_NE(first.log.text.find(c.said), std::string::npos) << first.log.text;
+            EXPECT_EQ(overlapped.log.text, first.log.text);
+            EXPECT_EQ(overlapped.log.pieces, first.log.pieces); // the streams, in order
+            expect_same_data(overlapped.file, first.file);
+            release(first.file);
+            release(overlapped.file);
+        }
+        std::filesystem::remove_all(dir);
     }
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace
