@@ -2,9 +2,18 @@
 
 #include "platform/text_feed.h"
 
+#include "platform/workers.h"
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -186,6 +195,136 @@ bool write_all_at(int fd, const unsigned char *p, size_t n, long long offset)
     return true;
 }
 
+// ---- zstd frames in parallel ------------------------------------------------
+
+// A zstd file of several frames that each tell their content size, with the
+// text in the sink's memory, is decompressed a frame a thread, each frame
+// straight into its place; the frames are handed to the sink in order as
+// they end, so the sink looks at the text as it does on one thread. A frame
+// that fails (or makes other than the size it told) and all after it are
+// decompressed again on one thread, by the stream above, which then says
+// how the text ends: the parallel frames only ever give what it gives.
+struct zstd_frame {
+    size_t from = 0, bytes = 0; // in the compressed file
+    long long text_at = 0;      // its text's place in the whole text
+    long long text_bytes = 0;
+    std::atomic<int> state{0}; // 0 waiting, 1 decompressed, -1 failed
+};
+
+struct zstd_frames {
+    const unsigned char *data = nullptr; // the compressed file, mapped
+    size_t size = 0;
+    std::deque<zstd_frame> frames;
+    std::atomic<size_t> next{0}; // the next frame a thread takes
+    std::atomic<bool> stop{false};
+    std::mutex lock;   // over handing frames to the sink
+    size_t handed = 0; // frames handed to the sink
+    text_sink *out = nullptr;
+};
+
+// The frames of the file, when there are at least two and every one tells
+// its content size, and their text fits the sink's limit; false otherwise.
+bool find_frames(zstd_frames *f, long long limit)
+{
+    long long text = 0;
+    for (size_t at = 0; at < f->size;) {
+        const size_t bytes = ZSTD_findFrameCompressedSize(f->data + at, f->size - at);
+        const unsigned long long told = ZSTD_getFrameContentSize(f->data + at, f->size - at);
+        if (ZSTD_isError(bytes) || told >= ZSTD_CONTENTSIZE_ERROR ||
+            told > static_cast<unsigned long long>(limit - text))
+            return false;
+        zstd_frame &frame = f->frames.emplace_back();
+        frame.from = at;
+        frame.bytes = bytes;
+        frame.text_at = text;
+        frame.text_bytes = static_cast<long long>(told);
+        text += frame.text_bytes;
+        at += bytes;
+    }
+    return f->frames.size() >= 2;
+}
+
+// Hands the frames that have ended, in order, to the sink; stops the others
+// once it takes no more.
+void hand_frames(zstd_frames *f)
+{
+    std::lock_guard<std::mutex> hold(f->lock);
+    while (f->handed < f->frames.size() && !f->stop.load()) {
+        zstd_frame &frame = f->frames[f->handed];
+        if (frame.state.load(std::memory_order_acquire) != 1)
+            return;
+        ++f->handed;
+        if (frame.text_bytes > 0 && !text_put(f->out, f->out->memory + frame.text_at,
+                                              static_cast<size_t>(frame.text_bytes)))
+            f->stop.store(true);
+    }
+}
+
+void frames_main(zstd_frames *f)
+{
+    ZSTD_DCtx *z = ZSTD_createDCtx();
+    if (z != nullptr)
+        ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 31);
+    for (size_t k = f->next.fetch_add(1); z != nullptr && k < f->frames.size() && !f->stop.load();
+         k = f->next.fetch_add(1)) {
+        zstd_frame &frame = f->frames[k];
+        const size_t made = ZSTD_decompressDCtx(z, f->out->memory + frame.text_at,
+                                                static_cast<size_t>(frame.text_bytes),
+                                                f->data + frame.from, frame.bytes);
+        const bool sound = !ZSTD_isError(made) && made == static_cast<size_t>(frame.text_bytes);
+        frame.state.store(sound ? 1 : -1, std::memory_order_release);
+        if (!sound)
+            f->stop.store(true); // the frames after it go by the stream
+        hand_frames(f);
+    }
+    ZSTD_freeDCtx(z);
+}
+
+// Decompresses the frames in parallel; false when the file is not such a
+// file (nothing is done then). Otherwise *result is how it ended, with the
+// frames from the first that failed on decompressed by the stream.
+bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
+{
+    struct stat info {
+    };
+    const int threads = std::min(workers_count(), 8);
+    if (out->memory == nullptr || threads < 2 || ::fstat(in, &info) != 0 || info.st_size <= 0)
+        return false;
+    zstd_frames f;
+    f.size = static_cast<size_t>(info.st_size);
+    void *mapped = ::mmap(nullptr, f.size, PROT_READ, MAP_PRIVATE, in, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    f.data = static_cast<const unsigned char *>(mapped);
+    f.out = out;
+    if (!find_frames(&f, out->limit - out->written)) {
+        ::munmap(mapped, f.size);
+        return false;
+    }
+    std::vector<std::thread> helpers;
+    const int n = std::min<int>(threads, static_cast<int>(f.frames.size()));
+    for (int i = 1; i < n; ++i) {
+        try {
+            helpers.emplace_back(frames_main, &f);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    frames_main(&f);
+    for (std::thread &t : helpers)
+        t.join();
+    ::munmap(mapped, f.size);
+    if (f.handed == f.frames.size())
+        *result = unpack_status::ok;
+    else if (out->now != text_sink::state::taking)
+        *result = stopped(out);
+    else // a frame failed: it and the frames after it by the stream
+        *result = ::lseek(in, static_cast<off_t>(f.frames[f.handed].from), SEEK_SET) >= 0
+                      ? unpack_zstd(in, out)
+                      : unpack_status::corrupt;
+    return true;
+}
+
 } // namespace
 
 packing packing_of(const unsigned char *head, size_t n)
@@ -204,6 +343,9 @@ const char *packing_name(packing kind)
 
 unpack_status unpack_file(packing kind, int in, text_sink *out)
 {
+    unpack_status result = unpack_status::ok;
+    if (kind == packing::zstd && unpack_zstd_frames(in, out, &result))
+        return result;
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
 }
 

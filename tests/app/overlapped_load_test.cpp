@@ -180,6 +180,7 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
     // memory reserved for it; both are read while they are written.
     for (const long long no_limit : {1ll << 36, 1ll << 41}) {
         SCOPED_TRACE("no limit: " + std::to_string(no_limit));
+        const std::string five_frames = in_parts(zstd_told, text, 5);
         const struct {
             const char *name;
             std::string data;
@@ -198,6 +199,19 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
             {"zstd damaged near its end", damaged(zstd_told(text), 0.9), no_limit, "is corrupt"},
             {"gzip damaged near its end", damaged(gzip_of(text), 0.9), no_limit, "is corrupt"},
             {"zstd cut short", zstd_told(text).substr(0, 1 << 20), no_limit, "is corrupt"},
+            // Frames decompressed in parallel, and from a frame that fails
+            // on, by the stream.
+            {"zstd frames, the fourth damaged", damaged(five_frames, 0.7), no_limit, "is corrupt"},
+            {"zstd frames, cut in the fourth", five_frames.substr(0, five_frames.size() * 7 / 10),
+             no_limit, "is corrupt"},
+            {"zstd frames over the limit part-way", five_frames, 2 << 20,
+             "the input limit: skipped"},
+            {"zstd frames, one without its size",
+             zstd_told(text.substr(0, 1 << 20)) + zstd_of(text.substr(1 << 20), false), no_limit,
+             "Finished reading data"},
+            {"zstd frames, no COMPACT line", zstd_told("compact\n") + five_frames, no_limit,
+             "not COMPACT"},
+            {"zstd frames, garbage after them", five_frames + "garbage", no_limit, "is corrupt"},
             {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
             {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
             {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
