@@ -240,11 +240,12 @@ template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, r
     }
     r->cut_bytes = std::max<long long>(data_bytes / k, 1);
     r->next_cut = start->offset;
-    // Counted in one piece (one or two processors), the file leaves a
-    // processor idle: it faults in the traces' arrays meanwhile, which take
-    // about a byte per byte of data (a point's x and y for a value of about
-    // eight characters), fewer with decimation. The storing pass stops it.
-    if (!count_in_pieces_wanted(r))
+    // Counted in one piece (one or two processors), or waiting for its text
+    // as it is decompressed, the file leaves processors idle: one faults in
+    // the traces' arrays meanwhile, which take about a byte per byte of data
+    // (a point's x and y for a value of about eight characters), fewer with
+    // decimation. The storing pass stops it.
+    if (!count_in_pieces_wanted(r) || r->in.feed != nullptr)
         memory_prefault_ahead(static_cast<size_t>(data_bytes / r->every));
     workers_start(k); // they start while the counting pass runs
 }

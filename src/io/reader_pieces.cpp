@@ -7,6 +7,7 @@
 #include "platform/workers.h"
 
 #include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 
 namespace compact
@@ -218,9 +219,11 @@ int piece_fd(FILE *stream, long long offset, text_feed *feed, long long *data_by
     // A text in memory is read through its feed: its pieces take no
     // descriptor, and 0 stands for one.
     const int fd = stream != nullptr ? ::fileno(stream) : 0;
-    // A text still being written is cut by the length its header gives.
+    // A text still being written is cut by the length its header gives;
+    // when it gives none, once it is written whole.
     if (feed != nullptr) {
-        *data_bytes = feed->expected - offset;
+        const long long whole = feed->expected >= 0 ? feed->expected : feed_wait(feed, LLONG_MAX);
+        *data_bytes = whole - offset;
         return fd >= 0 && *data_bytes > 0 ? fd : -1;
     }
     struct stat info {

@@ -136,26 +136,48 @@ input_status unpacked_status(input_unpacking *u)
                                                  : input_status::corrupt;
 }
 
+// The sum of the content sizes of a zstd file's frames, when every frame
+// tells its own; -1 otherwise. The frames are found from their block
+// headers, in the file mapped.
+long long zstd_told_length(int fd, off_t bytes)
+{
+    if (bytes <= 0)
+        return -1;
+    const size_t size = static_cast<size_t>(bytes);
+    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    const auto *data = static_cast<const unsigned char *>(mapped);
+    long long text = 0;
+    for (size_t at = 0; at < size && text >= 0;) {
+        const size_t frame = ZSTD_findFrameCompressedSize(data + at, size - at);
+        const unsigned long long told = ZSTD_getFrameContentSize(data + at, size - at);
+        if (ZSTD_isError(frame) || told >= ZSTD_CONTENTSIZE_ERROR ||
+            told > static_cast<unsigned long long>(LLONG_MAX - text))
+            text = -1;
+        else
+            text += static_cast<long long>(told);
+        at += ZSTD_isError(frame) ? size : frame;
+    }
+    ::munmap(mapped, size);
+    return text;
+}
+
 // The length of the text as the compressed data's header or trailer give
-// it, for the reader to plan its pieces by: a zstd frame's content size
-// (the first frame's), a gzip member's length (the last member's, modulo
-// 2^32); -1 when they do not say. Only a plan: the text may turn out longer
+// it, for the reader to plan its pieces by: the zstd frames' content sizes,
+// a gzip member's length (the last member's, modulo 2^32); -1 when they do
+// not say. Only a plan: the text may turn out longer
 // or shorter.
 long long told_length(packing kind, int fd)
 {
-    unsigned char bytes[18] = {}; // the longest zstd frame header
-    if (kind == packing::zstd) {
-        const ssize_t n = ::pread(fd, bytes, sizeof bytes, 0);
-        const unsigned long long size =
-            n > 0 ? ZSTD_getFrameContentSize(bytes, static_cast<size_t>(n))
-                  : ZSTD_CONTENTSIZE_ERROR;
-        return size >= ZSTD_CONTENTSIZE_ERROR || size > LLONG_MAX ? -1
-                                                                  : static_cast<long long>(size);
-    }
     struct stat info {
     };
-    if (::fstat(fd, &info) != 0 || info.st_size < 18 ||
-        ::pread(fd, bytes, 4, info.st_size - 4) != 4)
+    if (::fstat(fd, &info) != 0)
+        return -1;
+    if (kind == packing::zstd)
+        return zstd_told_length(fd, info.st_size);
+    unsigned char bytes[4] = {};
+    if (info.st_size < 18 || ::pread(fd, bytes, 4, info.st_size - 4) != 4)
         return -1;
     const long long size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (long long)bytes[3] << 24;
     return size > 0 ? size : -1;
