@@ -1,5 +1,7 @@
 #include "platform/text_feed.h"
 
+#include <climits>
+
 namespace
 {
 
@@ -22,8 +24,9 @@ long long feed_wait(text_feed *feed, long long upto)
             return now;
         // The writer wakes the readers only once the nearest place that one
         // waits for is written, not on every write.
-        if (feed->wanted == 0 || upto + WAKE_SLACK < feed->wanted)
-            feed->wanted = upto + WAKE_SLACK;
+        const long long wake = upto > LLONG_MAX - WAKE_SLACK ? LLONG_MAX : upto + WAKE_SLACK;
+        if (feed->wanted == 0 || wake < feed->wanted)
+            feed->wanted = wake;
         feed->grew.wait(hold);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <thread>
 #include <vector>
 
@@ -53,8 +54,12 @@ TEST(TextFeed, ReadersInParallelWaitForTheirBytesAndSeeThem)
                 }
             });
         }
+        // A reader that waits for the whole text, however long it is.
+        long long whole = -1;
+        readers.emplace_back([&] { whole = feed_wait(&feed, LLONG_MAX); });
         for (std::thread &t : readers)
             t.join();
+        EXPECT_EQ(whole, c.stop) << "waiting for the whole text";
         writer.join();
         for (int k = 0; k < 8; ++k)
             EXPECT_EQ(wrong[static_cast<size_t>(k)], 0) << "reader " << k;
