@@ -3,17 +3,17 @@
 # 7-day file kept as gzip, as zstd (one frame, as the zstd tool writes it)
 # and as zstd in 8 frames (parts compressed one by one and joined), beside
 # the decompression alone (`zcat`, `zstdcat`), for one or two svplot builds.
-# The commands take turns, run after run, and the medians are printed with
-# each load's ratio to its decompression alone: the machine is shared, and
-# runs side by side see the same load.
+# The commands take turns, in an order that changes from round to round, and
+# the medians are printed with each load's ratio to its decompression alone:
+# the machine is shared, and runs side by side see the same load.
 #
-#   bash bench/compressed.sh [RUNS] SVPLOT [SVPLOT_BEFORE]
+#   bash bench/compressed.sh RUNS SVPLOT...   (one column per svplot build)
 #
 # The data are generated once into build-bench/data (bench/gen_compact.py).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 DATA=$ROOT/build-bench/data
-RUNS=${1:-25}
+RUNS=$1
 shift
 BUILDS=("$@")
 mkdir -p "$DATA"
@@ -32,7 +32,8 @@ for spec in "day1 24" "day7 168"; do
 done
 cd "$(mktemp -d)"
 python3 - "$RUNS" "$DATA" "${BUILDS[@]}" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, random, statistics, subprocess, sys, time
+rng = random.Random(1)
 runs, data, builds = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
 rows = []
 for name in ("day1", "day7"):
@@ -47,9 +48,13 @@ def once(cmd):
 print("%-12s %10s" % ("file", "tool ms") + "".join(" %12s %6s" % ("load ms", "ratio") for _ in builds))
 for label, tool, loads in rows:
     times = [[] for _ in range(len(loads) + 1)]
+    order = list(range(len(loads) + 1))
     for _ in range(runs):
-        for i, cmd in enumerate([tool] + loads):
-            times[i].append(once(cmd))
+        # A run pays for what the run before it left (fresh pages handed
+        # back to the system): the order changes from round to round.
+        rng.shuffle(order)
+        for i in order:
+            times[i].append(once(([tool] + loads)[i]))
     med = [statistics.median(t) * 1e3 for t in times]
     print("%-12s %10.2f" % (label, med[0]) + "".join(" %12.2f %6.2f" % (m, m / med[0]) for m in med[1:]))
 PY
