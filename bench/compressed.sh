@@ -17,8 +17,8 @@ RUNS=$1
 shift
 BUILDS=("$@")
 mkdir -p "$DATA"
-for spec in "day1 24" "day7 168"; do
-  read -r name hours <<<"$spec"
+for day in "day1 24" "day7 168"; do
+  read -r name hours <<<"$day"
   f=$DATA/compressed-$name.cmp
   [ -s "$f" ] || python3 "$ROOT/bench/gen_compact.py" -o "$f" --interval 1 --hours "$hours" --seed 101
   [ "$f.gz" -nt "$f" ] || gzip -6 -c "$f" >"$f.gz"

@@ -1,7 +1,10 @@
+// gzip and zstd data decompressed into a text sink.
+//
+// Sections: helpers; gzip and zstd on one thread (the stream: the
+// reference); zstd frames in parallel; packing, and the sink.
 #include "platform/decompress.h"
 
 #include "platform/text_feed.h"
-
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -22,6 +25,8 @@
 
 namespace
 {
+
+// ---- helpers ---------------------------------------------------------------
 
 constexpr size_t CHUNK = 256 * 1024;
 
@@ -72,6 +77,8 @@ unpack_status only_zeros(int in, const unsigned char *held, size_t n, unsigned c
         n = static_cast<size_t>(got);
     }
 }
+
+// ---- gzip and zstd on one thread -------------------------------------------
 
 unpack_status unpack_gzip(int in, text_sink *out)
 {
@@ -195,7 +202,7 @@ bool write_all_at(int fd, const unsigned char *p, size_t n, long long offset)
     return true;
 }
 
-// ---- zstd frames in parallel ------------------------------------------------
+// ---- zstd frames in parallel -----------------------------------------------
 
 // A zstd file of several frames that each tell their content size, with the
 // text in the sink's memory, is decompressed a frame a thread, each frame
@@ -326,6 +333,8 @@ bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
 }
 
 } // namespace
+
+// ---- packing, and the sink -------------------------------------------------
 
 packing packing_of(const unsigned char *head, size_t n)
 {

@@ -1,3 +1,9 @@
+// Opening data files: plain files as they are, pipes read whole into a
+// memory file, compressed files decompressed before they are read or while
+// they are read (overlapped), and the input limit.
+//
+// Sections: pipes and memory files; decompressions; opening; the input
+// limit.
 #include "platform/input_file.h"
 
 #include <algorithm>
@@ -22,6 +28,8 @@
 
 namespace
 {
+
+// ---- pipes and memory files ------------------------------------------------
 
 // What a copy into memory ended with.
 enum class copy_status { ok, empty, failed, no_memory, too_large };
@@ -95,6 +103,8 @@ int memory_file()
 }
 
 } // namespace
+
+// ---- decompressions --------------------------------------------------------
 
 // A decompression into a memory file: the compressed file, where its text
 // goes, and how it ended.
@@ -244,6 +254,42 @@ bool unpack_on_thread(input_unpacking *u)
     return started;
 }
 
+// ---- opening ---------------------------------------------------------------
+
+// Starts the decompression of u (its input and its memory file text set) on
+// a thread of its own and opens the text for reading meanwhile: in memory
+// reserved for it, read through the feed alone (no stream), or else in the
+// memory file. Takes over u, its input and text.
+input_file open_overlapped(input_unpacking *u, int text, long long limit, input_file result)
+{
+    u->feed.expected = told_length(u->kind, u->in);
+    u->sink.feed = &u->feed;
+    if (reserve_room(u, limit)) {
+        ::close(text);
+        text = -1;
+        u->sink.memory = u->memory;
+        u->feed.data = u->memory;
+    } else {
+        result.stream = ::fdopen(text, "r");
+    }
+    if ((result.stream != nullptr || text < 0) && unpack_on_thread(u)) {
+        result.status = input_status::opened;
+        result.feed = &u->feed;
+        result.unpacking = u;
+        return result;
+    }
+    if (result.stream != nullptr)
+        std::fclose(result.stream); // closes text
+    else if (text >= 0)
+        ::close(text);
+    ::close(u->in);
+    release_room(u);
+    delete u;
+    result.stream = nullptr;
+    result.status = input_status::no_memory;
+    return result;
+}
+
 // A seekable file from its start: decompressed into memory when its first
 // bytes say it is compressed, else as it is; overlapped, on a thread of its
 // own while the caller reads. Takes over fd.
@@ -276,43 +322,8 @@ input_file open_seekable(int fd, long long limit, bool overlapped)
     u->in = fd;
     u->sink.fd = text;
     u->sink.limit = limit;
-    if (overlapped) {
-        u->feed.expected = told_length(result.kind, fd);
-        u->sink.feed = &u->feed;
-        // The text in memory is read through the feed alone: no stream.
-        if (reserve_room(u, limit)) {
-            ::close(text);
-            u->sink.memory = u->memory;
-            u->feed.data = u->memory;
-            if (unpack_on_thread(u)) {
-                result.status = input_status::opened;
-                result.feed = &u->feed;
-                result.unpacking = u;
-                return result;
-            }
-            release_room(u);
-            ::close(fd);
-            delete u;
-            result.status = input_status::no_memory;
-            return result;
-        }
-        result.stream = ::fdopen(text, "r");
-        if (result.stream != nullptr && unpack_on_thread(u)) {
-            result.status = input_status::opened;
-            result.feed = &u->feed;
-            result.unpacking = u;
-            return result;
-        }
-        if (result.stream != nullptr)
-            std::fclose(result.stream); // closes text
-        else
-            ::close(text);
-        ::close(fd);
-        delete u;
-        result.stream = nullptr;
-        result.status = input_status::no_memory;
-        return result;
-    }
+    if (overlapped)
+        return open_overlapped(u, text, limit, result);
     unpack_now(u);
     result.status = unpacked_status(u);
     delete u;
@@ -393,6 +404,8 @@ input_status platform_finish_input(input_file *input)
     delete u;
     return input->status;
 }
+
+// ---- the input limit -------------------------------------------------------
 
 namespace
 {
