@@ -76,9 +76,12 @@ inline int32_t point_flags(float fx, float fy, const plot_map &m, const trace_ar
         // In the plot area's last column the square's right side is pulled
         // in to the point's own column: its pixels are the 2x3 block, which
         // the column window paints as a full one cut at that column (past
-        // 2^24 epochs every later record lands there).
-        const int32_t r = pixel_of(q.r);
-        const bool full = (pixel_of(q.l) == *px - 1) &
+        // 2^24 epochs every later record lands there). The same holds for
+        // the left side in the first column, where every point of the
+        // window's first epochs lands (at the whole view, a column's worth
+        // of every trace).
+        const int32_t l = pixel_of(q.l), r = pixel_of(q.r);
+        const bool full = ((l == *px - 1) | ((l == *px) & (*px == pixel_of(p.left)))) &
                           ((r == *px + 1) | ((r == *px) & (*px == pixel_of(p.right)))) &
                           (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
         flags |= in & full ? FAST_FULL : 0;
@@ -565,6 +568,7 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         st.blocks.row0 = top;
         st.blocks.words = words;
         st.blocks.store = need <= BLOCK_ROOM_WORDS ? block_room : block_bits.data();
+        st.blocks.first_column = pixel_of(p.left);
         st.blocks.last_column = pixel_of(p.right);
         st.spans.window = &st.blocks;
     }
