@@ -365,6 +365,13 @@ inline float screen_x(const summary_walk &w, float v)
 // rows k - 2 to k + 1, k = P, in place of k - 2 to k.
 inline int odd_square_row(float lo, float hi)
 {
+    // Such a k lies from lo + 0.5 - 2^-5 to hi + 0.5 + 2^-5 (the margins
+    // are under 2^-5): most blocks' rows hold no power of two in that
+    // reach, which whole numbers tell at less cost than the search below.
+    const auto from_k = static_cast<uint32_t>(double(lo) + 0.5 - 0x1p-5);
+    const auto to_k = static_cast<uint32_t>(double(hi) + 0.5 + 0x1p-5);
+    if (std::bit_floor(to_k) < from_k)
+        return 0;
     // The first power of two whose P - 0.5 (less the widest margin, 2^-5)
     // is not below lo, or the next.
     const double from = std::max(4.0, std::ceil(double(lo) + 0.5 - 0x1p-5));
