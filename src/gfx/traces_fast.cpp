@@ -522,10 +522,14 @@ int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const t
     for (;;) {
         const long long at = i + w.offset;
         // Block sizes are powers of two: a block of level l starts where the
-        // low bits of its first point's index are clear.
-        int level = n_levels - 1;
+        // low bits of its first point's index are clear, SUMMARY_LEAF_BITS +
+        // l * SUMMARY_FAN_BITS of them; the largest of those that fits.
+        const int clear = at == 0 ? 64 : std::countr_zero(static_cast<unsigned long long>(at));
+        int level = clear < SUMMARY_LEAF_BITS
+                        ? -1
+                        : std::min(n_levels - 1, (clear - SUMMARY_LEAF_BITS) / SUMMARY_FAN_BITS);
         int bits = SUMMARY_LEAF_BITS + SUMMARY_FAN_BITS * level;
-        while (level >= 0 && ((at & ((1LL << bits) - 1)) != 0 || i + (1LL << bits) > last)) {
+        while (level >= 0 && i + (1LL << bits) > last) {
             --level;
             bits -= SUMMARY_FAN_BITS;
         }
