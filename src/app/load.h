@@ -3,26 +3,28 @@
 
 #include "app/options.h"
 #include "app/settings.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <cstdio>
 #include <vector>
 
-// Reads one open file into the zero-filled record and prepares it for display,
-// with the gaps, labels and time base of the view options and the smoothing,
-// decimation and autoscale of the settings. Returns 1 on success, -1 when
-// the reader rejected the file.
-int io_load_plot(const char *path, FILE *stream, plot_file *file,
+// Reads one open file into the zero-filled record, with the gaps, labels and
+// time base of the view options and the smoothing and decimation of the
+// settings, and sets up the panel's view of it (*panel: the data box by the
+// autoscale of the settings, the axes and their ticks). Returns 1 on success,
+// -1 when the reader rejected the file.
+int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *panel,
                  const view_options &view = view_options{},
                  const app_settings &settings = app_settings{});
 
 // The file pass: every argument that is neither an option nor an option's
-// value is loaded and appended to list. With no file loaded, prints "No files
+// value is loaded and appended to list, its panel's view to views. With no
+// file loaded, prints "No files
 // to plot" and the version line and exits with status -1. Applies -YTOGETHER
 // and, with a time axis, gives panels of one start and interval one time range.
 // A file holds at most input_limit bytes of text (negative: the run's limit,
 // platform_input_limit, read here).
-void app_load_files(int argc, char **argv, plot_list *list,
+void app_load_files(int argc, char **argv, plot_list *list, panel_views *views,
                     const view_options &view = view_options{},
                     const app_settings &settings = app_settings{}, long long input_limit = -1);
 

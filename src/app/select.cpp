@@ -92,19 +92,21 @@ void app_select(plot_list list, int action)
     }
 }
 
-void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action)
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, const panel_views &views,
+                int action)
 {
     const int n = plot_list_len(list);
     if (n == 0)
         return;
     app_select(list, action);
     for (int k = 0; k < n; ++k) {
-        plot_file *file = list[k];
-        // Only this panel is redrawn; scales and labels stay as loaded.
-        plt_clear_panel(cv, style, file);
-        plt_frame(cv, file);
-        plt_title(cv, file, style);
-        plt_traces(cv, style, file);
+        const plot_file *file = list[k];
+        const panel_view &view = views[static_cast<size_t>(k)];
+        // Only this panel is redrawn; scales and labels stay as they are.
+        plt_clear_panel(cv, style, view);
+        plt_frame(cv, file, view);
+        plt_title(cv, file, view, style);
+        plt_traces(cv, style, file, view);
     }
-    plt_marks(cv, style, list);
+    plt_marks(cv, style, list, views);
 }

@@ -3,7 +3,7 @@
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 enum sel_action : int {
     SEL_ALL = -1,
@@ -20,4 +20,5 @@ enum sel_action : int {
 void app_select(plot_list list, int action);
 // app_select, then every panel redrawn in place (the status line, scales and
 // labels as they are) and the marks.
-void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action);
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, const panel_views &views,
+                int action);

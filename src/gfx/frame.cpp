@@ -42,9 +42,9 @@ float minor_length(const plot_box &s)
 }
 
 // With a time base, the time ticks of the panel's x range; none otherwise.
-time_ticks panel_time_ticks(const plot_file *file)
+time_ticks panel_time_ticks(const plot_file *file, const panel_view &view)
 {
-    return time_axis_ticks(file->data_box.x_low, file->data_box.x_high, plt_time_base(file));
+    return time_axis_ticks(view.data_box.x_low, view.data_box.x_high, plt_time_base(file));
 }
 
 // The last pixel of a text of this extent from first, held within int (a
@@ -77,12 +77,12 @@ size_t label_stride(const std::vector<std::pair<int, int>> &spans, int gap)
 
 } // namespace
 
-void plt_frame(gr_canvas &cv, const plot_file *file)
+void plt_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
 {
-    const plot_box &s = file->screen_box;
-    const plot_transform t = plt_transform_of(file);
+    const plot_box &s = view.screen_box;
+    const plot_transform t = plt_transform_of(file, view);
     if (t.x.kind == axis_kind::polar) {
-        plt_sky_frame(cv, file);
+        plt_sky_frame(cv, file, view);
         return;
     }
 
@@ -95,7 +95,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     // Time marks stand on the bottom edge and point up into the panel: at
     // every round time with a time base, else at the descriptor's steps.
     float length = minor_length(s);
-    const axis_units &x = file->x_axis;
+    const axis_units &x = view.x_axis;
     const float top = store(static_cast<double>(s.y_high) - length);
     const auto minor_mark = [&](float v) {
         const float col = column_of(t, v);
@@ -104,7 +104,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     };
     tick_run run{};
     if (t.x.kind == axis_kind::time_of_day) {
-        for (const time_tick &tick : panel_time_ticks(file).ticks)
+        for (const time_tick &tick : panel_time_ticks(file, view).ticks)
             minor_mark(static_cast<float>(tick.epoch));
     } else {
         run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
@@ -114,7 +114,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     // Distance marks stand on the left edge and point right; their length
     // also comes from the panel's width.
     length = minor_length(s);
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     run = data_ticks(y.minor_start, y.minor_step, y.minor_end, unit_ratio(y));
     const float inner = store(static_cast<double>(s.x_low) + length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
@@ -124,11 +124,11 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     });
 }
 
-void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
+void plt_axis_labels(gr_canvas &cv, const plot_file *file, const panel_view &view, bool fit)
 {
-    plt_frame(cv, file);
-    const plot_box &s = file->screen_box;
-    const plot_transform t = plt_transform_of(file);
+    plt_frame(cv, file, view);
+    const plot_box &s = view.screen_box;
+    const plot_transform t = plt_transform_of(file, view);
     if (t.x.kind == axis_kind::polar)
         return; // the sky's labels are its frame's
     char text[text_size];
@@ -136,7 +136,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
     // Time labels: a stub 2 pixels below the bottom edge, the label centred
     // under it with its top 3 pixels below the edge.
-    const axis_units &x = file->x_axis;
+    const axis_units &x = view.x_axis;
     float q = unit_ratio(x);
     const char *fmt = label_format(x, format);
     // The labels first, so that a fitting screen can thin them; then each
@@ -146,7 +146,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
     const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
         // Round times of day, and the title that names their form.
-        const time_ticks ticks = panel_time_ticks(file);
+        const time_ticks ticks = panel_time_ticks(file, view);
         for (const time_tick &tick : ticks.ticks)
             if (tick.labelled)
                 marks.emplace_back(column_of(t, static_cast<float>(tick.epoch)), tick.label);
@@ -193,7 +193,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
     // Distance labels: a stub 2 pixels left of the frame, the label ending
     // 3 pixels left of it and centred on the tick's row.
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     q = unit_ratio(y);
     fmt = label_format(y, format);
     run = data_ticks(y.major_start, y.major_step, y.major_end, q);
@@ -242,9 +242,9 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
 // Widest distance label as printed, blanks included: the left margin the
 // layout keeps free for the labels.
-int plt_y_label_width(gr_canvas &cv, const plot_file *file)
+int plt_y_label_width(gr_canvas &cv, const panel_view &view)
 {
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     char text[text_size];
     char format[10];
     const char *fmt = label_format(y, format);

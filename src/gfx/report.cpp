@@ -172,10 +172,10 @@ std::vector<tick> nice_ticks(double lo, double hi, int n)
 
 // The x ticks of a file: round times on a time axis, else round epochs;
 // and the axis title.
-std::vector<tick> x_ticks(const plot_file *file, std::string *title)
+std::vector<tick> x_ticks(const plot_file *file, const panel_view &view, std::string *title)
 {
     const time_base base = plt_time_base(file);
-    const plot_box &box = file->data_box;
+    const plot_box &box = view.data_box;
     if (time_base_on(base)) {
         const time_ticks t = time_axis_ticks(box.x_low, box.x_high, base);
         if (!t.ticks.empty()) {
@@ -340,18 +340,18 @@ colouring colours_of(plot_list list, const report_style &style)
     return c;
 }
 
-// The value axis's title of a file: its quantity and unit, "Multipath (m)",
+// The value axis's title of a panel: its quantity and unit, "Multipath (m)",
 // "SNR (dBHz)", "Distance (m)" (the values stay in the axis's base unit).
-std::string value_title(const plot_file *file)
+std::string value_title(const panel_view &view)
 {
-    std::string quantity = file->y_axis.title;
+    std::string quantity = view.y_axis.title;
     if (quantity.empty())
         quantity = "DISTANCE";
     if (quantity.size() > 3) // a word, not a short name such as SNR
         for (size_t k = 1; k < quantity.size(); ++k)
             if (quantity[k] >= 'A' && quantity[k] <= 'Z')
                 quantity[k] = static_cast<char>(quantity[k] - 'A' + 'a');
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     const bool has_unit = y.base_unit >= 0 && y.base_unit < 10 && y.units[y.base_unit].name[0];
     return has_unit ? quantity + " (" + y.units[y.base_unit].name + ")" : quantity;
 }
@@ -523,10 +523,10 @@ void draw_axes(figure &f, const panel_map &m, const std::vector<tick> &xt,
     fig_add_path(f, frame);
 }
 
-void draw_panel(figure &f, const plot_file *file, const area &a, const colouring &colours,
-                const report_style &style, const sizes &s)
+void draw_panel(figure &f, const plot_file *file, const panel_view &view, const area &a,
+                const colouring &colours, const report_style &style, const sizes &s)
 {
-    const plot_box &box = file->data_box;
+    const plot_box &box = view.data_box;
     panel_map m{a, box.x_low, box.x_high, box.y_low, box.y_high};
     if (!(m.x_hi > m.x_lo))
         m.x_hi = m.x_lo + 1;
@@ -535,7 +535,7 @@ void draw_panel(figure &f, const plot_file *file, const area &a, const colouring
         m.y_hi += 0.5;
     }
     std::string x_title;
-    const std::vector<tick> xt = x_ticks(file, &x_title);
+    const std::vector<tick> xt = x_ticks(file, view, &x_title);
     const std::vector<tick> yt = nice_ticks(m.y_lo, m.y_hi, 5);
     draw_axes(f, m, xt, yt, s, style.margin, style.width - style.margin);
     for (int i = 0; i < file->sv_count; ++i) {
@@ -558,7 +558,7 @@ void draw_panel(figure &f, const plot_file *file, const area &a, const colouring
 
 } // namespace
 
-figure report_figure(plot_list list, const report_style &style)
+figure report_figure(plot_list list, const panel_views &views, const report_style &style)
 {
     figure f;
     f.width = style.width;
@@ -592,7 +592,7 @@ figure report_figure(plot_list list, const report_style &style)
     // Room at the left for the widest y label, and the panels' rows.
     float label_w = 0;
     for (int k = 0; k < n; ++k) {
-        const plot_box &b = list[k]->data_box;
+        const plot_box &b = views[static_cast<size_t>(k)].data_box;
         for (const tick &y : nice_ticks(b.y_low, b.y_high, 5))
             label_w = std::max(label_w, fig_text_width(y.label, s.tick));
     }
@@ -606,6 +606,7 @@ figure report_figure(plot_list list, const report_style &style)
     float y = top;
     for (int k = 0; k < n; ++k) {
         const plot_file *file = list[k];
+        const panel_view &view = views[static_cast<size_t>(k)];
         if (n > 1) {
             fig_text sub;
             sub.x = left;
@@ -618,12 +619,12 @@ figure report_figure(plot_list list, const report_style &style)
         fig_text yl; // the value axis's title, written along the page
         yl.x = mg;
         yl.y = y + header - s.label * 0.45f;
-        yl.text = style.ylabel.empty() ? value_title(file) : style.ylabel;
+        yl.text = style.ylabel.empty() ? value_title(view) : style.ylabel;
         yl.size = s.label;
         fig_add_text(f, fitted(yl, right - mg));
         const area a{left, y + header, right, y + header + panel_h};
-        draw_panel(f, file, a, colours, style, s);
-        x_ticks(file, &x_title);
+        draw_panel(f, file, view, a, colours, style, s);
+        x_ticks(file, view, &x_title);
         y = a.bottom + under;
     }
     fig_text xt;

@@ -100,13 +100,14 @@ int plt_legend_lines(gr_canvas &cv, const plot_file *file, int left, int max_lin
     return lines < max_lines ? lines : (max_lines > 1 ? max_lines : 1);
 }
 
-void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                      const panel_view &view)
 {
-    const int left = static_cast<int>(file->screen_box.x_low);
-    const int lines = file->title_lines > 1 ? file->title_lines : 1;
+    const int left = static_cast<int>(view.screen_box.x_low);
+    const int lines = view.title_lines > 1 ? view.title_lines : 1;
     const int pitch = plt_title_pitch(cv);
     const double top_row =
-        (double(file->screen_box.y_low) - 5) - gr_text_height(cv) - (lines - 1) * pitch;
+        (double(view.screen_box.y_low) - 5) - gr_text_height(cv) - (lines - 1) * pitch;
     gr_text(cv, left, static_cast<int32_t>(top_row), plot_file_path(file));
 
     const std::vector<legend_name> names = legend_names(style, file, style.mono);

@@ -15,10 +15,10 @@ struct trace_area {
     float right, left, bottom, top;
 };
 
-inline trace_area trace_area_of(const plot_file *file)
+inline trace_area trace_area_of(const panel_view &view)
 {
-    return {file->screen_box.x_high, file->screen_box.x_low, file->screen_box.y_high,
-            file->screen_box.y_low};
+    return {view.screen_box.x_high, view.screen_box.x_low, view.screen_box.y_high,
+            view.screen_box.y_low};
 }
 
 // A point lies inside when it is within half a pixel of the plot area; a

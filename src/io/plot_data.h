@@ -1,6 +1,6 @@
 // In-memory form of the loaded data: one plot_file per input file, one sv_trace
-// per satellite, the event marks, the boxes and the axis descriptors, and the
-// null-terminated list of loaded files.
+// per satellite, the event marks, the box and axis types that a panel's view
+// holds (io/panel_view.h), and the null-terminated list of loaded files.
 #pragma once
 
 #include "io/format_header.h"
@@ -113,10 +113,6 @@ struct plot_file {
     int32_t sv_count;
     int32_t smooth_count;
     sv_trace *traces;
-    plot_box screen_box;
-    plot_box data_box;
-    axis_units x_axis;
-    axis_units y_axis;
     // The whole path as given on the command line, for titles and messages
     // when it is longer than file_name holds; null means file_name is whole.
     const char *path;
@@ -126,9 +122,6 @@ struct plot_file {
     // one epoch to the next; an interval of 0 means the x axis is in epochs.
     double time_start_s;
     double time_interval_s;
-    // Lines of the panel's title as the layout placed it: 0 or 1 for one
-    // line; more when a legend title wraps (set with screen_box).
-    int32_t title_lines;
     // The format the file was read as. A COMPACT2 or COMPACT3 file keeps its
     // GPS time: x is seconds since its first record (float), which was at
     // gps_start_s (GPS seconds since 1980-01-06 00:00), and its records

@@ -256,7 +256,7 @@ void write_axis(json_out *j, const axis_units &a)
 
 // With the view options: the time base of a file and the x ticks as they are
 // drawn (null without a time axis).
-void write_time(json_out *j, const plot_file &f)
+void write_time(json_out *j, const plot_file &f, const panel_view &v)
 {
     const time_base base = plt_time_base(&f);
     if (!time_base_on(base)) {
@@ -284,7 +284,7 @@ void write_time(json_out *j, const plot_file &f)
         j->raw(", \"first_epoch\": ");
         j->number(f.first_epoch);
     }
-    const time_ticks ticks = time_axis_ticks(f.data_box.x_low, f.data_box.x_high, base);
+    const time_ticks ticks = time_axis_ticks(v.data_box.x_low, v.data_box.x_high, base);
     j->raw("}, \"x_ticks\": {\"title\": ");
     j->string(time_axis_title(ticks, base).c_str());
     j->raw(", \"major_s\": ");
@@ -325,10 +325,11 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-// A file's fields up to its traces, and the opening of the traces' array. A
-// new field of a file goes here, one of a trace in write_trace_head; the
-// walk below needs no change for either.
-void write_file_head(json_out *j, const plot_file &f, bool view)
+// A file's fields up to its traces, and the opening of the traces' array: its
+// loaded facts from f, what its panel shows from v. A new field of a file
+// goes here, one of a trace in write_trace_head; the walk below needs no
+// change for either.
+void write_file_head(json_out *j, const plot_file &f, const panel_view &v, bool view)
 {
     const char *name = plot_file_path(&f);
     const size_t name_len = std::strlen(name);
@@ -354,17 +355,17 @@ void write_file_head(json_out *j, const plot_file &f, bool view)
     j->raw(", \"cur_sv\": ");
     j->integer(f.p_returns_to);
     j->raw(", \"data_box\": {\"x_high\": ");
-    j->number(f.data_box.x_high);
+    j->number(v.data_box.x_high);
     j->raw(", \"x_low\": ");
-    j->number(f.data_box.x_low);
+    j->number(v.data_box.x_low);
     j->raw(", \"y_high\": ");
-    j->number(f.data_box.y_high);
+    j->number(v.data_box.y_high);
     j->raw(", \"y_low\": ");
-    j->number(f.data_box.y_low);
+    j->number(v.data_box.y_low);
     j->raw("}, \"x_axis\": ");
-    write_axis(j, f.x_axis);
+    write_axis(j, v.x_axis);
     j->raw(", \"y_axis\": ");
-    write_axis(j, f.y_axis);
+    write_axis(j, v.y_axis);
     // A COMPACT2 or COMPACT3 file has its format, its own time and names,
     // and its traces' breaks, whatever the options.
     if (plot_file_gps(&f)) {
@@ -372,7 +373,7 @@ void write_file_head(json_out *j, const plot_file &f, bool view)
         j->string(io_format_name(f.format));
     }
     if (view)
-        write_time(j, f);
+        write_time(j, f, v);
     j->raw(", \"traces\": [");
 }
 
@@ -535,6 +536,7 @@ void write_part_elements(json_out *j, const sv_trace &t, int part, int begin, in
 // and its elevation bands (none where a file has none).
 struct document {
     plot_list list = nullptr;
+    panel_views views; // views[k] of list[k]
     int files = 0;
     bool view = false;
     bool stats = false;
@@ -619,7 +621,8 @@ void write_step(json_out *j, const document &d, const doc_place &p)
     } else if (p.trace < 0) {
         if (p.file > 0)
             j->raw(", ");
-        write_file_head(j, *d.list[p.file], d.view_of(p.file));
+        write_file_head(j, *d.list[p.file], d.views[static_cast<size_t>(p.file)],
+                        d.view_of(p.file));
     } else if (p.trace == d.list[p.file]->sv_count) {
         j->raw("]");
         const size_t f = static_cast<size_t>(p.file);
@@ -813,9 +816,8 @@ int main(int argc, char **argv)
     app_settings settings;
     app_option_pass(args.argc, args.argv.data(), &flags, &settings, inspect_print_usage);
     const long long input_limit = platform_input_limit();
-    app_load_files(args.argc, args.argv.data(), &list, flags.view, settings, input_limit);
-
     document d;
+    app_load_files(args.argc, args.argv.data(), &list, &d.views, flags.view, settings, input_limit);
     d.list = list;
     d.view = flags.view.any;
     d.stats = flags.geometry.stats;

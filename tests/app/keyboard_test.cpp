@@ -58,7 +58,7 @@ struct loop_fixture : testing::Test {
         plot_list_new(&list);
         plot_list_add(&list, &file);
         ASSERT_NE(dev_set_video_mode(18), 0);
-        app_session_of(&session, list);
+        app_session_of(&session, list, {plot.view});
         app_phase_first_picture(&session);
 
         char buf[4096];

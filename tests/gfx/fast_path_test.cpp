@@ -334,7 +334,8 @@ bool same_both_ways(const std::function<void()> &reference_drawing,
 }
 
 void compare_scenes(int mode, int first, int count, int min_painted,
-                    void (*fast)(gr_canvas &, const draw_style &, const plot_file *) = plt_traces)
+                    void (*fast)(gr_canvas &, const draw_style &, const plot_file *,
+                                 const panel_view &) = plt_traces)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
@@ -346,8 +347,9 @@ void compare_scenes(int mode, int first, int count, int min_painted,
         SCOPED_TRACE(describe(s, index));
         style.squares = (s.squares) != 0;
         style.mono = (s.mono) != 0;
-        painted += same_both_ways([&] { plt_traces_reference(cv, style, &s.panel.file); },
-                                  [&] { fast(cv, style, &s.panel.file); }, rng, index);
+        painted +=
+            same_both_ways([&] { plt_traces_reference(cv, style, &s.panel.file, s.panel.view); },
+                           [&] { fast(cv, style, &s.panel.file, s.panel.view); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -387,7 +389,7 @@ TEST_F(FastTraces, ParallelTracesThroughATeeAreRecorded)
         gr_canvas on_tee = gr_make_canvas(&sink);
         style.squares = sc.squares != 0;
         style.mono = sc.mono != 0;
-        plt_traces_parallel(on_tee, style, &sc.panel.file);
+        plt_traces_parallel(on_tee, style, &sc.panel.file, sc.panel.view);
         const std::vector<uint8_t> drawn(dev_pixels(), dev_pixels() + 640 * 480);
         ASSERT_NE(dev_set_video_mode(18), 0);
         dev_replay_calls(*dev_framebuffer_sink(), tee.calls);

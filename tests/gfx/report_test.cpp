@@ -115,7 +115,7 @@ TEST(ReportFigure, NothingLeavesThePage)
         style.width = w;
         style.height = w * 0.7f;
         style.margin = 20;
-        const figure f = report_figure(list, style);
+        const figure f = report_figure(list, {a.view}, style);
         int texts = 0;
         for (const fig_item &item : f.items) {
             if (item.is_text) {

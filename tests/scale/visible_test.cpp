@@ -42,7 +42,7 @@ TEST(VisibleRange, OnlyShownTracesInsideTheWindowCount)
                  {{{1, 100}, {2, -100}, {3, 0}}, 0},
                  {{{2, 3}, {3, NAN}, {3.5f, INFINITY}}, 1}});
     t.set_box(1, 4, -100, 100); // the whole-file box takes every trace
-    const plot_box whole = t.file.data_box;
+    const plot_box whole = t.view.data_box;
 
     const plot_box zoomed = plt_window_box(t.file, whole, 2, 3, true);
     EXPECT_EQ(zoomed.x_low, 2.0f);
@@ -86,8 +86,8 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
              {0, 900}, {100, 101}, {250.5f, 300.25f}, {10, 10}, {380, 800}}) {
         SCOPED_TRACE(testing::Message() << low << " .. " << high);
         t.set_box(low, high, 0, 0);
-        plt_autoscale_reference(&t.file, AUTOSCALE_Y, false);
-        const plot_box want = t.file.data_box;
+        plt_autoscale_reference(&t.file, &t.view, AUTOSCALE_Y, false);
+        const plot_box want = t.view.data_box;
         float lo = 0, hi = 0;
         ASSERT_TRUE(plt_visible_y(t.file, low, high, &lo, &hi)); // a window with points
         const plot_box got = plt_window_box(t.file, plot_box{}, low, high, true);
