@@ -124,8 +124,8 @@ struct bench_day {
 // Scales and axes as the loader prepares them.
 panel_view prepare(plot_file *file)
 {
-    file->p_returns_to = 0;
     panel_view view{};
+    panel_select_first(&view, file->sv_count);
     plt_autoscale(file, &view, AUTOSCALE_XY, true);
     plt_time_units(&view.x_axis);
     plt_distance_units(&view.y_axis);
@@ -144,7 +144,6 @@ plot_file *make_day(const day_shape &shape, panel_view *view)
     std::mt19937 rng(1000 + shape.svs);
     for (int s = 0; s < shape.svs; ++s)
         make_trace(&file->traces[s], s + 1, shape, rng);
-    file->traces[0].on = 1;
     *view = prepare(file);
     return file;
 }
@@ -200,11 +199,10 @@ long points_of(plot_list list)
     return n;
 }
 
-void every_on(plot_list list)
+void every_on(bench_day *day)
 {
-    for (plot_list it = list; *it != nullptr; ++it)
-        for (int k = 0; k < (*it)->sv_count; ++k)
-            (*it)->traces[k].on = 1;
+    for (size_t k = 0; day->list[k] != nullptr; ++k)
+        day->views[k].on.assign(static_cast<size_t>(day->list[k]->sv_count), 1);
 }
 
 // The screen as after start-up: mode 18, no window, the first picture.
@@ -222,7 +220,7 @@ void open_screen(bench_day *day)
 void BM_DrawAllEveryOn(benchmark::State &state, bench_day *day)
 {
     plot_list list = day->list;
-    every_on(list);
+    every_on(day);
     open_screen(day);
     for (auto _ : state) {
         plt_draw_all(cv, style, list, &day->views);
@@ -236,10 +234,10 @@ void BM_DrawAllEveryOn(benchmark::State &state, bench_day *day)
 void BM_SelectRedrawAllOn(benchmark::State &state, bench_day *day)
 {
     plot_list list = day->list;
-    every_on(list);
+    every_on(day);
     open_screen(day);
     for (auto _ : state)
-        plt_select(cv, style, list, day->views, SEL_ALL);
+        plt_select(cv, style, list, &day->views, SEL_ALL);
     state.counters["points"] = static_cast<double>(points_of(list));
 }
 
@@ -250,9 +248,9 @@ void BM_SelectNext(benchmark::State &state, bench_day *day)
     open_screen(day);
     for (auto _ : state) {
         state.PauseTiming();
-        plt_select(cv, style, list, day->views, SEL_ALL);
+        plt_select(cv, style, list, &day->views, SEL_ALL);
         state.ResumeTiming();
-        plt_select(cv, style, list, day->views, SEL_NEXT);
+        plt_select(cv, style, list, &day->views, SEL_NEXT);
     }
 }
 
@@ -261,7 +259,7 @@ void BM_Traces(benchmark::State &state, bench_day *day)
 {
     const bool saved = style.squares;
     style.squares = state.range(0) != 0;
-    every_on(day->list);
+    every_on(day);
     open_screen(day);
     for (auto _ : state)
         plt_traces(cv, style, day->list[0], day->views[0]);
@@ -272,7 +270,7 @@ void BM_Traces(benchmark::State &state, bench_day *day)
 void BM_Marks(benchmark::State &state, bench_day *day)
 {
     plot_list list = day->list;
-    every_on(list);
+    every_on(day);
     open_screen(day);
     long marks = 0;
     for (plot_list it = list; *it != nullptr; ++it)
@@ -286,7 +284,7 @@ void BM_Marks(benchmark::State &state, bench_day *day)
 // The PostScript page of the finished screen (prolog included).
 void BM_DumpScreen(benchmark::State &state, bench_day *day)
 {
-    every_on(day->list);
+    every_on(day);
     open_screen(day);
     size_t bytes = 0;
     for (auto _ : state) {

@@ -63,8 +63,7 @@ plot_list the_day()
     std::fclose(stream);
     if (result == -1)
         return nullptr;
-    for (int k = 0; k < file->sv_count; ++k)
-        file->traces[k].on = 1;
+    view.on.assign(static_cast<size_t>(file->sv_count), 1);
     plot_list_new(&list);
     plot_list_add(&list, file);
     day_views().push_back(view);

@@ -109,7 +109,7 @@ struct three_days {
         dev_remap_all_palette(app_settings{}.palette);
         app_session_of(&session, list, views);
         app_phase_first_picture(&session);
-        plt_select(session.screen, session.style, session.list, session.views, SEL_ALL);
+        plt_select(session.screen, session.style, session.list, &session.views, SEL_ALL);
         for (plot_list it = list; *it != nullptr; ++it)
             for (int k = 0; k < (*it)->sv_count; ++k)
                 points += (*it)->traces[k].n_points;

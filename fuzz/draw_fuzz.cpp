@@ -115,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         session.settings = settings;
         app_phase_first_picture(&session);
         if (flags & 16)
-            plt_select(session.screen, session.style, session.list, session.views, SEL_ALL);
+            plt_select(session.screen, session.style, session.list, &session.views, SEL_ALL);
         scripted_keys keys{data + 4, 4, 0};
         const key_source source{&keys, keys_wait, keys_read};
         app_phase_keys(&session, &source, nullptr);

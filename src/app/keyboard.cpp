@@ -277,7 +277,7 @@ bool app_command_loop(app_session *s, const key_source *keys, const pointer_sour
             // The picture of the new selection, drawn by the one picture
             // function (a zoomed window's distance range follows the SVs
             // that are on).
-            app_select(s->list, action);
+            app_select(s->list, &s->views, action);
             redraw(s);
         }
         if (!done)

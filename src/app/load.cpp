@@ -50,9 +50,9 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *pa
         return -1;
     file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
     file->time_interval_s = view.interval_s;
-    file->p_returns_to = 0;
     io_say("Autoscaling data\n");
     *panel = panel_view{};
+    panel_select_first(panel, file->sv_count);
     plt_autoscale(file, panel, AUTOSCALE_XY, settings[autoscale_all] == 1);
     plt_time_units(&panel->x_axis);
     if (plot_file_gps(file)) {

@@ -78,7 +78,7 @@ readout_point app_nearest_point(const plot_file &file, const panel_view &view, f
     const float epoch = ordered ? static_cast<float>(axis_inverse(m.x, column)) : 0.0f;
     for (int t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
-        if (trace.on == 0 || trace.n_points <= 0)
+        if (!panel_shows(view, t) || trace.n_points <= 0)
             continue;
         if (!ordered) {
             for (int32_t i = 0; i < trace.n_points; ++i)

@@ -136,7 +136,7 @@ void app_phase_first_picture(app_session *s)
     // The SVs and window named on the command line, before the first picture.
     const start_options &start = s->flags.start;
     if (start.svs != nullptr)
-        app_start_svs(s->list, start.svs);
+        app_start_svs(s->list, &s->views, start.svs);
     if (start.from != nullptr || start.to != nullptr) {
         app_start_window(&s->view, start);
         zoom_view_apply(s->view, s->list, &s->views);
@@ -150,7 +150,7 @@ void app_phase_actions(app_session *s)
 {
     const run_flags &flags = s->flags;
     if (flags.all) {
-        app_select(s->list, SEL_ALL);
+        app_select(s->list, &s->views, SEL_ALL);
         zoom_view_apply(s->view, s->list, &s->views); // a zoomed distance range follows the SVs on
         app_draw_picture(s->screen, s->style, s->view, s->list, &s->views);
     }

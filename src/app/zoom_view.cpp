@@ -48,7 +48,8 @@ void zoom_view_apply(const zoom_view &view, plot_list list, panel_views *views)
         }
         const float low = static_cast<float>(zoom_view_to_file(view, k, view.window.low));
         const float high = static_cast<float>(zoom_view_to_file(view, k, view.window.high));
-        panel.data_box = plt_window_box(*list[k], panel.whole.data_box, low, high, view.visible_y);
+        panel.data_box =
+            plt_window_box(*list[k], panel, panel.whole.data_box, low, high, view.visible_y);
         plt_axis_ticks(&panel, TICKS_X);
         if (view.visible_y)
             plt_axis_ticks(&panel, TICKS_Y);

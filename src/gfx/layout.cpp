@@ -33,7 +33,7 @@ constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
 // trace that is on, or "NO SVS ON".
 // A list longer than the title buffer ends with "..." after the last entry
 // that fits with it; such a list is far wider than any screen anyway.
-void sv_list(const plot_file *file, char *out)
+void sv_list(const plot_file *file, const panel_view &view, char *out)
 {
     constexpr int limit = TITLE_BUFFER - 1;
     int len = 0;
@@ -43,7 +43,7 @@ void sv_list(const plot_file *file, char *out)
     out[0] = '\0';
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (!trace.on)
+        if (!panel_shows(view, k))
             continue;
         any = true;
         char name[16];
@@ -87,7 +87,7 @@ void plt_title(gr_canvas &cv, const plot_file *file, const panel_view &view,
     const double tx = double(left) + (gr_text_width(cv, name) + 10);
 
     char list[TITLE_BUFFER];
-    sv_list(file, list);
+    sv_list(file, view, list);
     gr_text(cv, static_cast<int32_t>(tx), static_cast<int32_t>(ty), list);
 }
 

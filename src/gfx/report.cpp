@@ -388,15 +388,17 @@ struct legend_entry {
     fig_rgb colour;
 };
 
-std::vector<legend_entry> legend_entries(plot_list list, const colouring &colours)
+std::vector<legend_entry> legend_entries(plot_list list, const panel_views &views,
+                                         const colouring &colours)
 {
     std::vector<std::pair<sv_id, legend_entry>> seen;
     for (int k = 0; list[k] != nullptr; ++k)
         for (int i = 0; i < list[k]->sv_count; ++i) {
             const sv_trace &t = list[k]->traces[i];
             const sv_id id = io_trace_id(t);
-            if (t.on && std::none_of(seen.begin(), seen.end(),
-                                     [&](const auto &s) { return s.first == id; }))
+            if (panel_shows(views[static_cast<size_t>(k)], i) &&
+                std::none_of(seen.begin(), seen.end(),
+                             [&](const auto &s) { return s.first == id; }))
                 seen.push_back({id, {trace_name(t), colours.of(t)}});
         }
     std::stable_sort(seen.begin(), seen.end(),
@@ -447,12 +449,12 @@ float draw_legend(figure &f, const std::vector<legend_entry> &entries, float top
 
 // ---------------------------------------------------------------- a panel
 
-void draw_marks(figure &f, const plot_file *file, const panel_map &m, const colouring &colours,
-                float size)
+void draw_marks(figure &f, const plot_file *file, const panel_view &view, const panel_map &m,
+                const colouring &colours, float size)
 {
     for (int i = 0; i < file->sv_count; ++i) {
         const sv_trace &t = file->traces[i];
-        if (!t.on)
+        if (!panel_shows(view, i))
             continue;
         for (int k = 0; k < t.n_marks; ++k) {
             const sv_mark &mark = t.marks[k];
@@ -540,7 +542,7 @@ void draw_panel(figure &f, const plot_file *file, const panel_view &view, const 
     draw_axes(f, m, xt, yt, s, style.margin, style.width - style.margin);
     for (int i = 0; i < file->sv_count; ++i) {
         const sv_trace &t = file->traces[i];
-        if (!t.on || t.n_points <= 0)
+        if (!panel_shows(view, i) || t.n_points <= 0)
             continue;
         fig_path proto;
         proto.stroke = colours.of(t);
@@ -553,7 +555,7 @@ void draw_panel(figure &f, const plot_file *file, const panel_view &view, const 
         each_segment(t, [&](const sv_trace &seg) { segment_paths(seg, m, proto, f); });
     }
     if (style.show_marks)
-        draw_marks(f, file, m, colours, s.tick);
+        draw_marks(f, file, view, m, colours, s.tick);
 }
 
 } // namespace
@@ -587,7 +589,7 @@ figure report_figure(plot_list list, const panel_views &views, const report_styl
     const float top = mg + s.title * 1.7f;
     const colouring colours = colours_of(list, style);
     const float legend_left =
-        draw_legend(f, legend_entries(list, colours), top, H - mg, W - mg, s.legend);
+        draw_legend(f, legend_entries(list, views, colours), top, H - mg, W - mg, s.legend);
 
     // Room at the left for the widest y label, and the panels' rows.
     float label_w = 0;

@@ -25,7 +25,7 @@ const plot_file *plt_shown_points(const plot_file *file, const panel_view &view,
     for (size_t t = 0; t < ranges.size(); ++t) {
         const sv_trace &trace = file->traces[t];
         ranges[t] = point_range{0, trace.n_points};
-        if (trace.on == 0 || trace.n_points <= 0)
+        if (!panel_shows(view, static_cast<int32_t>(t)) || trace.n_points <= 0)
             continue;
         ranges[t] = plt_points_in(trace, lo, hi);
         cut = cut || ranges[t].first != 0 || ranges[t].end != trace.n_points;

@@ -178,7 +178,7 @@ void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *fil
     int64_t points = 0;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (trace.on && trace.sky_east != nullptr && trace.n_points > 0) {
+        if (panel_shows(view, k) && trace.sky_east != nullptr && trace.n_points > 0) {
             job.traces.push_back(k);
             points += trace.n_points;
         }

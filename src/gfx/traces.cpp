@@ -124,12 +124,12 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
     fast = fast && trace_fast_fits(m, p);
     gr_pen_state pen = gr_get_pen(cv);
     bool drew = false;
-    colour_cycle colours{cv, style, file};
+    colour_cycle colours{cv, style, file, &view};
     colours.start();
     long long points = 0;
     int on = 0;
     for (int k = 0; k < file->sv_count; ++k) {
-        if (file->traces[k].on) {
+        if (panel_shows(view, k)) {
             points += file->traces[k].n_points;
             ++on;
         }
@@ -139,11 +139,11 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
         parallel = true;
     }
     if (fast && parallel) {
-        trace_draw_parallel(out, file, m, p, with_squares, pen, drew, colours);
+        trace_draw_parallel(out, file, view, m, p, with_squares, pen, drew, colours);
     } else {
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
-            if (!trace.on)
+            if (!panel_shows(view, k))
                 continue;
             each_segment(trace, [&](const sv_trace &part) {
                 if (fast)
@@ -187,17 +187,17 @@ void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list, const pan
 {
     if (!style.show_marks || list == nullptr)
         return;
-    for (size_t k = 0; list[k] != nullptr; ++k) {
-        const plot_file *file = list[k];
-        const panel_view &view = views[k];
+    for (size_t f = 0; list[f] != nullptr; ++f) {
+        const plot_file *file = list[f];
+        const panel_view &view = views[f];
         const int saved = gr_get_color(cv);
         const plot_transform m = plt_transform_of(file, view);
         const trace_area p = trace_area_of(view);
-        colour_cycle colours{cv, style, file};
+        colour_cycle colours{cv, style, file, &view};
         colours.start();
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
-            if (!trace.on)
+            if (!panel_shows(view, k))
                 continue;
             for (int j = 0; j < trace.n_marks; ++j)
                 draw_mark(cv, trace, trace.marks[j], view, m, p);

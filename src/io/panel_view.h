@@ -17,6 +17,12 @@ struct panel_ranges {
 };
 
 struct panel_view {
+    // The selection: on[t] is 1 when traces[t] of the file is shown; and the
+    // position in the SV list that key P selects: the one before the SV that
+    // N, P, F or L last selected, after A the first SV that was on (the JSON
+    // calls it cur_sv).
+    std::vector<int32_t> on;
+    int32_t p_returns_to;
     // Where the layout placed the panel: the plot area, and the lines of its
     // title (0 or 1 for one line; more when a legend title wraps).
     plot_box screen_box;
@@ -31,6 +37,23 @@ struct panel_view {
 };
 
 using panel_views = std::vector<panel_view>;
+
+// Whether the panel shows trace t (a trace the selection does not cover is
+// not shown).
+inline bool panel_shows(const panel_view &view, int32_t t)
+{
+    return t >= 0 && static_cast<size_t>(t) < view.on.size() &&
+           view.on[static_cast<size_t>(t)] != 0;
+}
+
+// The selection a panel starts with: the first of its sv_count traces shown.
+inline void panel_select_first(panel_view *view, int32_t sv_count)
+{
+    view->on.assign(static_cast<size_t>(sv_count > 0 ? sv_count : 0), 0);
+    if (!view->on.empty())
+        view->on[0] = 1;
+    view->p_returns_to = 0;
+}
 
 inline panel_ranges panel_shown_ranges(const panel_view &view)
 {

@@ -28,9 +28,8 @@ struct sv_loose_mark {
 struct sv_trace {
     int32_t n_points;
     int32_t sv_number;
-    int32_t on; // 1 when the trace is shown
-    float *x;   // epoch of each point (room for n_points + 1)
-    float *y;   // value of each point (room for n_points + 1)
+    float *x; // epoch of each point (room for n_points + 1)
+    float *y; // value of each point (room for n_points + 1)
     int32_t n_marks;
     sv_mark *marks; // room for n_marks + 1
     // Read with gaps: the indices of the points that begin a segment of the
@@ -106,10 +105,6 @@ constexpr int FILE_NAME_MAX = 244;
 
 struct plot_file {
     char file_name[FILE_NAME_MAX]; // the path as given, cut to 243 characters
-    // The position in the SV list that key P selects: the one before the
-    // SV that N, P, F or L last selected, after A the first SV that was on
-    // (the JSON calls it cur_sv).
-    int32_t p_returns_to;
     int32_t sv_count;
     int32_t smooth_count;
     sv_trace *traces;

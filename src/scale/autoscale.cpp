@@ -72,7 +72,7 @@ void plt_autoscale_reference(const plot_file *file, panel_view *view, autoscale_
         for (int t = 0; t < n_traces; ++t) {
             const sv_trace &trace = file->traces[t];
             for (int i = 0; i < trace.n_points; ++i) {
-                if (all || (trace.on != 0 && trace.x[i] >= x.low && trace.x[i] <= x.high))
+                if (all || (panel_shows(*view, t) && trace.x[i] >= x.low && trace.x[i] <= x.high))
                     y.take(trace.y[i]);
             }
         }

@@ -353,7 +353,7 @@ void write_file_head(json_out *j, const plot_file &f, const panel_view &v, bool 
     j->raw(", \"smooth_count\": ");
     j->integer(f.smooth_count);
     j->raw(", \"cur_sv\": ");
-    j->integer(f.p_returns_to);
+    j->integer(v.p_returns_to);
     j->raw(", \"data_box\": {\"x_high\": ");
     j->number(v.data_box.x_high);
     j->raw(", \"x_low\": ");
@@ -427,7 +427,8 @@ enum trace_part { PART_X, PART_Y, PART_MARKS, PART_BREAKS };
 
 // The trace's fields before its x values: with named, its name (the
 // identity's, or its label's) after its number.
-void write_trace_head(json_out *j, const sv_trace &t, bool named)
+// on: whether the panel's view shows the trace.
+void write_trace_head(json_out *j, const sv_trace &t, int32_t on, bool named)
 {
     j->raw("{\"sv_number\": ");
     j->integer(t.sv_number);
@@ -437,7 +438,7 @@ void write_trace_head(json_out *j, const sv_trace &t, bool named)
         j->string(name, static_cast<size_t>(io_trace_name(t, name)));
     }
     j->raw(", \"on\": ");
-    j->integer(t.on);
+    j->integer(on);
     j->raw(", \"n_points\": ");
     j->integer(t.n_points);
 }
@@ -473,11 +474,11 @@ int part_count(const sv_trace &t, int part, bool view)
     }
 }
 
-void write_part_open(json_out *j, const sv_trace &t, int part, bool named)
+void write_part_open(json_out *j, const sv_trace &t, int32_t on, int part, bool named)
 {
     switch (part) {
     case PART_X:
-        write_trace_head(j, t, named);
+        write_trace_head(j, t, on, named);
         j->raw(", \"x\": [");
         break;
     case PART_Y:
@@ -632,7 +633,9 @@ void write_step(json_out *j, const document &d, const doc_place &p)
     } else if (p.element < 0) {
         if (p.trace > 0 && p.part == 0)
             j->raw(", ");
-        write_part_open(j, trace_at(d, p), p.part, plot_file_gps(d.list[p.file]));
+        const panel_view &v = d.views[static_cast<size_t>(p.file)];
+        write_part_open(j, trace_at(d, p), v.on[static_cast<size_t>(p.trace)], p.part,
+                        plot_file_gps(d.list[p.file]));
     } else if (write_part_close(j, trace_at(d, p), p.part, d.view_of(p.file))) {
         if (d.stats)
             write_stats(j, plt_trace_stats(trace_at(d, p), d.steps[static_cast<size_t>(p.file)]));
@@ -823,8 +826,8 @@ int main(int argc, char **argv)
     d.stats = flags.geometry.stats;
     for (; list[d.files] != nullptr; ++d.files) {
         if (flags.all)
-            for (int i = 0; i < list[d.files]->sv_count; ++i)
-                list[d.files]->traces[i].on = 1;
+            d.views[static_cast<size_t>(d.files)].on.assign(
+                static_cast<size_t>(list[d.files]->sv_count), 1);
         d.steps.push_back(app_pass_step(*list[d.files], settings[smooth_n], settings[decimate_n]));
     }
     // --stats with --elevation: the bands of the points placed against it

@@ -69,6 +69,27 @@ struct phases : testing::Test {
     }
 };
 
+// The load phase gives each panel a view of its own that shows the file's
+// first SV, P returning to it; the file itself carries no selection. A
+// COMPACT and a COMPACT3 file alike.
+TEST_F(phases, EveryPanelStartsOnItsFirstSv)
+{
+    write_file("a.c3", "COMPACT3\nGPS_START_TIME 2027 1 2 0 0 0.0\n"
+                       "0.0 3 G05 R05 E11\n1.5 2.5 3.5\n"
+                       "30.0 3 G05 R05 E11\n1.6 2.6 3.6\n");
+    session_run run({"small.cmp", "a.c3", "large.cmp"});
+    ASSERT_EQ(run.s.views.size(), 3u);
+    const std::vector<int32_t> want[] = {{1, 0}, {1, 0, 0}, {1, 0}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(run.s.views[k].on, want[k]) << "panel " << k;
+        EXPECT_EQ(run.s.views[k].p_returns_to, 0) << "panel " << k;
+    }
+    // -ALL: every SV of every panel on, P returning to the first that was.
+    session_run all({"-ALL", "small.cmp", "a.c3"});
+    EXPECT_EQ(all.s.views[1].on, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(all.s.views[1].p_returns_to, 0);
+}
+
 // -YTOGETHER gives the panels one distance range as loaded, and keeps one
 // while zoomed (over the points each window shows), until Y asks for the
 // whole files' range again.

@@ -447,7 +447,7 @@ TEST(PictureRedraw, ARedrawIsTheScreenAfterTheKeys)
     const std::vector<int> keys[] = {{SEL_ALL}, {SEL_NEXT, SEL_NEXT}, {SEL_LAST, SEL_PREV}};
     for (const std::vector<int> &sequence : keys) {
         for (int action : sequence)
-            plt_select(cv, style, list, views, action);
+            plt_select(cv, style, list, &views, action);
         const std::vector<uint8_t> screen(dev_pixels(), dev_pixels() + 800 * 600);
         gr_canvas again = gr_make_canvas(dev_framebuffer_sink());
         plt_draw_all(again, style, list, &views);

@@ -42,7 +42,7 @@ struct test_panel {
         sv_trace t{};
         t.n_points = static_cast<int32_t>(points.size());
         t.sv_number = sv;
-        t.on = on ? 1 : 0;
+        view.on.push_back(on ? 1 : 0);
         t.x = xs.back().data();
         t.y = ys.back().data();
         t.n_marks = static_cast<int32_t>(m.size());
@@ -206,8 +206,7 @@ TEST(Readout, ControlBytesOfMarksAreEscaped)
 TEST(Readout, NothingShownGivesNoText)
 {
     readout_panel p;
-    for (sv_trace &t : p.traces)
-        t.on = 0;
+    p.view.on.assign(p.view.on.size(), 0);
     const readout_point r = app_nearest_point(p.file, p.view, 30, 60);
     EXPECT_EQ(r.trace, -1);
     EXPECT_EQ(app_readout_text(p.file, p.view, r), "");

@@ -4,6 +4,7 @@
 #include "app/zoom_view.h"
 #include "dump_pages.h"
 #include "platform/device.h"
+#include "plot_fixture.h"
 #include "scale/time_ticks.h"
 #include "session_support.h"
 #include "test_support.h"
@@ -28,6 +29,19 @@ double step_value(int sv, int record)
     if (sv == 0)
         return record < 250 ? 0.0 : 10.0;
     return 5.0 + 15.0 * std::sin(record * 0.05);
+}
+
+// The bytes of the data box and axes a view shows, and of ranges as given.
+std::string shown_bytes(const panel_ranges &r)
+{
+    std::string out(reinterpret_cast<const char *>(&r.data_box), sizeof r.data_box);
+    out.append(reinterpret_cast<const char *>(&r.x_axis), sizeof r.x_axis);
+    out.append(reinterpret_cast<const char *>(&r.y_axis), sizeof r.y_axis);
+    return out;
+}
+std::string ranges_bytes(const panel_view &view)
+{
+    return shown_bytes(panel_shown_ranges(view));
 }
 
 struct zoom_loop : testing::Test {
@@ -168,6 +182,50 @@ TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
     const float row =
         s.y_high - (10.0f - whole.y_low) / (whole.y_high - whole.y_low) * (s.y_high - s.y_low);
     EXPECT_NEAR(long_line_row(), row, 1);
+}
+
+// Zoom, pans (keys, wheel and drag), key Y and the selection write the
+// panels' views and nothing else: the loaded series keep every byte through
+// the product's own command loop, and zoomed out again each view shows the
+// whole ranges it started with.
+TEST_F(zoom_loop, ZoomWritesTheViewsNeverTheLoadedSeries)
+{
+    screen_after("", {"step.cmp", "step.cmp"}, {"-YTOGETHER"});
+    const std::string loaded = series_bytes(list);
+    ASSERT_FALSE(loaded.empty());
+    const std::string whole_ranges[] = {ranges_bytes(panel(0)), ranges_bytes(panel(1))};
+    const struct {
+        const char *keys;
+        std::vector<pointer_event> pointer;
+        bool zoomed;
+    } steps[] = {
+        {"+", {}, true},
+        {"++>", {}, true},
+        {"<Y", {}, true},
+        {"NY", {}, true},
+        {"", {pointer_event{pointer_kind::wheel, 300, 200, 0, 0, 1, false}}, true},
+        {"",
+         {pointer_event{pointer_kind::pan_drag, 350, 200, 400, 200, 0, true},
+          pointer_event{pointer_kind::pan_drag, 300, 200, 400, 200, 0, false}},
+         true},
+        {"-", {}, true},
+        {"0", {}, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string("after '") + step.keys + "'");
+        EXPECT_FALSE(run->keys(step.keys));
+        if (!step.pointer.empty())
+            pointer(step.pointer);
+        EXPECT_EQ(view->zoomed, step.zoomed);
+        EXPECT_TRUE(series_bytes(list) == loaded) << "the loaded series changed";
+        if (step.zoomed) {
+            EXPECT_NE(ranges_bytes(panel(0)), whole_ranges[0]);
+        }
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(ranges_bytes(panel(k)), whole_ranges[k]) << "panel " << k;
+        EXPECT_EQ(ranges_bytes(panel(k)), shown_bytes(panel(k).whole)) << "panel " << k;
+    }
 }
 
 // A drag's every move is measured from where it began: the window after two

@@ -126,6 +126,7 @@ TEST_F(Layout, ScreenPicture)
     p.xs.clear();
     p.ys.clear();
     p.marks.clear();
+    p.view.on.clear();
     p.add(3, true, {{50, 50}});
     p.add(7, false, {{50, 60}});
     p.add(14, true, {{25, 50}});
@@ -207,7 +208,7 @@ TEST_F(Layout, Titles)
         for (int k = 0; k < 3; ++k)
             f->add(k + 1, false, {{10, 10}});
         for (int k : c.on)
-            f->traces[k].on = 1;
+            f->view.on[k] = 1;
         draw_all(cv, style, {f.get()});
         const picture got = screen_now();
         EXPECT_TRUE(same_picture(got, title_picture(61, c.shown_name, c.svs), 0, 11));
@@ -249,8 +250,8 @@ TEST_F(Layout, ClearPanelThenTitleLeavesOneTitle)
     draw_all(cv, style, plots());
     const picture before = screen_now();
 
-    panels[1]->traces[0].on = 0;
-    panels[1]->traces[1].on = 1;
+    panels[1]->view.on[0] = 0;
+    panels[1]->view.on[1] = 1;
     gr_set_color(cv, 6);
     plt_clear_panel(cv, style, panels[1]->view);
     EXPECT_EQ(gr_get_color(cv), 6);

@@ -49,7 +49,7 @@ class Legend : public ::testing::Test
         for (int k = 0; k < svs; ++k)
             panel->add(k + 1, false, {{50, 50}});
         for (int k : on)
-            panel->traces[static_cast<size_t>(k)].on = 1;
+            panel->view.on[static_cast<size_t>(k)] = 1;
         list = {&panel->file, nullptr};
     }
     // The title rows as they should stand: the file name, then each name
@@ -147,7 +147,7 @@ TEST_F(Legend, ClearPanelThenTitleRedrawsAWrappedTitle)
     style.legend = true;
     draw_all(cv, style, {panel.get()});
     for (int k = 0; k < 12; ++k)
-        panel->traces[static_cast<size_t>(k)].on = k == 7;
+        panel->view.on[static_cast<size_t>(k)] = k == 7;
     plt_clear_panel(cv, style, panel->view);
     plt_title(cv, &panel->file, panel->view, style);
     const picture redrawn = screen_now();

@@ -44,26 +44,26 @@ TEST(VisibleRange, OnlyShownTracesInsideTheWindowCount)
     t.set_box(1, 4, -100, 100); // the whole-file box takes every trace
     const plot_box whole = t.view.data_box;
 
-    const plot_box zoomed = plt_window_box(t.file, whole, 2, 3, true);
+    const plot_box zoomed = plt_window_box(t.file, t.view, whole, 2, 3, true);
     EXPECT_EQ(zoomed.x_low, 2.0f);
     EXPECT_EQ(zoomed.x_high, 3.0f);
     EXPECT_EQ(zoomed.y_low, -1.0f); // the off trace's -100 does not count
     EXPECT_EQ(zoomed.y_high, 3.0f); // nor the point at epoch 4, nor NAN or INFINITY
 
-    const plot_box kept = plt_window_box(t.file, whole, 2, 3, false);
+    const plot_box kept = plt_window_box(t.file, t.view, whole, 2, 3, false);
     EXPECT_EQ(kept.y_low, -100.0f);
     EXPECT_EQ(kept.y_high, 100.0f);
 
     // One value inside: widened by half a unit; no point inside: the whole range.
-    const plot_box single = plt_window_box(t.file, whole, 3.9f, 4.1f, true);
+    const plot_box single = plt_window_box(t.file, t.view, whole, 3.9f, 4.1f, true);
     EXPECT_EQ(single.y_low, 39.5f);
     EXPECT_EQ(single.y_high, 40.5f);
-    const plot_box empty = plt_window_box(t.file, whole, 5, 9, true);
+    const plot_box empty = plt_window_box(t.file, t.view, whole, 5, 9, true);
     EXPECT_EQ(empty.y_low, -100.0f);
     EXPECT_EQ(empty.y_high, 100.0f);
 
-    t.file.traces[1].on = 1;
-    EXPECT_EQ(plt_window_box(t.file, whole, 2, 3, true).y_low, -100.0f);
+    t.view.on[1] = 1;
+    EXPECT_EQ(plt_window_box(t.file, t.view, whole, 2, 3, true).y_low, -100.0f);
 }
 
 // The autoscale restricted to shown traces inside the x range defines the
@@ -89,8 +89,8 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
         plt_autoscale_reference(&t.file, &t.view, AUTOSCALE_Y, false);
         const plot_box want = t.view.data_box;
         float lo = 0, hi = 0;
-        ASSERT_TRUE(plt_visible_y(t.file, low, high, &lo, &hi)); // a window with points
-        const plot_box got = plt_window_box(t.file, plot_box{}, low, high, true);
+        ASSERT_TRUE(plt_visible_y(t.file, t.view, low, high, &lo, &hi)); // a window with points
+        const plot_box got = plt_window_box(t.file, t.view, plot_box{}, low, high, true);
         EXPECT_EQ(got.y_low, want.y_low);
         EXPECT_EQ(got.y_high, want.y_high);
     }

@@ -49,7 +49,7 @@ struct test_plot {
         sv_trace t{};
         t.n_points = static_cast<int32_t>(points.size());
         t.sv_number = sv;
-        t.on = on ? 1 : 0;
+        view.on.push_back(on ? 1 : 0);
         t.n_marks = static_cast<int32_t>(m.size());
         traces.push_back(t);
         for (size_t i = 0; i < traces.size(); ++i) {
@@ -77,8 +77,8 @@ struct test_plot {
     std::string on_flags() const
     {
         std::string s;
-        for (const auto &t : traces)
-            s += t.on ? '1' : '0';
+        for (int32_t on : view.on)
+            s += on ? '1' : '0';
         return s;
     }
 };
@@ -109,3 +109,30 @@ struct test_list {
             panels[k]->view = views[k];
     }
 };
+
+// Every byte of the loaded series of list: each file's record, each trace's
+// record and the x, y, marks, segment starts and loose marks it points to. A
+// change to any of them, or to where they point, changes the text.
+inline std::string series_bytes(plot_list list)
+{
+    std::string out;
+    auto put = [&](const void *p, size_t n) {
+        if (p != nullptr)
+            out.append(static_cast<const char *>(p), n);
+    };
+    for (plot_list f = list; *f != nullptr; ++f) {
+        const plot_file &file = **f;
+        put(&file, sizeof file);
+        for (int32_t t = 0; file.traces != nullptr && t < file.sv_count; ++t) {
+            const sv_trace &s = file.traces[t];
+            const size_t n = static_cast<size_t>(s.n_points);
+            put(&s, sizeof s);
+            put(s.x, n * sizeof *s.x);
+            put(s.y, n * sizeof *s.y);
+            put(s.marks, static_cast<size_t>(s.n_marks) * sizeof *s.marks);
+            put(s.breaks, static_cast<size_t>(s.n_breaks) * sizeof *s.breaks);
+            put(s.loose, static_cast<size_t>(s.n_loose) * sizeof *s.loose);
+        }
+    }
+    return out;
+}
