@@ -1,6 +1,9 @@
 // In-memory form of the loaded data: one plot_file per input file, one sv_trace
 // per satellite, the event marks, the box and axis types that a panel's view
-// holds (io/panel_view.h), and the null-terminated list of loaded files.
+// holds (io/panel_view.h), and the null-terminated list of loaded files. The
+// series are made by the readers and the load phase (which also places them
+// by the geometry files) and only read after it: what a panel shows of them
+// is its view's.
 #pragma once
 
 #include "io/format_header.h"
@@ -51,7 +54,8 @@ struct sv_trace {
     // label that reads as one ("05:G05"); otherwise system 0 and the number
     // (read it with io_trace_id, which also serves traces built by hand).
     sv_id id = {};
-    // Placed by another file's geometry (io/geometry.h), null otherwise:
+    // Placed by another file's geometry (io/geometry.h) in the load phase,
+    // null otherwise; part of the series, as they come from the geometry:
     // with x holding each point's elevation, epoch its epoch; in a sky plot
     // (x the epochs as loaded) each point's place projected on the unit
     // circle, east and north of the zenith (scale/transform.h).

@@ -12,7 +12,7 @@ enum autoscale_range : int {
 };
 
 // With all, every point of every trace counts; without, only the traces that
-// are on, and for the y range only their points inside the x range.
+// the view shows, and for the y range only their points inside the x range.
 void plt_autoscale(const plot_file *file, panel_view *view, autoscale_range ranges, bool all);
 // The same box from the points visited one at a time, on one thread: the
 // reference that plt_autoscale is checked against.

@@ -22,7 +22,7 @@ bool plt_visible_y(const plot_file &file, const panel_view &view, float low, flo
                    float *y_low, float *y_high);
 
 // The data box that a panel shows for the window low .. high: x the window,
-// y the visible range of the traces that are on (visible_y) or the whole-file
+// y the visible range of the traces that the view shows (visible_y) or the whole-file
 // range of whole. A window or range without width is widened by half a unit
 // each way, as the autoscale widens it.
 plot_box plt_window_box(const plot_file &file, const panel_view &view, const plot_box &whole,
