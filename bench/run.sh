@@ -610,5 +610,7 @@ py noisy "$OUT/matrix.json" "$RESULTS" "$commit"
 bash "$ROOT/bench/native.sh"
 bash "$ROOT/bench/formats.sh"
 bash "$ROOT/bench/geometry.sh"
+# The growth table: the same figures from an hour to 90 days, and a 10 Hz day.
+[ -x "$SVPLOT" ] && bash "$ROOT/bench/growth.sh" "$SVPLOT" "$RESULTS" "$commit"
 if [ "${BENCH_STRICT:-0}" = 1 ] && [ "$status" != 0 ]; then exit 1; fi
 exit 0

@@ -14,6 +14,7 @@
 #include "app/zoom_view.h"
 #include "gfx/layout.h"
 #include "gfx/traces.h"
+#include "io/trace_summary.h"
 #include "platform/device.h"
 #include "platform/sink.h"
 #include "scale/autoscale.h"
@@ -25,6 +26,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <random>
 #include <sstream>
 #include <string>
@@ -113,7 +115,22 @@ struct three_days {
         for (plot_list it = list; *it != nullptr; ++it)
             for (int k = 0; k < (*it)->sv_count; ++k)
                 points += (*it)->traces[k].n_points;
+        io_summarise_list(list, &summaries, SUMMARY_MIN_POINTS);
+        for (plot_list it = list; *it != nullptr; ++it)
+            for (int k = 0; k < (*it)->sv_count; ++k)
+                made.push_back((*it)->traces[k].summary);
     }
+    // The steps drawn from the traces' summaries (as a run with keys does),
+    // or from their points alone.
+    void use_summaries(bool on)
+    {
+        size_t i = 0;
+        for (plot_list it = list; *it != nullptr; ++it)
+            for (int k = 0; k < (*it)->sv_count; ++k)
+                (*it)->traces[k].summary = on ? made[i++] : nullptr;
+    }
+    std::deque<trace_summary> summaries;
+    std::vector<const trace_summary *> made;
     void keys(const char *text)
     {
         key_script_source script;
@@ -130,9 +147,11 @@ three_days &days()
 
 // Each iteration is two steps, there and back, so every one starts alike: a
 // step takes half the time shown.
-void run_steps(benchmark::State &state, const char *setup, const char *there, const char *back)
+void run_steps(benchmark::State &state, const char *setup, const char *there, const char *back,
+               bool summaries = true)
 {
     three_days &d = days();
+    d.use_summaries(summaries);
     d.keys("0");
     d.keys(setup);
     for (auto _ : state) {
@@ -163,8 +182,21 @@ void BM_PanStep3PanelsAllOn_At2x(benchmark::State &state)
     run_steps(state, "+", ">", "<");
 }
 
+// The same steps from the points alone: what the summaries save.
+void BM_ZoomStep3PanelsAllOn_InFromWholeAndOut_Points(benchmark::State &state)
+{
+    run_steps(state, "", "+", "-", false);
+}
+
+void BM_ZoomStep3PanelsAllOn_InAndOutAt8x_Points(benchmark::State &state)
+{
+    run_steps(state, "+++", "+", "-", false);
+}
+
 } // namespace
 
+BENCHMARK(BM_ZoomStep3PanelsAllOn_InFromWholeAndOut_Points)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomStep3PanelsAllOn_InAndOutAt8x_Points)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep3PanelsAllOn_InFromWholeAndOut)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoomStep3PanelsAllOn_InAndOutAt8x)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PanStep3PanelsAllOn_At8x)->Unit(benchmark::kMillisecond);

@@ -117,6 +117,9 @@ std::string fuzz_captured_stdout()
 
 void fuzz_check_counts(const plot_file *file, const std::string &text)
 {
+    // COMPACT2 and COMPACT3 files print no counts line per SV.
+    if (file->format != io_format::compact)
+        return;
     const char *out = text.c_str();
     int sv = 0;
     for (const char *line = out; *line != '\0'; line = std::strchr(line, '\n') + 1) {

@@ -46,5 +46,6 @@ std::string fuzz_captured_stdout();
 
 // Aborts unless every trace of the file holds exactly the points that its
 // counts line in text ("U points (A allocated) and F flags for SVn")
-// announced, with no more marks than counted.
+// announced, with no more marks than counted. A COMPACT2 or COMPACT3 file
+// announces no counts and passes.
 void fuzz_check_counts(const plot_file *file, const std::string &text);

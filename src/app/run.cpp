@@ -63,7 +63,9 @@ int svplot_main(int argc, char **argv)
     app_phase_first_picture(&s);
     app_phase_actions(&s);
     // Scripted keys stand in for the keyboard loop with -QUIT and come before
-    // it otherwise.
+    // it otherwise; keys draw picture after picture, from the summaries of
+    // the long traces.
+    app_phase_summaries(&s);
     if (!app_phase_scripted_keys(&s))
         app_phase_keys(&s, kbd_window_source(), kbd_window_pointer());
     app_phase_close(&s);

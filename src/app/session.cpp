@@ -163,6 +163,12 @@ void app_phase_actions(app_session *s)
         export_pictures(s);
 }
 
+void app_phase_summaries(app_session *s)
+{
+    if (s->flags.keys != nullptr || !s->flags.quit)
+        io_summarise_list(s->list, &s->summaries, SUMMARY_MIN_POINTS);
+}
+
 bool app_phase_scripted_keys(app_session *s)
 {
     bool quit = s->flags.quit != 0;

@@ -11,10 +11,12 @@
 #include "gfx/primitives.h"
 #include "gfx/style.h"
 #include "io/panel_view.h"
+#include "io/trace_summary.h"
 #include "platform/call_list.h"
 #include "platform/keys.h"
 #include "platform/print.h"
 
+#include <deque>
 #include <string>
 
 struct app_session {
@@ -28,6 +30,9 @@ struct app_session {
     geometry_files geometry;
     placement_store placed;
     placement_kind placed_kind = placement_kind::none;
+    // The summaries of the long traces (io/trace_summary.h), made before the
+    // keys.
+    std::deque<trace_summary> summaries;
     std::string title = "svplot"; // the window title without range and readout
     draw_style style;             // what every picture of the run is drawn with
     // The run's one screen canvas: on the framebuffer through a tee that keeps
@@ -72,6 +77,10 @@ void app_phase_first_picture(app_session *s);
 // -ALL, -PRINT, -DUMP, then the pictures of --png, --svg and --pdf (unless
 // --keys is given: then they show the view the scripted keys leave).
 void app_phase_actions(app_session *s);
+// Before keys are read (from --keys, or the keyboard unless -QUIT): the
+// summaries of the long traces, so that each picture of a key costs about
+// its pixels rather than its points. Nothing in a run without keys.
+void app_phase_summaries(app_session *s);
 // The keys of --keys, as a key source that runs out, then the pictures of
 // --png, --svg and --pdf of the view they leave. True when a Q among them,
 // or -QUIT, ends the run here.

@@ -42,9 +42,32 @@ float minor_length(const plot_box &s)
 }
 
 // With a time base, the time ticks of the panel's x range; none otherwise.
-time_ticks panel_time_ticks(const plot_file *file, const panel_view &view)
+// The step grows until no two labels, centred under their ticks, come closer
+// than two pixels (labels of many days, or a short interval on a long file,
+// would run into each other).
+time_ticks panel_time_ticks(gr_canvas &cv, const plot_file *file, const panel_view &view)
 {
-    return time_axis_ticks(view.data_box.x_low, view.data_box.x_high, plt_time_base(file));
+    const plot_transform t = plt_transform_of(file, view);
+    constexpr int MAX_COARSER = 40;
+    time_ticks ticks;
+    for (int coarser = 0; coarser <= MAX_COARSER; ++coarser) {
+        ticks = time_axis_ticks(view.data_box.x_low, view.data_box.x_high, plt_time_base(file),
+                                coarser);
+        bool fit = true;
+        double right = -1e300;
+        for (const time_tick &tick : ticks.ticks) {
+            if (!tick.labelled)
+                continue;
+            const double col = column_of(t, static_cast<float>(tick.epoch));
+            const double w = gr_text_width(cv, tick.label.c_str());
+            const double left = std::min(col - w * 0.5, col + w * 0.5);
+            fit = fit && left >= right + 2.0;
+            right = std::max(col - w * 0.5, col + w * 0.5);
+        }
+        if (fit)
+            break;
+    }
+    return ticks;
 }
 
 // The last pixel of a text of this extent from first, held within int (a
@@ -104,7 +127,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
     };
     tick_run run{};
     if (t.x.kind == axis_kind::time_of_day) {
-        for (const time_tick &tick : panel_time_ticks(file, view).ticks)
+        for (const time_tick &tick : panel_time_ticks(cv, file, view).ticks)
             minor_mark(static_cast<float>(tick.epoch));
     } else {
         run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
@@ -146,7 +169,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, const panel_view &vie
     const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
         // Round times of day, and the title that names their form.
-        const time_ticks ticks = panel_time_ticks(file, view);
+        const time_ticks ticks = panel_time_ticks(cv, file, view);
         for (const time_tick &tick : ticks.ticks)
             if (tick.labelled)
                 marks.emplace_back(column_of(t, static_cast<float>(tick.epoch)), tick.label);

@@ -2,6 +2,8 @@
 
 void column_window::paint(int c, int s_left, int s_mid, int s_right, int s_lines)
 {
+    if (c > last_column)
+        s_left = s_mid = s_right = -1;
     int ya = INT32_MAX, yb = INT32_MIN;
     for (int s : {s_left, s_mid, s_right})
         if (s >= 0 && lo[s] <= hi[s]) {

@@ -25,13 +25,21 @@
 // back at the end. Panels whose plot area lies far off the screen (beyond
 // what 16-bit device coordinates hold) take the reference drawing.
 //
+// A trace with summaries (io/trace_summary.h) takes whole blocks of points
+// that lie in the pen's column from their entries, and goes point by point
+// only where no block qualifies (at a column's ends, around points outside),
+// so that a picture of a long trace costs about its columns.
+//
 // Sections: the point stage (pixels and flags of a chunk of points, the
 // vector loop in traces_fast_avx2.cpp); lines and squares by the pen rules;
-// points one by one; runs in one column; the trace.
+// points one by one; runs in one column; whole blocks from the summaries;
+// the trace.
 #include "gfx/traces_fast.h"
 #include "gfx/traces_columns.h"
+#include "io/trace_summary.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -65,7 +73,13 @@ inline int32_t point_flags(float fx, float fy, const plot_map &m, const trace_ar
     int32_t flags = in ? FAST_INSIDE : 0;
     if constexpr (with_squares) {
         const trace_square q = trace_square_around(p, x, y);
-        const bool full = (pixel_of(q.l) == *px - 1) & (pixel_of(q.r) == *px + 1) &
+        // In the plot area's last column the square's right side is pulled
+        // in to the point's own column: its pixels are the 2x3 block, which
+        // the column window paints as a full one cut at that column (past
+        // 2^24 epochs every later record lands there).
+        const int32_t r = pixel_of(q.r);
+        const bool full = (pixel_of(q.l) == *px - 1) &
+                          ((r == *px + 1) | ((r == *px) & (*px == pixel_of(p.right)))) &
                           (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
         flags |= in & full ? FAST_FULL : 0;
     }
@@ -314,6 +328,210 @@ int run_in_column_squares(trace_state &st, const fast_chunk &c, int j, int count
     return j;
 }
 
+// ------------------------------------------------- whole blocks from the summaries
+
+// A trace with summaries (io/trace_summary.h) takes whole blocks of points at
+// once where a block lies in the pen's column and every point of it is of
+// the kind run_in_column_* takes one by one: what those would do follows
+// from the block's entry, so that a column of thousands of points costs a
+// few entries. Blocks that do not qualify are looked at by their parts, down
+// to the points.
+struct summary_walk {
+    const trace_summary *s = nullptr;
+    long long offset = 0; // point 0 of the trace is point offset of the summary
+    double e = 0, f = 0;  // the map's y terms; rows are as in point_flags
+    double a = 0, c = 0;  // and its x terms
+};
+
+inline float screen_y(const summary_walk &w, float v)
+{
+    return static_cast<float>(w.e * v + w.f);
+}
+
+inline float screen_x(const summary_walk &w, float v)
+{
+    return static_cast<float>(w.a * v + w.c);
+}
+
+// The row k where the square of a point from lo to hi (2 <= lo, hi < 2^16)
+// could reach a row further down: 0 when none, -1 when more than one. s + 1
+// rounded to single precision is exact but for s just below a power of two
+// P, and there within half a float step of P, so that its pixel differs from
+// the one after s's only for s within as much of P - 0.5 (kept well clear
+// of: 2^-21 P, some float steps). The square of such a point then takes the
+// rows k - 2 to k + 1, k = P, in place of k - 2 to k.
+inline int odd_square_row(float lo, float hi)
+{
+    // The first power of two whose P - 0.5 (less the widest margin, 2^-5)
+    // is not below lo, or the next.
+    const double from = std::max(4.0, std::ceil(double(lo) + 0.5 - 0x1p-5));
+    double k = static_cast<double>(std::bit_ceil(static_cast<uint32_t>(from)));
+    if (double(lo) > k - 0.5 + k * 0x1p-21)
+        k *= 2; // its hair lies below lo
+    if (double(hi) < k - 0.5 - k * 0x1p-21)
+        return 0;
+    return double(hi) < 2 * k - 0.5 - 2 * k * 0x1p-21 ? static_cast<int>(k) : -1;
+}
+
+inline int odd_square_row(float v)
+{
+    return odd_square_row(v, v);
+}
+
+// With squares: whether every point of a block in one column (screen
+// ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
+// the core's band; whether the core is dense, and then its band's rows
+// r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
+// qualifies only when no point of it can have the odd square.
+bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
+                             float sy0, float sy1, const fast_limits &lim, bool &dense, int32_t &r0,
+                             int32_t &r1)
+{
+    // Points well inside (see fast_limits), whose squares are full blocks
+    // but for values within a hair of a row just below a power of two (see
+    // odd_square_row): the square of such a point reaches a row further
+    // down, rows k - 2 to k + 1 of the columns either side.
+    if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
+        odd_square_row(sx0, sx1) != 0)
+        return false;
+    // Rows of neighbouring values at most three apart: then the blocks of
+    // the core's centres make the band of every row between its ends. The
+    // rows of two values differ by less than the map's scale times their
+    // distance and one, and the float roundings add no more than a few
+    // thousandths of a pixel.
+    const bool core = b.core_lo <= b.core_hi;
+    dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
+    if (!dense)
+        return odd_square_row(sy0, sy1) == 0; // the points' centres one by one
+    r0 = 0;
+    r1 = -1;
+    if (core) {
+        r0 = pixel_of(screen_y(w, b.core_lo));
+        r1 = pixel_of(screen_y(w, b.core_hi));
+        if (r0 > r1)
+            std::swap(r0, r1);
+    }
+    if (const int k = odd_square_row(sy0, sy1); k != 0) {
+        // Such squares lie within the band's blocks when the band reaches
+        // past them; the single values and the last point (whose square the
+        // pen rules need whole) must not be of them.
+        bool odd = !(r0 <= k - 1 && r1 >= k + 1) || odd_square_row(screen_y(w, b.y_last)) != 0;
+        for (int t = 0; t < SUMMARY_TAILS; ++t)
+            odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
+                  odd_square_row(screen_y(w, b.high[t])) != 0;
+        if (odd)
+            return false;
+    }
+    return true;
+}
+
+// With squares: what run_in_column_squares would do with the block's points,
+// from its entry: the span widened to its rows, and the centres of the band
+// and of the single values in the column window; or, given the n values ys
+// of a block whose core is not dense, the centre of each.
+void take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
+                        float sy1, int32_t r0, int32_t r1, const float *ys, int n)
+{
+    column_run &run = st.spans;
+    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
+    column_window &blocks = st.blocks;
+    uint64_t *const centres = blocks.centres(blocks.slot);
+    const int32_t row0 = blocks.row0;
+    auto mark = [centres, row0](float v) {
+        const unsigned r = static_cast<unsigned>(pixel_of(v) - row0);
+        centres[r >> 6] |= uint64_t(1) << (r & 63);
+    };
+    if (ys != nullptr) {
+        for (int j = 0; j < n; ++j)
+            mark(screen_y(w, ys[j]));
+    } else {
+        if (r0 <= r1)
+            column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
+                                    static_cast<unsigned>(r1 - row0));
+        for (int t = 0; t < SUMMARY_TAILS; ++t) {
+            mark(screen_y(w, b.low[t]));
+            mark(screen_y(w, b.high[t]));
+        }
+    }
+    const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
+    run.y0 = std::min(run.y0, y0);
+    run.y1 = std::max(run.y1, y1);
+    blocks.lo[blocks.slot] = std::min(blocks.lo[blocks.slot], y0);
+    blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
+    // Lines between points of one pixel set the repeat flag, which
+    // take_blocks asks to be set already.
+}
+
+// Takes the block of entry b, of the n points from ys in the summary's
+// arrays, when it qualifies; false when it does not.
+template <bool with_squares>
+bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, const trace_area &p,
+                const fast_limits &lim, const float *ys, int n)
+{
+    if (!(b.x_lo == b.x_lo))
+        return false;
+    float sx0 = screen_x(w, b.x_lo), sx1 = screen_x(w, b.x_hi);
+    float sy0 = screen_y(w, b.y_lo), sy1 = screen_y(w, b.y_hi);
+    if (sx0 > sx1)
+        std::swap(sx0, sx1);
+    if (sy0 > sy1)
+        std::swap(sy0, sy1);
+    if (pixel_of(sx0) != st.pen_x || pixel_of(sx1) != st.pen_x)
+        return false;
+    if constexpr (with_squares) {
+        int32_t r0 = 0, r1 = -1;
+        // A block of level 0 whose core is not dense (strong noise) is
+        // taken with its points' centres, a bit each.
+        bool dense = true;
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, dense, r0, r1) ||
+            (!dense && n != SUMMARY_LEAF))
+            return false;
+        take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n);
+    } else {
+        if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
+            return false;
+        column_run &run = st.spans;
+        run.y0 = std::min(run.y0, pixel_of(sy0));
+        run.y1 = std::max(run.y1, pixel_of(sy1));
+    }
+    st.pen_y = pixel_of(screen_y(w, b.y_last));
+    return true;
+}
+
+// From point i on, with the pen on an inside point (and with squares, on one
+// with its full block and the repeat flag set): the whole blocks that
+// qualify, largest first; returns the first point after them.
+template <bool with_squares>
+int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const trace_area &p,
+                const fast_limits &lim)
+{
+    if constexpr (with_squares)
+        if (!st.prev_full || st.repeat == 0 || !lim.exact)
+            return i;
+    const int n_levels = static_cast<int>(w.s->levels.size());
+    for (;;) {
+        const long long at = i + w.offset;
+        // Block sizes are powers of two: a block of level l starts where the
+        // low bits of its first point's index are clear.
+        int level = n_levels - 1;
+        int bits = SUMMARY_LEAF_BITS + SUMMARY_FAN_BITS * level;
+        while (level >= 0 && ((at & ((1LL << bits) - 1)) != 0 || i + (1LL << bits) > last)) {
+            --level;
+            bits -= SUMMARY_FAN_BITS;
+        }
+        while (level >= 0 &&
+               !take_block<with_squares>(
+                   st, w, w.s->levels[static_cast<size_t>(level)][static_cast<size_t>(at >> bits)],
+                   p, lim, w.s->y + at, 1 << bits)) {
+            --level;
+            bits -= SUMMARY_FAN_BITS;
+        }
+        if (level < 0)
+            return i;
+        i += 1 << bits;
+    }
+}
+
 // ------------------------------------------------------------------- the trace
 
 // One trace; runs in one column go through run_in_column_*, every other
@@ -347,13 +565,36 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         st.blocks.row0 = top;
         st.blocks.words = words;
         st.blocks.store = need <= BLOCK_ROOM_WORDS ? block_room : block_bits.data();
+        st.blocks.last_column = pixel_of(p.right);
         st.spans.window = &st.blocks;
     }
     st.pen_x = pen.x;
     st.pen_y = pen.y;
     st.repeat = pen.repeat;
-    for (int base = first; base < last; base += FAST_CHUNK) {
-        const int count = std::min(FAST_CHUNK, last - base);
+    summary_walk walk;
+    if (const trace_summary *s = trace.summary; s != nullptr && !s->levels.empty()) {
+        // A trace cut from the summarised one points into its arrays.
+        const auto at = [](const float *v, const float *from) {
+            return (reinterpret_cast<uintptr_t>(v) - reinterpret_cast<uintptr_t>(from)) /
+                   sizeof(float);
+        };
+        const uintptr_t off = at(trace.x, s->x);
+        if (off == at(trace.y, s->y) && off <= uintptr_t(s->n_points) &&
+            uintptr_t(last) <= uintptr_t(s->n_points) - off)
+            walk = {s,          static_cast<long long>(off), double(m.e), double(m.f), double(m.a),
+                    double(m.c)};
+    }
+    for (int base = first, count = 0; base < last; base += count) {
+        if (walk.s != nullptr && !st.pen_up) {
+            base = take_blocks<with_squares>(st, walk, base, last, p, lim);
+            if (base == last)
+                break;
+        }
+        // With summaries, the points one by one up to the next block's start.
+        count = walk.s == nullptr
+                    ? std::min(FAST_CHUNK, last - base)
+                    : static_cast<int>(std::min<long long>(
+                          last - base, SUMMARY_LEAF - (base + walk.offset) % SUMMARY_LEAF));
         const float *xs = trace.x + base, *ys = trace.y + base;
         c.grouped = 0;
         if (vector_loop) {

@@ -28,6 +28,8 @@ struct sv_loose_mark {
     char mark_char;
 };
 
+struct trace_summary;
+
 struct sv_trace {
     int32_t n_points;
     int32_t sv_number;
@@ -62,6 +64,10 @@ struct sv_trace {
     const float *epoch = nullptr;
     const float *sky_east = nullptr;
     const float *sky_north = nullptr;
+    // Summaries of the points at several resolutions (io/trace_summary.h),
+    // made after loading where pictures are drawn again and again; null
+    // otherwise. They describe the arrays x and y point to.
+    const trace_summary *summary = nullptr;
 };
 
 // In a data box: the data ranges. In a screen box: x_high the right column,

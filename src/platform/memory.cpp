@@ -20,17 +20,19 @@
 // chunks of fresh address space: their pages are zero until first written, so
 // nothing clears them twice, and they are faulted in by whichever thread
 // stores into them first. On one or two processors the chunks ask for huge
-// pages, which turn thousands of faults into a few. On more they do not: there
-// the storing pass runs on many threads at once, which would all wait on the
-// same few huge pages being cleared (and on virtual machines that hand free
-// memory back to their host, a fresh huge page can take milliseconds), while
-// small pages are faulted in parallel. A chunk is returned to the system when
-// its last block is released; a block of 256 KiB or more released before
-// that gives its pages back at once. The chunk keeps where each of its blocks
-// begins, so that handing out a block writes nothing into it: its first page
-// is faulted in by the pass that fills it, not by the thread that sizes the
-// traces one after another. Address sanitizer builds leave everything to
-// calloc, so that its checks see every block.
+// pages, which turn thousands of faults into a few. On more, only from the
+// first block of 512 KiB on (the arrays of a file of a week or more): the
+// small blocks of many threads at once would all wait on the same few huge
+// pages being cleared (and on virtual machines that hand free memory back to
+// their host, a fresh huge page can take milliseconds), while small pages
+// are faulted in parallel; but a long file's arrays in small pages cost a
+// fault for every 4 KiB, more per byte than the reading itself (a 30-day
+// load on 15 threads 43 -> 33 ms, on 4 threads 97 -> 69 ms with them). A chunk is returned to the
+// system when its last block is released; a block of 256 KiB or more released before that gives its
+// pages back at once. The chunk keeps where each of its blocks begins, so that handing out a block
+// writes nothing into it: its first page is faulted in by the pass that fills it, not by the thread
+// that sizes the traces one after another. Address sanitizer builds leave everything to calloc, so
+// that its checks see every block.
 #if !defined(__SANITIZE_ADDRESS__)
 #define SVPLOT_BLOCK_CHUNKS 1
 #endif
@@ -52,7 +54,8 @@ constexpr size_t CHUNK_SIZE = size_t{64} << 20; // address space per chunk
 constexpr size_t CHUNK_MIN_BLOCK = size_t{32} << 10;
 constexpr size_t CHUNK_MAX_BLOCK = size_t{1} << 40;
 constexpr size_t BLOCK_ALIGN = 64;
-constexpr size_t GIVE_BACK_MIN = size_t{256} << 10; // pages released early
+constexpr size_t GIVE_BACK_MIN = size_t{256} << 10;  // pages released early
+constexpr size_t HUGE_MIN_BLOCK = size_t{512} << 10; // huge pages at any thread count
 constexpr int MAX_CHUNKS = 64;
 constexpr int MAX_BLOCKS = int(CHUNK_SIZE / CHUNK_MIN_BLOCK); // a chunk full of the smallest
 
@@ -61,6 +64,7 @@ struct chunk {
     size_t size;
     size_t used;
     long live;    // blocks not yet released
+    bool huge;    // asks for huge pages from a large block on
     int n_blocks; // blocks handed out, each to the next block's start (the last to used)
     size_t starts[MAX_BLOCKS];
 };
@@ -165,6 +169,7 @@ chunk *new_chunk(size_t bytes)
     c->size = size;
     c->used = 0;
     c->live = 0;
+    c->huge = false;
     c->n_blocks = 0;
     return c;
 }
@@ -185,6 +190,20 @@ void *chunk_alloc(size_t bytes)
     c->starts[c->n_blocks++] = c->used;
     c->used += need;
     ++c->live;
+#if SVPLOT_HUGE_PAGES
+    // The arrays of a long file's traces ask for huge pages at any thread
+    // count, from the first large block to the chunk's end (the arrays after
+    // it): a fault for each 4 KiB of them cost 40% of a 180-day load in the
+    // kernel, more per byte the longer the file. Small blocks on many
+    // threads keep small pages (see above).
+    if (!chunks_huge() && !c->huge && need >= HUGE_MIN_BLOCK) {
+        char *from =
+            reinterpret_cast<char *>(round_up(reinterpret_cast<uintptr_t>(block), CHUNK_ALIGN));
+        if (from < c->base + c->size)
+            madvise(from, static_cast<size_t>(c->base + c->size - from), MADV_HUGEPAGE);
+        c->huge = true;
+    }
+#endif
     return block;
 }
 

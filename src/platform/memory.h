@@ -1,6 +1,7 @@
 // Zero-filled blocks of memory for the loaded data. Large blocks come from
 // chunks of fresh address space (with huge pages where few processors share
-// the work); small ones, and any the chunks cannot give, from calloc.
+// the work, or where the blocks are those of a long file); small ones, and
+// any the chunks cannot give, from calloc.
 #pragma once
 
 #include <cstddef>

@@ -68,6 +68,19 @@ double time_major_step(double span_s, double *minor_s)
     return days * DAY_S;
 }
 
+double time_step_after(double major_s, double *minor_s)
+{
+    for (const step_pair &p : SUB_DAY_STEPS) {
+        if (p.major_s > major_s) {
+            *minor_s = p.minor_s;
+            return p.major_s;
+        }
+    }
+    // Whole days: the step of a span of 15 of these (one day after any
+    // step below it).
+    return time_major_step(major_s < DAY_S ? 10.0 * DAY_S : 15.0 * major_s, minor_s);
+}
+
 std::string time_label(double seconds, bool with_seconds)
 {
     if (!(std::fabs(seconds) < TIME_LABEL_MAX_S))
@@ -94,7 +107,7 @@ std::string time_label(double seconds, bool with_seconds)
     return text;
 }
 
-time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base)
+time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base, int coarser)
 {
     time_ticks out;
     if (!time_base_on(base))
@@ -109,7 +122,9 @@ time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base)
         return out;
 
     double minor = 0.0;
-    const double major = time_major_step(span, &minor);
+    double major = time_major_step(span, &minor);
+    for (int k = 0; k < coarser; ++k)
+        major = time_step_after(major, &minor);
     out.major_s = major;
     out.minor_s = minor;
     out.with_seconds = major < 60.0;

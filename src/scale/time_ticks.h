@@ -54,15 +54,20 @@ double epoch_of_time(const time_base &base, double seconds);
 // the minor step that goes with it.
 double time_major_step(double span_s, double *minor_s);
 
+// The round step after major_s in the same list (the major step of a span
+// that needs more than 10 of major_s), with its minor step in *minor_s.
+double time_step_after(double major_s, double *minor_s);
+
 // The label of a time: "hh:mm" ("hh:mm:ss" with seconds), preceded by the
 // day count and '+' from the second day on ("1+02:30"); a time before
 // midnight of the first day carries a '-' before the time it is short of it.
 std::string time_label(double seconds, bool with_seconds);
 
 // The ticks of the x range x_low to x_high (epochs, either order), every tick
-// inside the range included, its ends too. Empty when the base is off or the
-// range holds no time (not finite, or of zero width).
-time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base);
+// inside the range included, its ends too; coarser steps up the list of
+// round steps that many times (for labels that would not fit). Empty when
+// the base is off or the range holds no time (not finite, or of zero width).
+time_ticks time_axis_ticks(double x_low, double x_high, const time_base &base, int coarser = 0);
 
 // The axis title: the ticks' title, and on a GPS clock "GPS" and the date
 // of its first day ("TIME [hh:mm] GPS 2013-05-16").

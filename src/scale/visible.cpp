@@ -1,5 +1,6 @@
 #include "scale/visible.h"
 
+#include "io/trace_summary.h"
 #include "io/value_range.h"
 #include "scale/stored.h"
 
@@ -40,7 +41,15 @@ bool plt_visible_y(const plot_file &file, const panel_view &view, float low, flo
         if (!panel_shows(view, t))
             continue;
         const point_range r = plt_points_in(trace, low, high);
-        if (r.end > r.first)
+        if (r.end <= r.first)
+            continue;
+        // A long trace's range from its summaries: a window's range costs
+        // about as many entries as the window has blocks' boundaries.
+        const trace_summary *s = trace.summary;
+        const long long at = s != nullptr ? trace.x - s->x : 0;
+        if (s != nullptr && trace.y - s->y == at && at >= 0 && at + r.end <= s->n_points)
+            io_summary_range(*s, at + r.first, at + r.end, &range);
+        else
             io_range_take_all(&range, trace.y + r.first, r.end - r.first);
     }
     if (range.seen) {

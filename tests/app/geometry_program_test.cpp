@@ -403,3 +403,24 @@ TEST_F(geometry_fixture, AgainstElevationPointsStandAlone)
 }
 
 } // namespace
+
+namespace
+{
+
+// Zoom on the elevation axis: key + shows the middle half of 0 to 90 degrees,
+// labelled in degrees, with the distance range of the one point shown there
+// (SV 2 at 45 degrees, value 2).
+TEST_F(geometry_fixture, ZoomOnTheElevationAxis)
+{
+    const program_result r =
+        svplot({"-QUIT", "-ALL", "--elevation", "d.ele", "--keys", "+E", "d.cmp"}, "1280x960");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const program_result text =
+        run_program({find_program("pdftotext"), "-raw", dir + "/svplot-000.pdf", "-"}, dir);
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_NE(text.out.find("\n30.0 40.0 50.0 60.0\nELEVATION [deg]\n"), std::string::npos)
+        << text.out;
+    EXPECT_NE(text.out.find("\n1.6\n1.8\n2.0\n2.2\n2.4\n"), std::string::npos) << text.out;
+}
+
+} // namespace

@@ -4,12 +4,15 @@
 // the screen's edges and inverted plot areas) both must leave the same
 // framebuffer, bit for bit, the same pen and the same colours.
 #include "gfx/traces.h"
+#include "io/trace_summary.h"
 #include "platform/call_list.h"
 #include "platform/workers.h"
+#include "scale/map.h"
 
 #include "picture.h"
 
 #include <cmath>
+#include <deque>
 #include <functional>
 #include <limits>
 #include <random>
@@ -63,6 +66,11 @@ const plot_box AREAS[] = {
 constexpr int N_AREAS = sizeof AREAS / sizeof AREAS[0];
 constexpr int N_KINDS = 6;                 // of data in a scene, see make_scene
 constexpr int N_PAIRS = N_AREAS * N_KINDS; // every area with every kind
+
+float uni01(std::mt19937 &rng)
+{
+    return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng);
+}
 
 // A value moved by a few float steps.
 float nudge(std::mt19937 &rng, float v)
@@ -404,6 +412,184 @@ TEST_F(FastTraces, ParallelTracesThroughATeeAreRecorded)
 TEST_F(FastTraces, SamePictureOnASmallScreen)
 {
     compare_scenes(19, 1000, 80, 20);
+}
+
+// ------------------------------------------------ drawing from the summaries
+
+// Long traces (8 days of 1-second points, past the 2^24 epochs of a float
+// where x stops growing) through the summaries: the whole file and zoom
+// windows down to a few points a column, the same picture and pen as the
+// reference drawing.
+struct long_trace {
+    const char *what;
+    std::vector<std::pair<float, float>> points;
+};
+
+std::vector<long_trace> long_traces(std::mt19937 &rng)
+{
+    constexpr int N = 8 * 86400;
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::uniform_real_distribution<float> uni(0.0f, 1.0f);
+    std::vector<long_trace> out;
+    auto add = [&](const char *what, auto value) {
+        long_trace t{what, {}};
+        t.points.reserve(N);
+        for (int i = 0; i < N; ++i)
+            t.points.push_back({static_cast<float>(i), value(i)});
+        out.push_back(std::move(t));
+    };
+    // Smooth curves: neighbours within a fraction of a pixel.
+    add("smooth", [](int i) { return 2.0f * std::sin(i * 2e-5f) + 0.3f * std::sin(i * 3e-4f); });
+    // Noise of several pixels from one point to the next, with bursts of
+    // four times that and the odd value off the panel.
+    int burst = 0;
+    add("noisy", [&](int i) {
+        if (burst == 0 && uni(rng) < 0.0003f)
+            burst = 60;
+        const float sd = burst > 0 ? 0.4f : 0.1f;
+        burst -= burst > 0;
+        return (uni(rng) < 0.0005f ? 9.0f : 0.0f) + std::sin(i * 1e-5f) + sd * gauss(rng);
+    });
+    // Values on a grid of 0.01 (whole millimetres), many of them equal.
+    add("stepped", [&](int i) {
+        return std::round(100.0f * (std::sin(i * 4e-5f) + 0.05f * gauss(rng))) / 100.0f;
+    });
+    // A non-number now and then, and runs of the same value.
+    add("holes", [&](int i) {
+        if (uni(rng) < 0.001f)
+            return NaN;
+        return (i / 500) % 7 == 0 ? 1.0f : std::cos(i * 1e-4f) + 0.02f * gauss(rng);
+    });
+    // Epochs counted in single precision past 2^24, where adding one no
+    // longer moves them: every later point lands on the right edge.
+    long_trace late{"past 2^24", {}};
+    float epoch = 16777216.0f - 400000.0f;
+    for (int i = 0; i < N; ++i, epoch += 1.0f)
+        late.points.push_back({epoch, std::sin(i * 1e-4f) + 0.1f * gauss(rng)});
+    out.push_back(std::move(late));
+    return out;
+}
+
+TEST_F(FastTraces, SummariesGiveTheReferencePictureAtEveryZoom)
+{
+    dev_use_window(0);
+    ASSERT_NE(dev_set_video_mode(18), 0);
+    std::mt19937 rng(4242);
+    const std::vector<long_trace> traces = long_traces(rng);
+    const plot_box areas[] = {
+        {629, 60, 436, 16}, {300, 100, 120, 60}, {100.3f, 90.7f, 60.5f, 50.5f}};
+    int painted = 0;
+    for (const long_trace &t : traces) {
+        const float x0 = t.points.front().first, x1 = t.points.back().first;
+        for (int squares = 0; squares < 2; ++squares)
+            for (int zoom = 0; zoom <= 12; zoom += 2) {
+                // A window of 1 / 2^zoom of the trace, somewhere along it.
+                const float width = (x1 - x0) / static_cast<float>(1 << zoom);
+                const float from = x0 + (x1 - x0 - width) * uni01(rng);
+                const plot_box area = areas[(zoom / 2 + squares) % 3];
+                test_panel panel(area, {from + width, from, 3.0f, -3.0f});
+                panel.add(1, true, t.points);
+                panel.add(2, true, traces[1].points); // a noisy trace beside each
+                std::deque<trace_summary> store;
+                plot_file *list[] = {&panel.file, nullptr};
+                io_summarise_list(list, &store, 1);
+                ASSERT_NE(panel.file.traces[0].summary, nullptr);
+                SCOPED_TRACE(std::string(t.what) + " squares " + std::to_string(squares) +
+                             " zoom 1/" + std::to_string(1 << zoom));
+                style.squares = squares != 0;
+                style.mono = false;
+                painted += same_both_ways(
+                    [&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                    [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+    }
+    EXPECT_GE(painted, 60);
+}
+
+// Values whose positions lie a hair below rows 127.5 and 255.5, where a
+// square reaches a row further down than the 3x3 block, among noise of a
+// few pixels around them, and single such values far off the noise.
+TEST_F(FastTraces, SummariesKeepTheSquaresBelowPowersOfTwo)
+{
+    dev_use_window(0);
+    ASSERT_NE(dev_set_video_mode(18), 0);
+    std::mt19937 rng(5);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    constexpr int N = 2 * 86400;
+    for (int zoom = 0; zoom <= 8; zoom += 4) {
+        const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
+        test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
+        const plot_map m = plt_map_of(panel.view);
+        // Values whose positions lie so close below row - 0.5 that a square's
+        // lower side, a pixel below, rounds to the row after the next.
+        auto hairs_below = [&](double row) {
+            std::vector<float> found;
+            float v = static_cast<float>((row - 0.5 - m.f) / m.e);
+            for (int k = 0; k < 2000; ++k)
+                v = std::nextafter(v, -INF);
+            for (int k = 0; k < 4000; ++k, v = std::nextafter(v, INF)) {
+                const float sy = static_cast<float>(double(m.e) * v + double(m.f));
+                const auto pixel = [](float f) { return static_cast<int>(double(f) + 0.5); };
+                if (pixel(sy + 1.0f) != pixel(sy) + 1)
+                    found.push_back(v);
+            }
+            return found;
+        };
+        for (double row : {128.0, 256.0}) {
+            const std::vector<float> hairs = hairs_below(row);
+            const std::vector<float> far_hairs = hairs_below(384.0 - row);
+            ASSERT_FALSE(hairs.empty());
+            ASSERT_FALSE(far_hairs.empty());
+            const float centre = static_cast<float>((row - 0.5 - m.f) / m.e);
+            std::vector<std::pair<float, float>> pts;
+            for (int i = 0; i < N; ++i) {
+                const float noise = (i / 3000) % 2 == 0 ? 0.02f : 0.05f;
+                float v = centre + noise * gauss(rng);
+                if (i % 97 == 0)
+                    v = hairs[static_cast<size_t>(i) % hairs.size()];
+                else if (i % 5003 == 0)
+                    v = far_hairs[static_cast<size_t>(i) % far_hairs.size()]; // alone
+                pts.push_back({static_cast<float>(i), v});
+            }
+            panel.add(static_cast<int>(row), true, pts);
+        }
+        std::deque<trace_summary> store;
+        plot_file *list[] = {&panel.file, nullptr};
+        io_summarise_list(list, &store, 1);
+        style.squares = true;
+        SCOPED_TRACE("zoom 1/" + std::to_string(1 << zoom));
+        same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                       [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
+    }
+}
+
+// The drawing takes its columns from the summaries: with their low ends moved
+// down, the picture of the smooth trace shows it.
+TEST_F(FastTraces, SummariesAreWhatTheColumnsAreDrawnFrom)
+{
+    dev_use_window(0);
+    ASSERT_NE(dev_set_video_mode(18), 0);
+    std::mt19937 rng(99);
+    const std::vector<long_trace> traces = long_traces(rng);
+    for (int squares = 0; squares < 2; ++squares) {
+        test_panel panel({629, 60, 436, 16}, {8 * 86400, 0, 3.0f, -3.0f});
+        panel.add(1, true, traces[0].points);
+        std::deque<trace_summary> store;
+        plot_file *list[] = {&panel.file, nullptr};
+        io_summarise_list(list, &store, 1);
+        for (auto &level : store[0].levels)
+            for (summary_entry &e : level)
+                e.y_lo = e.core_lo = e.low[0] = e.y_lo - 0.5f;
+        style.squares = squares != 0;
+        clear_screen();
+        plt_traces_reference(cv, style, &panel.file, panel.view);
+        const picture reference = screen_now();
+        clear_screen();
+        plt_traces(cv, style, &panel.file, panel.view);
+        EXPECT_NE(screen_now().px, reference.px) << "squares " << squares;
+    }
 }
 
 } // namespace

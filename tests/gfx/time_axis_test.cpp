@@ -8,6 +8,7 @@
 #include "scale/ticks.h"
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -122,6 +123,101 @@ TEST_F(TimeAxis, WithoutATimeBaseTheAxisIsInEpochs)
             if (y < 366 || y > 373)
                 band.set(x, y, 0);
     EXPECT_TRUE(same_picture(band, title));
+}
+
+// The texts a drawing writes, where it writes them, and their widths: the
+// framebuffer sink's calls, with the moves and texts noted on the way.
+struct text_spy {
+    struct text {
+        int x, y, w;
+        std::string s;
+    };
+    std::vector<text> texts;
+    int x = 0, y = 0;
+    dev_sink sink;
+
+    text_spy() : sink(*dev_framebuffer_sink())
+    {
+        sink.self = this;
+        sink.width = [](void *) {
+            return dev_framebuffer_sink()->width(dev_framebuffer_sink()->self);
+        };
+        sink.height = [](void *) {
+            return dev_framebuffer_sink()->height(dev_framebuffer_sink()->self);
+        };
+        sink.set_color = [](void *, int c) {
+            return dev_framebuffer_sink()->set_color(dev_framebuffer_sink()->self, c);
+        };
+        sink.get_color = [](void *) {
+            return dev_framebuffer_sink()->get_color(dev_framebuffer_sink()->self);
+        };
+        sink.set_bkcolor = [](void *, uint32_t c) {
+            return dev_framebuffer_sink()->set_bkcolor(dev_framebuffer_sink()->self, c);
+        };
+        sink.moveto = [](void *self, int16_t px, int16_t py) {
+            auto &spy = *static_cast<text_spy *>(self);
+            spy.x = px;
+            spy.y = py;
+            dev_framebuffer_sink()->moveto(dev_framebuffer_sink()->self, px, py);
+        };
+        sink.lineto = [](void *, int16_t px, int16_t py) {
+            dev_framebuffer_sink()->lineto(dev_framebuffer_sink()->self, px, py);
+        };
+        sink.fill_rect = [](void *, int x0, int y0, int x1, int y1) {
+            dev_framebuffer_sink()->fill_rect(dev_framebuffer_sink()->self, x0, y0, x1, y1);
+        };
+        sink.fill_polygon = [](void *, int n, const dev_point *pts) {
+            dev_framebuffer_sink()->fill_polygon(dev_framebuffer_sink()->self, n, pts);
+        };
+        sink.outtext = [](void *self, const char *t) {
+            auto &spy = *static_cast<text_spy *>(self);
+            const int w = dev_framebuffer_sink()->text_extent(dev_framebuffer_sink()->self, t);
+            spy.texts.push_back({spy.x, spy.y, w, t});
+            dev_framebuffer_sink()->outtext(dev_framebuffer_sink()->self, t);
+        };
+        sink.text_extent = [](void *, const char *t) {
+            return dev_framebuffer_sink()->text_extent(dev_framebuffer_sink()->self, t);
+        };
+        sink.font_height = [](void *) {
+            return dev_framebuffer_sink()->font_height(dev_framebuffer_sink()->self);
+        };
+    }
+};
+
+// However long the file and short its interval, the labels of the time axis
+// stand apart: the step grows until they fit (with --interval 1, 210 days
+// of epochs once gave "20+00:0040+00:00"), and there are labels still.
+TEST_F(TimeAxis, LabelsNeverRunIntoEachOther)
+{
+    struct tcase {
+        double days;
+        double interval_s;
+        float left, right; // the plot area's columns
+    };
+    const tcase cases[] = {{210, 1, 60, 629},   {210, 1, 100, 300}, {400, 30, 60, 629},
+                           {9999, 30, 60, 629}, {0.04, 1, 60, 629}, {7, 1, 300, 340},
+                           {1, 0.1, 60, 629},   {30, 1, 60, 200},   {2, 1, 60, 629}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.days << " days of " << c.interval_s << " s on "
+                                        << c.left << " .. " << c.right);
+        time_panel p(0.0);
+        p.view.data_box.x_low = 0.0f;
+        p.view.data_box.x_high = static_cast<float>(c.days * 86400.0 / c.interval_s);
+        p.file.time_interval_s = c.interval_s;
+        p.view.screen_box = plot_box{c.right, c.left, 350.0f, 50.0f};
+        text_spy spy;
+        gr_canvas spied = gr_make_canvas(&spy.sink);
+        clear_screen();
+        plt_axis_labels(spied, &p.file, p.view);
+        std::vector<text_spy::text> labels;
+        for (const auto &t : spy.texts)
+            if (t.y == 353)
+                labels.push_back(t);
+        ASSERT_FALSE(labels.empty());
+        for (size_t k = 1; k < labels.size(); ++k)
+            EXPECT_GE(labels[k].x, labels[k - 1].x + labels[k - 1].w + 2)
+                << labels[k - 1].s << " then " << labels[k].s;
+    }
 }
 
 } // namespace

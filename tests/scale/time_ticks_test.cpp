@@ -266,4 +266,25 @@ TEST(TimeTicks, GpsFilesShareOneClockWhateverTheirStarts)
         std::free(f);
 }
 
+// Each coarser step is the next round one: through the steps below a day,
+// to one day, then 2, 5, 10, 20, 50 days; and the ticks take it.
+TEST(TimeTicks, CoarserStepsClimbTheRoundSteps)
+{
+    const double want[] = {1,     2,     5,      10,     15,     30,      60,     120,
+                           300,   600,   900,    1800,   3600,   7200,    10800,  21600,
+                           43200, 86400, 172800, 432000, 864000, 1728000, 4320000};
+    double minor = 0, step = 1;
+    for (size_t k = 1; k < sizeof want / sizeof want[0]; ++k) {
+        step = time_step_after(step, &minor);
+        EXPECT_EQ(step, want[k]) << "after " << want[k - 1];
+        EXPECT_GT(minor, 0.0);
+        EXPECT_EQ(std::fmod(step, minor), 0.0) << step;
+    }
+    const time_base base{0.0, 0.0, 1.0};
+    const time_ticks plain = time_axis_ticks(0, 86400, base);
+    const time_ticks coarser = time_axis_ticks(0, 86400, base, 2);
+    EXPECT_EQ(plain.major_s, 10800.0);
+    EXPECT_EQ(coarser.major_s, 43200.0);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "scale/visible.h"
 
+#include "io/trace_summary.h"
 #include "scale/autoscale.h"
 #include "scale_fixture.h"
 
@@ -7,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <random>
 #include <vector>
 
@@ -93,6 +95,44 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
         const plot_box got = plt_window_box(t.file, t.view, plot_box{}, low, high, true);
         EXPECT_EQ(got.y_low, want.y_low);
         EXPECT_EQ(got.y_high, want.y_high);
+    }
+}
+
+// Long traces with summaries (io/trace_summary.h) take a window's range from
+// them: the same range, to the bit, as the points one by one, among zeros of
+// both signs, non-numbers and infinities, for windows of every size.
+TEST(VisibleRange, SummariesGiveTheRangeOfThePoints)
+{
+    std::mt19937 rng(23);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    std::vector<test_trace> traces(3);
+    for (size_t t = 0; t < traces.size(); ++t) {
+        for (int i = 0; i < 300000; ++i) {
+            float v = t == 2 ? std::round(gauss(rng)) * 0.0f : gauss(rng); // zeros of both signs
+            if (rng() % 20011 == 0)
+                v = rng() % 2 ? NAN : -INFINITY;
+            traces[t].points.push_back({static_cast<float>(i) * 0.5f, v});
+        }
+        traces[t].on = 1;
+    }
+    test_file with(traces), without(traces);
+    std::deque<trace_summary> store;
+    plot_file *list[] = {&with.file, nullptr};
+    io_summarise_list(list, &store, 1);
+    ASSERT_NE(with.file.traces[0].summary, nullptr);
+    for (int k = 0; k < 300; ++k) {
+        const float width = 150000.0f / static_cast<float>(1 << (k % 16));
+        const float low = std::uniform_real_distribution<float>(-10.0f, 150000.0f)(rng);
+        for (int on = 0; on < 3; ++on)
+            with.view.on[on] = without.view.on[on] = (k >> on) % 2 || on == 0;
+        float lo[2] = {7, 7}, hi[2] = {7, 7};
+        const bool a = plt_visible_y(with.file, with.view, low, low + width, &lo[0], &hi[0]);
+        const bool b = plt_visible_y(without.file, without.view, low, low + width, &lo[1], &hi[1]);
+        ASSERT_EQ(a, b) << low << " .. " << low + width;
+        ASSERT_EQ(std::signbit(lo[0]), std::signbit(lo[1])) << low << " .. " << low + width;
+        ASSERT_EQ(std::signbit(hi[0]), std::signbit(hi[1])) << low << " .. " << low + width;
+        ASSERT_EQ(lo[0], lo[1]) << low << " .. " << low + width;
+        ASSERT_EQ(hi[0], hi[1]) << low << " .. " << low + width;
     }
 }
 
