@@ -2,8 +2,9 @@
 // per satellite, the event marks, the box and axis types that a panel's view
 // holds (io/panel_view.h), and the null-terminated list of loaded files. The
 // series are made by the readers and the load phase (which also places them
-// by the geometry files) and only read after it: what a panel shows of them
-// is its view's.
+// by the geometry files) and only read after it, but for the summaries that
+// are attached before the keys (io/trace_summary.h), which change no value:
+// what a panel shows of them is its view's.
 #pragma once
 
 #include "io/format_header.h"
