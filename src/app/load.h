@@ -19,9 +19,9 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *pa
 
 // The file pass: every argument that is neither an option nor an option's
 // value is loaded and appended to list, its panel's view to views. With no
-// file loaded, prints "No files
-// to plot" and the version line and exits with status -1. Applies -YTOGETHER
-// and, with a time axis, gives panels of one start and interval one time range.
+// file loaded, prints "No files to plot" and the version line and exits with
+// status -1. Applies -YTOGETHER and, with a time axis, gives panels of one
+// start and interval one time range (in the views).
 // A file holds at most input_limit bytes of text (negative: the run's limit,
 // platform_input_limit, read here).
 void app_load_files(int argc, char **argv, plot_list *list, panel_views *views,
