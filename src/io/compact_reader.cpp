@@ -1,5 +1,6 @@
-// Loading a COMPACT file: the header read, then the named steps of one
-// reading (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
+// Loading a COMPACT file: the header read into a value (the SV line and the
+// line reader after it), then the named steps of one reading from that
+// value (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
 // and the check that the reading is that of one version of the file.
 //
 // Sections: the SV line and the file name; records and traces; the steps of
@@ -135,34 +136,56 @@ struct record_start {
     int *piece_ints;  // the per-SV arrays of the pieces, in one block
 };
 
-// The header: the COMPACT line, header lines up to the SV line, whose SVs
-// make the traces and the working arrays. Returns the SV count, or -1 after
+io_file_version version_of(FILE *stream);
+
+// The header: the COMPACT line, header lines up to the SV line. False after
 // saying why the file was rejected.
-int read_header(const char *path, read_state *r, const read_options &options)
+bool read_compact_header(const char *path, FILE *stream, io_compact_header *h)
 {
-    char *buf = r->buf;
-    const int first_length = io_get_line(&r->in, buf, IO_LINE_MAX);
+    h->version = version_of(stream);
+    h->start = std::ftell(stream);
+    h->ok = false;
+    h->sv_line.clear();
+    h->sv_count = 0;
+    h->block.assign(BLOCK_SPACE, 0);
+    io_stream_init(&h->in, stream, h->block.data() + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    char buf_space[BUF_SPACE] = {};
+    char *buf = buf_space + IO_READ_PAD_BEFORE;
+    const int first_length = io_get_line(&h->in, buf, IO_LINE_MAX);
     if (first_length == 0) {
         io_say("First line of data file is empty!\nFile: %s\n", path);
-        return -1;
+        return false;
     }
     if (first_length != 7 || std::memcmp(buf, "COMPACT", 7) != 0) {
         io_say("File is not COMPACT format, can not read\nFile: %s\n", path);
-        return -1;
+        return false;
     }
     while (std::strncmp(buf, "EPOCH", 5) != 0 && std::strncmp(buf, "SVS", 3) != 0) {
-        io_get_line(&r->in, buf, IO_LINE_MAX);
-        if (r->in.at_end) {
+        io_get_line(&h->in, buf, IO_LINE_MAX);
+        if (h->in.at_end) {
             io_say("No EPOCH or SVS line\nFile: %s\n", path);
-            return -1;
+            return false;
         }
     }
     const int sv_count = io_count_svs(buf);
     if (sv_count == 0) {
         io_say("No SVS poairs in the header line!\nFile %s\n", path);
-        return -1;
+        return false;
     }
     io_say("%d SV's found\n", sv_count);
+    h->sv_line = buf;
+    h->sv_count = sv_count;
+    h->ok = true;
+    return true;
+}
+
+// The traces and working arrays of the header's SVs; the reading goes on
+// from the header's line reader.
+void start_traces(read_state *r, const io_compact_header &header, const read_options &options)
+{
+    char *buf = r->buf;
+    std::memcpy(buf, header.sv_line.c_str(), header.sv_line.size() + 1);
+    const int sv_count = header.sv_count;
     plot_file *file = r->file;
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
     alloc_work(&r->w, sv_count);
@@ -179,7 +202,6 @@ int read_header(const char *path, read_state *r, const read_options &options)
         sv_trace &t = file->traces[i];
         t.id = sv_id_of_entry(t.sv_number, options.labels ? t.label : nullptr);
     }
-    return sv_count;
 }
 
 // Further header lines begin with a letter; the first line that does not is
@@ -323,24 +345,22 @@ int store_data(const char *path, read_state *r, const record_start &start, io_pi
     return 1;
 }
 
-// One reading of the file: the header, the counting pass, the traces sized,
-// the storing pass.
+// One reading of the file after its header: the counting pass, the traces
+// sized, the storing pass.
 template <bool Fast>
-int read_once(const char *path, FILE *stream, plot_file *file, const read_options &options,
-              io_pieces_probe *probe)
+int read_once(const char *path, FILE *stream, const io_compact_header &header, plot_file *file,
+              const read_options &options, io_pieces_probe *probe)
 {
     read_state r{};
     r.file = file;
     r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
     r.every = options.decimate_n > 0 ? options.decimate_n : 1;
     r.next_cut = LLONG_MAX;
-    char block_space[BLOCK_SPACE] = {};
-    io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    r.in = header.in; // its block stays the header's
     char buf_space[BUF_SPACE] = {};
     r.buf = buf_space + IO_READ_PAD_BEFORE;
 
-    if (read_header(path, &r, options) < 0)
-        return -1;
+    start_traces(&r, header, options);
     const char *line = nullptr;
     int length = 0;
     record_start start{0, 0.0f, -1, nullptr};
@@ -373,11 +393,7 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
 // (as copies that keep times do); the checksum catches a rewrite within one
 // tick of a coarse clock. Unknown for a stream without a descriptor and for
 // anything but a regular file.
-struct file_version {
-    bool known;
-    struct stat info;
-    uint64_t head_sum;
-};
+using file_version = io_file_version;
 
 constexpr size_t HEAD_SUM_BYTES = 16 * 1024;
 
@@ -398,7 +414,7 @@ uint64_t head_sum(int fd)
     return sum;
 }
 
-file_version version_of(FILE *stream)
+io_file_version version_of(FILE *stream)
 {
     file_version v{};
     const int fd = ::fileno(stream);
@@ -444,18 +460,21 @@ FILE *stream_again(FILE *stream, long start)
     return again;
 }
 
-// Reads the file, and reads it once more when it changed while it was read
-// (the data would mix two versions); a file that changes again is skipped.
+// Reads the file after its header, and reads it once more, header and all,
+// when it changed while it was read (the data would mix two versions); a
+// file that changes again is skipped.
 template <bool Fast>
-int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
-                 io_pieces_probe *probe)
+int read_compact(const char *path, FILE *stream, io_compact_header header, plot_file *file,
+                 const read_options &options, io_pieces_probe *probe)
 {
-    const long start = std::ftell(stream);
+    const long start = header.start;
     FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
-        const file_version before = version_of(reading);
-        const int result = read_once<Fast>(path, reading, file, options, probe);
-        const bool same = same_version(before, version_of(reading));
+        if (attempt > 0)
+            read_compact_header(path, reading, &header);
+        const int result =
+            header.ok ? read_once<Fast>(path, reading, header, file, options, probe) : -1;
+        const bool same = same_version(header.version, version_of(reading));
         if (reading != stream)
             std::fclose(reading);
         if (same)
@@ -471,22 +490,48 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     }
 }
 
+template <bool Fast>
+int read_whole(const char *path, FILE *stream, plot_file *file, const read_options &options,
+               io_pieces_probe *probe)
+{
+    io_compact_header header;
+    read_compact_header(path, stream, &header);
+    return read_compact<Fast>(path, stream, std::move(header), file, options, probe);
+}
+
 } // namespace
 
 // ---- entry points ----------------------------------------------------------
 
+bool io_read_compact_header(const char *path, FILE *stream, io_compact_header *out)
+{
+    return read_compact_header(path, stream, out);
+}
+
+int io_rdfl_records(const char *path, FILE *stream, io_compact_header &&header, plot_file *file,
+                    const read_options &options)
+{
+    return read_compact<true>(path, stream, std::move(header), file, options, nullptr);
+}
+
+int io_rdfl_records_reference(const char *path, FILE *stream, io_compact_header &&header,
+                              plot_file *file, const read_options &options)
+{
+    return read_compact<false>(path, stream, std::move(header), file, options, nullptr);
+}
+
 int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<true>(path, stream, file, options, nullptr);
+    return read_whole<true>(path, stream, file, options, nullptr);
 }
 
 int io_rdfl_reference(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<false>(path, stream, file, options, nullptr);
+    return read_whole<false>(path, stream, file, options, nullptr);
 }
 
 int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options,
                    io_pieces_probe *probe)
 {
-    return read_compact<true>(path, stream, file, options, probe);
+    return read_whole<true>(path, stream, file, options, probe);
 }
