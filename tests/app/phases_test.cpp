@@ -90,6 +90,23 @@ TEST_F(phases, EveryPanelStartsOnItsFirstSv)
     EXPECT_EQ(all.s.views[1].p_returns_to, 0);
 }
 
+// A picture of another size is laid out on views of its own: the screen's
+// views keep the boxes the screen was laid out with, so that the readout and
+// the drags after the export still find the panels where the screen shows
+// them.
+TEST_F(phases, PictureOfAnotherSizeLeavesTheScreensViews)
+{
+    session_run screen_only({"small.cmp"});
+    session_run sized({"--size", "1000x800", "--svg", "sized.svg", "small.cmp"});
+    ASSERT_NE(read_file("sized.svg").find("1000"), std::string::npos);
+    const plot_box &want = screen_only.s.views[0].screen_box, &got = sized.s.views[0].screen_box;
+    EXPECT_EQ(got.x_high, want.x_high);
+    EXPECT_EQ(got.x_low, want.x_low);
+    EXPECT_EQ(got.y_high, want.y_high);
+    EXPECT_EQ(got.y_low, want.y_low);
+    EXPECT_EQ(want.x_high, 629.0f); // the 640-column screen's plot area
+}
+
 // -YTOGETHER gives the panels one distance range as loaded, and keeps one
 // while zoomed (over the points each window shows), until Y asks for the
 // whole files' range again.
