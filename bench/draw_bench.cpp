@@ -115,18 +115,26 @@ void make_trace(sv_trace *trace, int sv, const day_shape &shape, std::mt19937 &r
     add_marks(trace, shape.mark_gap, rng);
 }
 
+// A day's one panel: its file and the panel's view.
+struct bench_day {
+    plot_list list = nullptr;
+    panel_views views;
+};
+
 // Scales and axes as the loader prepares them.
-void prepare(plot_file *file)
+panel_view prepare(plot_file *file)
 {
-    file->p_returns_to = 0;
-    plt_autoscale(file, AUTOSCALE_XY, true);
-    plt_time_units(&file->x_axis);
-    plt_distance_units(&file->y_axis);
-    plt_axis_ticks(file, TICKS_X);
-    plt_axis_ticks(file, TICKS_Y);
+    panel_view view{};
+    panel_select_first(&view, file->sv_count);
+    plt_autoscale(file, &view, AUTOSCALE_XY, true);
+    plt_time_units(&view.x_axis);
+    plt_distance_units(&view.y_axis);
+    plt_axis_ticks(&view, TICKS_X);
+    plt_axis_ticks(&view, TICKS_Y);
+    return view;
 }
 
-plot_file *make_day(const day_shape &shape)
+plot_file *make_day(const day_shape &shape, panel_view *view)
 {
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "bench file"));
     std::snprintf(file->file_name, sizeof file->file_name, "%s.cmp", shape.name);
@@ -136,12 +144,11 @@ plot_file *make_day(const day_shape &shape)
     std::mt19937 rng(1000 + shape.svs);
     for (int s = 0; s < shape.svs; ++s)
         make_trace(&file->traces[s], s + 1, shape, rng);
-    file->traces[0].on = 1;
-    prepare(file);
+    *view = prepare(file);
     return file;
 }
 
-plot_file *load_day(const char *path)
+plot_file *load_day(const char *path, panel_view *view)
 {
     FILE *stream = std::fopen(path, "r");
     if (stream == nullptr)
@@ -158,7 +165,7 @@ plot_file *load_day(const char *path)
         ::dup2(null, 2);
         ::close(null);
     }
-    const int result = io_load_plot(path, stream, file);
+    const int result = io_load_plot(path, stream, file, view);
     std::fflush(stdout);
     std::fflush(stderr);
     if (saved_out >= 0) {
@@ -173,12 +180,14 @@ plot_file *load_day(const char *path)
     return result == -1 ? nullptr : file;
 }
 
-plot_list one_panel(plot_file *file)
+// Kept for the whole run, as the registered benchmarks take it.
+bench_day *one_panel(plot_file *file, const panel_view &view)
 {
-    plot_list list = nullptr;
-    plot_list_new(&list);
-    plot_list_add(&list, file);
-    return list;
+    auto *day = new bench_day;
+    plot_list_new(&day->list);
+    plot_list_add(&day->list, file);
+    day->views.push_back(view);
+    return day;
 }
 
 long points_of(plot_list list)
@@ -190,89 +199,93 @@ long points_of(plot_list list)
     return n;
 }
 
-void every_on(plot_list list)
+void every_on(bench_day *day)
 {
-    for (plot_list it = list; *it != nullptr; ++it)
-        for (int k = 0; k < (*it)->sv_count; ++k)
-            (*it)->traces[k].on = 1;
+    for (size_t k = 0; day->list[k] != nullptr; ++k)
+        day->views[k].on.assign(static_cast<size_t>(day->list[k]->sv_count), 1);
 }
 
 // The screen as after start-up: mode 18, no window, the first picture.
-void open_screen(plot_list list)
+void open_screen(bench_day *day)
 {
+    plot_list list = day->list;
     dev_use_window(0);
     if (dev_set_video_mode(18) == 0)
         std::abort();
     dev_remap_all_palette(app_settings{}.palette);
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
+    plt_draw_all(cv, style, list, &day->views);
+    plt_marks(cv, style, list, day->views);
 }
 
-void BM_DrawAllEveryOn(benchmark::State &state, plot_list list)
+void BM_DrawAllEveryOn(benchmark::State &state, bench_day *day)
 {
-    every_on(list);
-    open_screen(list);
+    plot_list list = day->list;
+    every_on(day);
+    open_screen(day);
     for (auto _ : state) {
-        plt_draw_all(cv, style, list);
-        plt_marks(cv, style, list);
+        plt_draw_all(cv, style, list, &day->views);
+        plt_marks(cv, style, list, day->views);
     }
     state.counters["points"] = static_cast<double>(points_of(list));
 }
 
 // The key A with every SV on already: each panel cleared and redrawn, then
 // the marks.
-void BM_SelectRedrawAllOn(benchmark::State &state, plot_list list)
+void BM_SelectRedrawAllOn(benchmark::State &state, bench_day *day)
 {
-    every_on(list);
-    open_screen(list);
+    plot_list list = day->list;
+    every_on(day);
+    open_screen(day);
     for (auto _ : state)
-        plt_select(cv, style, list, SEL_ALL);
+        plt_select(cv, style, list, &day->views, SEL_ALL);
     state.counters["points"] = static_cast<double>(points_of(list));
 }
 
 // The key N right after A: the panel goes from every SV to the second one.
-void BM_SelectNext(benchmark::State &state, plot_list list)
+void BM_SelectNext(benchmark::State &state, bench_day *day)
 {
-    open_screen(list);
+    plot_list list = day->list;
+    open_screen(day);
     for (auto _ : state) {
         state.PauseTiming();
-        plt_select(cv, style, list, SEL_ALL);
+        plt_select(cv, style, list, &day->views, SEL_ALL);
         state.ResumeTiming();
-        plt_select(cv, style, list, SEL_NEXT);
+        plt_select(cv, style, list, &day->views, SEL_NEXT);
     }
 }
 
 // plt_traces alone, with and without the squares around the points.
-void BM_Traces(benchmark::State &state, plot_list list)
+void BM_Traces(benchmark::State &state, bench_day *day)
 {
     const bool saved = style.squares;
     style.squares = state.range(0) != 0;
-    every_on(list);
-    open_screen(list);
+    every_on(day);
+    open_screen(day);
     for (auto _ : state)
-        plt_traces(cv, style, list[0]);
+        plt_traces(cv, style, day->list[0], day->views[0]);
     style.squares = saved;
 }
 
 // plt_marks alone, every SV on.
-void BM_Marks(benchmark::State &state, plot_list list)
+void BM_Marks(benchmark::State &state, bench_day *day)
 {
-    every_on(list);
-    open_screen(list);
+    plot_list list = day->list;
+    every_on(day);
+    open_screen(day);
     long marks = 0;
     for (plot_list it = list; *it != nullptr; ++it)
         for (int k = 0; k < (*it)->sv_count; ++k)
             marks += (*it)->traces[k].n_marks;
     for (auto _ : state)
-        plt_marks(cv, style, list);
+        plt_marks(cv, style, list, day->views);
     state.counters["marks"] = static_cast<double>(marks);
 }
 
 // The PostScript page of the finished screen (prolog included).
-void BM_DumpScreen(benchmark::State &state, plot_list list)
+void BM_DumpScreen(benchmark::State &state, bench_day *day)
 {
-    every_on(list);
-    open_screen(list);
+    every_on(day);
+    open_screen(day);
     size_t bytes = 0;
     for (auto _ : state) {
         const std::string page = ps_screen_page(*dev_framebuffer_sink(), true, style.mono);
@@ -282,7 +295,7 @@ void BM_DumpScreen(benchmark::State &state, plot_list list)
     state.counters["bytes"] = static_cast<double>(bytes);
 }
 
-void register_day(const std::string &name, plot_list list)
+void register_day(const std::string &name, bench_day *list)
 {
     const std::string suffix = "/" + name;
     benchmark::RegisterBenchmark(("BM_DrawAllEveryOn" + suffix).c_str(), BM_DrawAllEveryOn, list)
@@ -311,22 +324,27 @@ const int registered = [] {
         {"32sv_passes", 32, 12.0 / 32.0, 3600},
         {"12sv_all_day", 12, 1.0, 3600},
     };
-    for (const day_shape &shape : SHAPES)
-        register_day(shape.name, one_panel(make_day(shape)));
+    for (const day_shape &shape : SHAPES) {
+        panel_view view{};
+        plot_file *file = make_day(shape, &view);
+        register_day(shape.name, one_panel(file, view));
+    }
     // A mark a minute: the marks themselves at scale.
     static const day_shape DENSE = {"12sv_mark_a_minute", 12, 1.0, 60};
-    plot_list dense = one_panel(make_day(DENSE));
+    panel_view dense_view{};
+    plot_file *dense_file = make_day(DENSE, &dense_view);
+    bench_day *dense = one_panel(dense_file, dense_view);
     benchmark::RegisterBenchmark("BM_Marks/12sv_mark_a_minute", BM_Marks, dense)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_DrawAllEveryOn/12sv_mark_a_minute", BM_DrawAllEveryOn, dense)
         ->Unit(benchmark::kMillisecond);
     if (const char *path = std::getenv("SVPLOT_BENCH_FILE"); path != nullptr && *path)
-        if (plot_file *file = load_day(path))
-            register_day("file", one_panel(file));
+        if (panel_view view{}; plot_file *file = load_day(path, &view))
+            register_day("file", one_panel(file, view));
     // A noisy day: points that jump by several pixels from one epoch to the next.
     if (const char *path = std::getenv("SVPLOT_BENCH_NOISY_FILE"); path != nullptr && *path)
-        if (plot_file *file = load_day(path))
-            register_day("noisy_file", one_panel(file));
+        if (panel_view view{}; plot_file *file = load_day(path, &view))
+            register_day("noisy_file", one_panel(file, view));
     return 0;
 }();
 

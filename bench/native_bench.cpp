@@ -26,6 +26,13 @@
 namespace
 {
 
+// The day's panel view, set when the_day loads it.
+panel_views &day_views()
+{
+    static panel_views views;
+    return views;
+}
+
 // The day with every SV on; null when there is no file.
 plot_list the_day()
 {
@@ -45,7 +52,8 @@ plot_list the_day()
     ::dup2(null, 1);
     ::dup2(null, 2);
     ::close(null);
-    const int result = io_load_plot(path, stream, file);
+    panel_view view{};
+    const int result = io_load_plot(path, stream, file, &view);
     std::fflush(stdout);
     std::fflush(stderr);
     ::dup2(saved_out, 1);
@@ -55,10 +63,10 @@ plot_list the_day()
     std::fclose(stream);
     if (result == -1)
         return nullptr;
-    for (int k = 0; k < file->sv_count; ++k)
-        file->traces[k].on = 1;
+    view.on.assign(static_cast<size_t>(file->sv_count), 1);
     plot_list_new(&list);
     plot_list_add(&list, file);
+    day_views().push_back(view);
     return list;
 }
 
@@ -87,8 +95,8 @@ void BM_FirstPicture(benchmark::State &state)
     const draw_style style = app_draw_style();
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     for (auto _ : state) {
-        plt_draw_all(cv, style, list);
-        plt_marks(cv, style, list);
+        plt_draw_all(cv, style, list, &day_views());
+        plt_marks(cv, style, list, day_views());
     }
 }
 // 0 x 0: the 640x480 VGA mode the program starts in by default.
@@ -113,7 +121,8 @@ void BM_VectorPicture(benchmark::State &state)
     export_options exports{};
     exports.report = state.range(0) >= 2;
     for (auto _ : state)
-        app_export(format, path.c_str(), {dev_framebuffer_sink(), &style, nullptr, list}, exports);
+        app_export(format, path.c_str(),
+                   {dev_framebuffer_sink(), &style, nullptr, list, &day_views()}, exports);
     struct stat st {
     };
     ::stat(path.c_str(), &st);

@@ -40,7 +40,7 @@ namespace
 
 constexpr int EPOCHS = 86400;
 
-plot_file *made_day(int seed)
+plot_file *made_day(int seed, panel_view *view)
 {
     auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "bench file"));
     std::snprintf(file->file_name, sizeof file->file_name, "day%d.cmp", seed);
@@ -59,15 +59,15 @@ plot_file *made_day(int seed)
             t.y[i] = static_cast<float>(std::sin(i / 9000.0 + s) * (1 + s * 0.2) + noise(rng));
         }
     }
-    plt_autoscale(file, AUTOSCALE_XY, true);
-    plt_time_units(&file->x_axis);
-    plt_distance_units(&file->y_axis);
-    plt_axis_ticks(file, TICKS_X);
-    plt_axis_ticks(file, TICKS_Y);
+    plt_autoscale(file, view, AUTOSCALE_XY, true);
+    plt_time_units(&view->x_axis);
+    plt_distance_units(&view->y_axis);
+    plt_axis_ticks(view, TICKS_X);
+    plt_axis_ticks(view, TICKS_Y);
     return file;
 }
 
-plot_file *loaded_day(const std::string &path)
+plot_file *loaded_day(const std::string &path, panel_view *view)
 {
     FILE *stream = std::fopen(path.c_str(), "r");
     if (stream == nullptr)
@@ -76,7 +76,7 @@ plot_file *loaded_day(const std::string &path)
     std::fflush(stdout);
     const int saved = ::dup(1), null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 1);
-    const int result = io_load_plot(path.c_str(), stream, file);
+    const int result = io_load_plot(path.c_str(), stream, file, view);
     std::fflush(stdout);
     ::dup2(saved, 1);
     ::close(saved);
@@ -87,6 +87,7 @@ plot_file *loaded_day(const std::string &path)
 
 struct three_days {
     plot_list list = nullptr;
+    panel_views views;
     app_session session;
     long points = 0;
 
@@ -96,17 +97,21 @@ struct three_days {
         const char *files = std::getenv("SVPLOT_BENCH_FILES");
         std::istringstream names(files ? files : "");
         for (std::string name; names >> name;)
-            if (plot_file *f = loaded_day(name))
+            if (panel_view v{}; plot_file *f = loaded_day(name, &v)) {
                 plot_list_add(&list, f);
-        for (int seed = 1; plot_list_len(list) < 3; ++seed)
-            plot_list_add(&list, made_day(seed));
+                views.push_back(v);
+            }
+        for (int seed = 1; plot_list_len(list) < 3; ++seed) {
+            views.emplace_back();
+            plot_list_add(&list, made_day(seed, &views.back()));
+        }
         dev_use_window(0);
         if (dev_set_video_mode(18) == 0)
             std::abort();
         dev_remap_all_palette(app_settings{}.palette);
-        app_session_of(&session, list);
+        app_session_of(&session, list, views);
         app_phase_first_picture(&session);
-        plt_select(session.screen, session.style, session.list, SEL_ALL);
+        plt_select(session.screen, session.style, session.list, &session.views, SEL_ALL);
         for (plot_list it = list; *it != nullptr; ++it)
             for (int k = 0; k < (*it)->sv_count; ++k)
                 points += (*it)->traces[k].n_points;

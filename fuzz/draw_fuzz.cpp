@@ -84,17 +84,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     plot_list list = nullptr;
     plot_list_new(&list);
     std::vector<FILE *> streams;
+    panel_views views;
     for (int i = 0; i < n_files; ++i) {
         FILE *stream = fuzz_stream(data + CONTROL_BYTES, size - CONTROL_BYTES);
         streams.push_back(stream);
         auto *file = static_cast<plot_file *>(safe_calloc(1, sizeof(plot_file), "fuzz file"));
         fuzz_capture_stdout();
-        const int result = io_load_plot(path.c_str(), stream, file, view_options{}, settings);
+        panel_view view{};
+        const int result =
+            io_load_plot(path.c_str(), stream, file, &view, view_options{}, settings);
         const std::string out = fuzz_captured_stdout();
         if (result == 1) {
             fuzz_check_file(file);
             fuzz_check_counts(file, out);
             plot_list_add(&list, file);
+            views.push_back(view);
         } else {
             fuzz_free_file(file);
         }
@@ -102,16 +106,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     if (list[0] != nullptr) {
         if (settings[y_together] == 1)
-            plt_common_y(list);
+            plt_common_y(&views);
         if (dev_set_video_mode(mode) == 0)
             std::abort();
         dev_remap_all_palette(settings.palette);
         app_session session;
-        app_session_of(&session, list);
+        app_session_of(&session, list, views);
         session.settings = settings;
         app_phase_first_picture(&session);
         if (flags & 16)
-            plt_select(session.screen, session.style, session.list, SEL_ALL);
+            plt_select(session.screen, session.style, session.list, &session.views, SEL_ALL);
         scripted_keys keys{data + 4, 4, 0};
         const key_source source{&keys, keys_wait, keys_read};
         app_phase_keys(&session, &source, nullptr);

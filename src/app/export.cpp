@@ -77,8 +77,8 @@ bool app_export(pic_format format, const char *path, const picture_source &src,
     // there would be its points joined along an axis of epochs. It is
     // written as the screen shows it, and the run says so.
     export_options options = asked;
-    if (options.report && src.list != nullptr && src.list[0] != nullptr &&
-        src.list[0]->x_axis.kind == axis_kind::polar) {
+    if (options.report && src.views != nullptr && !src.views->empty() &&
+        src.views->front().x_axis.kind == axis_kind::polar) {
         options.report = false;
         std::fprintf(
             stderr, "%s: --STYLE report draws no sky plot, written as the screen shows it\n", path);

@@ -49,11 +49,12 @@ void show_readout(app_session *s)
     plot_list list = s->list;
     std::string text;
     if (view->has_cursor) {
-        const int k = app_panel_at(list, view->cursor_x, view->cursor_y);
+        const int k = app_panel_at(s->views, view->cursor_x, view->cursor_y);
         if (k >= 0) {
             const plot_file &file = *list[k];
-            const readout_point p = app_nearest_point(file, view->cursor_x, view->cursor_y);
-            text = app_readout_text(file, p, plot_list_len(list) > 1);
+            const panel_view &panel = s->views[static_cast<size_t>(k)];
+            const readout_point p = app_nearest_point(file, panel, view->cursor_x, view->cursor_y);
+            text = app_readout_text(file, panel, p, plot_list_len(list) > 1);
         }
     }
     if (text == view->readout)
@@ -64,7 +65,7 @@ void show_readout(app_session *s)
 
 void redraw(app_session *s)
 {
-    zoom_view_redraw(s->screen, s->style, s->view, s->list);
+    zoom_view_redraw(s->screen, s->style, s->view, s->list, &s->views);
 }
 
 // Shows window when it differs from what the screen shows.
@@ -77,28 +78,28 @@ void show_window(app_session *s, const time_window &window)
 // The epoch under the cursor, in the window's epochs (those of the first panel).
 double window_epoch_at(const app_session *s, int x, int y)
 {
-    const int k = app_panel_for_row(s->list, static_cast<float>(y));
-    return zoom_view_from_file(s->view, static_cast<size_t>(k),
-                               app_epoch_at(s->list, static_cast<float>(x), static_cast<float>(y)));
+    const int k = app_panel_for_row(s->views, static_cast<float>(y));
+    return zoom_view_from_file(
+        s->view, static_cast<size_t>(k),
+        app_epoch_at(s->list, s->views, static_cast<float>(x), static_cast<float>(y)));
 }
 
 // A sky plot has no time window to zoom: its panels are polar.
-bool sky_plot(plot_list list)
+bool sky_plot(const panel_views &views)
 {
-    return list[0] != nullptr && list[0]->x_axis.kind == axis_kind::polar;
+    return !views.empty() && views[0].x_axis.kind == axis_kind::polar;
 }
 
 void pointer_command(app_session *s, const pointer_event &e)
 {
     zoom_view *view = &s->view;
-    plot_list list = s->list;
     const time_window &w = view->window;
     // Every event but leave says where the cursor is now: the readout after
     // a drag or a wheel turn is of the point under it.
     view->has_cursor = e.kind != pointer_kind::leave;
     view->cursor_x = static_cast<float>(e.x);
     view->cursor_y = static_cast<float>(e.y);
-    if (sky_plot(list) && e.kind != pointer_kind::motion && e.kind != pointer_kind::leave)
+    if (sky_plot(s->views) && e.kind != pointer_kind::motion && e.kind != pointer_kind::leave)
         return;
     switch (e.kind) {
     case pointer_kind::wheel:
@@ -113,14 +114,14 @@ void pointer_command(app_session *s, const pointer_event &e)
         // From the window's span and the area's width rather than the map's
         // rounded scale, so that a drag over half the area moves the window by
         // exactly half its span.
-        if (const double width = app_plot_width(list, e.from_y); width > 0.0) {
+        if (const double width = app_plot_width(s->views, e.from_y); width > 0.0) {
             const double span = double(view->drag_from.high) - view->drag_from.low;
             show_window(
                 s, zoom_shift(view->drag_from, -(e.x - e.from_x) * span / width, view->limits));
         }
         break;
     case pointer_kind::range_drag:
-        if (app_panel_at(list, e.from_x, e.from_y) >= 0)
+        if (app_panel_at(s->views, e.from_x, e.from_y) >= 0)
             show_window(s, zoom_range(window_epoch_at(s, e.from_x, e.from_y),
                                       window_epoch_at(s, e.x, e.from_y), view->limits));
         break;
@@ -138,7 +139,7 @@ bool zoom_command(app_session *s, int key)
 {
     zoom_view *view = &s->view;
     const time_window &w = view->window;
-    if (sky_plot(s->list)) {
+    if (sky_plot(s->views)) {
         switch (key) {
         case '+':
         case '=':
@@ -257,7 +258,8 @@ bool app_command_loop(app_session *s, const key_source *keys, const pointer_sour
             break;
         case 'E':
         case 'e':
-            app_export_numbered({s->screen.sink, &style, &s->view, s->list}, s->flags.exports);
+            app_export_numbered({s->screen.sink, &style, &s->view, s->list, &s->views},
+                                s->flags.exports);
             break;
         case WINDOW_RESIZED:
             if (app_display_follow_window(s->settings)) // laid out again at the new size
@@ -275,7 +277,7 @@ bool app_command_loop(app_session *s, const key_source *keys, const pointer_sour
             // The picture of the new selection, drawn by the one picture
             // function (a zoomed window's distance range follows the SVs
             // that are on).
-            app_select(s->list, action);
+            app_select(s->list, &s->views, action);
             redraw(s);
         }
         if (!done)

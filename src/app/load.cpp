@@ -38,8 +38,8 @@ void release_file(plot_file *file)
 
 } // namespace
 
-int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view,
-                 const app_settings &settings, text_feed *feed)
+int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *panel,
+                 const view_options &view, const app_settings &settings, text_feed *feed)
 {
     read_options opts{settings[smooth_n], settings[decimate_n]};
     opts.gaps = view.gaps;
@@ -51,22 +51,23 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
         return -1;
     file->time_start_s = view.interval_s > 0.0 ? view.start_s : 0.0;
     file->time_interval_s = view.interval_s;
-    file->p_returns_to = 0;
     io_say("Autoscaling data\n");
-    plt_autoscale(file, AUTOSCALE_XY, settings[autoscale_all] == 1);
-    plt_time_units(&file->x_axis);
+    *panel = panel_view{};
+    panel_select_first(panel, file->sv_count);
+    plt_autoscale(file, panel, AUTOSCALE_XY, settings[autoscale_all] == 1);
+    plt_time_units(&panel->x_axis);
     if (plot_file_gps(file)) {
         // Its own GPS time (the run's files share one clock once all are
         // loaded), and the quantity its extension names.
         plot_file *one[2] = {file, nullptr};
         plt_gps_clock(one);
-        std::strcpy(file->x_axis.units[0].name, "s"); // x in seconds, not epochs
-        plt_quantity_units(&file->y_axis, path);
+        std::strcpy(panel->x_axis.units[0].name, "s"); // x in seconds, not epochs
+        plt_quantity_units(&panel->y_axis, path);
     } else {
-        plt_distance_units(&file->y_axis);
+        plt_distance_units(&panel->y_axis);
     }
-    plt_axis_ticks(file, TICKS_X);
-    plt_axis_ticks(file, TICKS_Y);
+    plt_axis_ticks(panel, TICKS_X);
+    plt_axis_ticks(panel, TICKS_Y);
     return result;
 }
 
@@ -96,32 +97,35 @@ void say_not_opened(const char *arg, input_status status, packing kind, long lon
     }
 }
 
-// An opened file announced and read into a new record; null after the
-// reader said why it rejected the file.
-plot_file *read_opened(const char *arg, FILE *stream, const view_options &view,
+// An opened file announced and read into a new record (its panel's view
+// into *panel); null after the reader said why it rejected the file.
+plot_file *read_opened(const char *arg, FILE *stream, panel_view *panel, const view_options &view,
                        const app_settings &settings, text_feed *feed)
 {
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
-    if (io_load_plot(arg, stream, file, view, settings, feed) == -1) {
+    if (io_load_plot(arg, stream, file, panel, view, settings, feed) == -1) {
         release_file(file);
         return nullptr;
     }
     return file;
 }
 
-plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings,
-                    long long input_limit)
+// One data file of the file pass: it is opened, announced and read (its
+// panel's view into *panel), and what that says goes to the standard streams
+// (or to its log).
+plot_file *load_one(const char *arg, panel_view *panel, const view_options &view,
+                    const app_settings &settings, long long input_limit)
 {
-    return app_load_file(arg, view, settings, input_limit, true);
+    return app_load_file(arg, panel, view, settings, input_limit, true);
 }
 
 } // namespace
 
-plot_file *app_load_file(const char *arg, const view_options &view, const app_settings &settings,
-                         long long input_limit, bool overlapped)
+plot_file *app_load_file(const char *arg, panel_view *panel, const view_options &view,
+                         const app_settings &settings, long long input_limit, bool overlapped)
 {
     input_file input = overlapped ? platform_open_input_overlapped(arg, input_limit)
                                   : platform_open_input(arg, input_limit);
@@ -130,7 +134,7 @@ plot_file *app_load_file(const char *arg, const view_options &view, const app_se
             say_not_opened(arg, input.status, input.kind, input_limit);
             return nullptr;
         }
-        plot_file *file = read_opened(arg, input.stream, view, settings, nullptr);
+        plot_file *file = read_opened(arg, input.stream, panel, view, settings, nullptr);
         // Nothing reads the stream again; closing it now lets a run take
         // any number of files.
         std::fclose(input.stream);
@@ -142,7 +146,7 @@ plot_file *app_load_file(const char *arg, const view_options &view, const app_se
     // the file decompressed first.
     io_held_messages held;
     io_hold_begin(&held);
-    plot_file *file = read_opened(arg, input.stream, view, settings, input.feed);
+    plot_file *file = read_opened(arg, input.stream, panel, view, settings, input.feed);
     const input_status status = platform_finish_input(&input);
     io_hold_end(&held, status == input_status::opened);
     if (input.stream != nullptr)
@@ -171,6 +175,7 @@ struct parallel_load {
     long long input_limit;
     std::vector<io_message_log> logs;
     std::vector<plot_file *> files;
+    panel_views views;
     std::vector<char> done;
     std::atomic<int> next{0};
     std::mutex lock;
@@ -204,11 +209,13 @@ void loader_main(parallel_load *l)
          k = l->next.fetch_add(1)) {
         at.index = k;
         io_log_set(&l->logs[static_cast<size_t>(k)]);
+        panel_view panel{};
         plot_file *file =
-            load_one(l->args[static_cast<size_t>(k)], l->view, l->settings, l->input_limit);
+            load_one(l->args[static_cast<size_t>(k)], &panel, l->view, l->settings, l->input_limit);
         io_log_set(nullptr);
         std::lock_guard<std::mutex> hold(l->lock);
         l->files[static_cast<size_t>(k)] = file;
+        l->views[static_cast<size_t>(k)] = panel;
         l->done[static_cast<size_t>(k)] = 1;
         l->changed.notify_all();
     }
@@ -225,7 +232,7 @@ bool long_file(const char *path)
 // machine has threads to spare; false when they are better loaded in turn.
 bool load_in_parallel(const std::vector<const char *> &args, const view_options &view,
                       const app_settings &settings, long long input_limit, plot_list *list,
-                      int *loaded)
+                      panel_views *views, int *loaded)
 {
     int long_files = 0;
     for (const char *arg : args)
@@ -239,6 +246,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
     l.input_limit = input_limit;
     l.logs.resize(args.size());
     l.files.assign(args.size(), nullptr);
+    l.views.assign(args.size(), panel_view{});
     l.done.assign(args.size(), 0);
     const int n = std::min<int>({LOADERS_MAX, static_cast<int>(args.size()), workers_count()});
     std::vector<std::thread> loaders;
@@ -269,6 +277,7 @@ bool load_in_parallel(const std::vector<const char *> &args, const view_options 
         if (l.files[k] != nullptr) {
             *loaded = 1;
             plot_list_add(list, l.files[k]);
+            views->push_back(l.views[k]);
         }
     }
     for (std::thread &t : loaders)
@@ -292,17 +301,19 @@ std::vector<const char *> app_file_args(int argc, char **argv)
     return args;
 }
 
-void app_load_files(int argc, char **argv, plot_list *list, const view_options &view,
-                    const app_settings &settings, long long limit)
+void app_load_files(int argc, char **argv, plot_list *list, panel_views *views,
+                    const view_options &view, const app_settings &settings, long long limit)
 {
     const std::vector<const char *> args = app_file_args(argc, argv);
     const long long input_limit = limit < 0 ? platform_input_limit() : limit;
     int loaded = 0;
-    if (!load_in_parallel(args, view, settings, input_limit, list, &loaded)) {
+    if (!load_in_parallel(args, view, settings, input_limit, list, views, &loaded)) {
         for (const char *arg : args) {
-            if (plot_file *file = load_one(arg, view, settings, input_limit)) {
+            panel_view panel{};
+            if (plot_file *file = load_one(arg, &panel, view, settings, input_limit)) {
                 loaded = 1;
                 plot_list_add(list, file);
+                views->push_back(panel);
             }
         }
     }
@@ -312,7 +323,7 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
         std::exit(-1);
     }
     if (settings[y_together] == 1)
-        plt_common_y(*list);
+        plt_common_y(views);
     // COMPACT2 and COMPACT3 files keep their own GPS time, one clock for all.
     bool gps = false;
     for (plot_list f = *list; *f != nullptr; ++f)
@@ -320,5 +331,5 @@ void app_load_files(int argc, char **argv, plot_list *list, const view_options &
     if (gps)
         plt_gps_clock(*list);
     if (view.interval_s > 0.0 || gps)
-        plt_common_time_x(*list);
+        plt_common_time_x(*list, views->data());
 }

@@ -10,10 +10,11 @@
 #include "gfx/style.h"
 #include "io/plot_data.h"
 
-// Every panel as the files hold it now, the marks, and while zoomed on a
-// native screen wide enough, the range at the right end of the status line.
-void app_draw_picture(gr_canvas &cv, const draw_style &style, const zoom_view &view,
-                      plot_list list);
+// Every panel of list as its view (views[k] of list[k]) shows it now, the
+// marks, and while zoomed on a native screen wide enough, the range at the
+// right end of the status line. The layout sets the views' screen boxes.
+void app_draw_picture(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list,
+                      panel_views *views);
 
 // What an output is made from: the screen's sink (its record and its
 // pixels) and, for a screen that keeps no record, what to draw the picture
@@ -23,6 +24,7 @@ struct picture_source {
     const draw_style *style;
     const zoom_view *view; // null: nothing zoomed
     plot_list list;
+    const panel_views *views; // views[k] of list[k]
 };
 
 // Makes the picture on out: the screen's recorded calls when it keeps them,

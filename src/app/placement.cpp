@@ -385,15 +385,16 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_f
     return place_traces(job, store, unmatched);
 }
 
-void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces, bool autoscale_all)
+void app_install_elevation(plot_file *file, panel_view *view, std::vector<sv_trace> *traces,
+                           bool autoscale_all)
 {
     file->traces = traces->data();
     file->sv_count = static_cast<int32_t>(traces->size());
-    plt_autoscale(file, AUTOSCALE_XY, autoscale_all);
-    file->data_box.x_low = 0.0f;
-    file->data_box.x_high = 90.0f;
-    plt_axis_ticks(file, TICKS_Y);
-    axis_units &x = file->x_axis;
+    plt_autoscale(file, view, AUTOSCALE_XY, autoscale_all);
+    view->data_box.x_low = 0.0f;
+    view->data_box.x_high = 90.0f;
+    plt_axis_ticks(view, TICKS_Y);
+    axis_units &x = view->x_axis;
     std::strcpy(x.title, "ELEVATION");
     std::strcpy(x.units[0].name, "deg");
     x.units[0].factor = 1.0f;
@@ -430,12 +431,12 @@ std::vector<sv_trace> place_in_sky(const plot_file &file, const plot_file &azimu
 
 // A sky panel: its y range is the colour scale, symmetric around 0 for
 // values of both signs, from 0 for magnitudes.
-void install_sky(plot_file *file, std::vector<sv_trace> *traces, bool magnitude)
+void install_sky(plot_file *file, panel_view *view, std::vector<sv_trace> *traces, bool magnitude)
 {
     file->traces = traces->data();
     file->sv_count = static_cast<int32_t>(traces->size());
-    plt_autoscale(file, AUTOSCALE_XY, true);
-    float low = file->data_box.y_low, high = file->data_box.y_high;
+    plt_autoscale(file, view, AUTOSCALE_XY, true);
+    float low = view->data_box.y_low, high = view->data_box.y_high;
     const float m = std::max(std::fabs(low), std::fabs(high));
     if (magnitude) {
         low = 0.0f;
@@ -448,10 +449,10 @@ void install_sky(plot_file *file, std::vector<sv_trace> *traces, bool magnitude)
         low -= 0.5f;
         high += 0.5f;
     }
-    file->data_box.y_low = low;
-    file->data_box.y_high = high;
-    plt_axis_ticks(file, TICKS_Y);
-    file->x_axis.kind = axis_kind::polar;
+    view->data_box.y_low = low;
+    view->data_box.y_high = high;
+    plt_axis_ticks(view, TICKS_Y);
+    view->x_axis.kind = axis_kind::polar;
 }
 
 void release(plot_file *file)
@@ -568,8 +569,8 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
     return sky ? placement_kind::sky : placement_kind::elevation;
 }
 
-placement_kind app_place_files(plot_list list, geometry_files *files, bool magnitude,
-                               bool autoscale_all, placement_store *store)
+placement_kind app_place_files(plot_list list, panel_views *views, geometry_files *files,
+                               bool magnitude, bool autoscale_all, placement_store *store)
 {
     placement_plan plan;
     const placement_kind kind = app_prepare_placement(list, files, store, &plan);
@@ -580,9 +581,9 @@ placement_kind app_place_files(plot_list list, geometry_files *files, bool magni
         store->traces.push_back(std::move(plan.traces[f]));
         store->loaded.push_back({list[f], list[f]->traces, list[f]->sv_count});
         if (sky)
-            install_sky(list[f], &store->traces.back(), magnitude);
+            install_sky(list[f], &(*views)[f], &store->traces.back(), magnitude);
         else
-            app_install_elevation(list[f], &store->traces.back(), autoscale_all);
+            app_install_elevation(list[f], &(*views)[f], &store->traces.back(), autoscale_all);
         io_say("%s: %lld points without %s left out\n", plot_file_path(list[f]),
                static_cast<long long>(plan.left_out[f]),
                sky ? "azimuth and elevation" : "elevation");
@@ -600,19 +601,19 @@ void app_unplace_files(placement_store *store)
     store->loaded.clear();
 }
 
-placement_kind app_place_geometry(plot_list list, const run_flags &flags,
+placement_kind app_place_geometry(plot_list list, panel_views *views, const run_flags &flags,
                                   const app_settings &settings, geometry_files *files,
                                   placement_store *store)
 {
     // The numbers are those of the series as loaded, before any placing.
     if (flags.geometry.stats)
-        app_print_stats(list, settings[smooth_n], settings[decimate_n]);
-    const placement_kind kind =
-        app_place_files(list, files, flags.geometry.sky_abs, settings[autoscale_all] == 1, store);
+        app_print_stats(list, *views, settings[smooth_n], settings[decimate_n]);
+    const placement_kind kind = app_place_files(list, views, files, flags.geometry.sky_abs,
+                                                settings[autoscale_all] == 1, store);
     if (kind != placement_kind::none && settings[y_together] == 1)
-        plt_common_y(list);
+        plt_common_y(views);
     if (flags.geometry.stats && kind == placement_kind::elevation)
         for (int f = 0; list[f] != nullptr; ++f)
-            app_print_bands(*list[f]);
+            app_print_bands(*list[f], (*views)[static_cast<size_t>(f)]);
     return kind;
 }

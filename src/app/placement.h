@@ -7,7 +7,7 @@
 #include "app/options.h"
 #include "app/settings.h"
 #include "io/messages.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <deque>
 #include <thread>
@@ -108,10 +108,11 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
 // Waits for the geometry files and places every file of list. A geometry
 // that cannot be used (a file that cannot be read, values out of range, no
 // time of a data file found in it) is reported in one line naming the file,
-// and every panel keeps its time axis: the result is then none. magnitude:
-// --sky-abs.
-placement_kind app_place_files(plot_list list, geometry_files *files, bool magnitude,
-                               bool autoscale_all, placement_store *store);
+// and every panel keeps its time axis: the result is then none. The placed
+// panels' views (views[k] of list[k]) get their new ranges and axes.
+// magnitude: --sky-abs.
+placement_kind app_place_files(plot_list list, panel_views *views, geometry_files *files,
+                               bool magnitude, bool autoscale_all, placement_store *store);
 // Puts the traces as loaded back into the files that store placed, so that
 // the files are freed as they were loaded (the placed traces' arrays are the
 // store's).
@@ -121,7 +122,7 @@ void app_unplace_files(placement_store *store);
 // loaded, then the placing by the geometry files (the common distance range
 // of -YTOGETHER taken again), then with --stats and --elevation the
 // elevation bands of every file.
-placement_kind app_place_geometry(plot_list list, const run_flags &flags,
+placement_kind app_place_geometry(plot_list list, panel_views *views, const run_flags &flags,
                                   const app_settings &settings, geometry_files *files,
                                   placement_store *store);
 
@@ -141,8 +142,9 @@ std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> 
 // Loads a geometry file without smoothing or decimation; null (with one line
 // naming it) when it cannot be read.
 plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit);
-// Makes file a panel against elevation from its placed traces: the x axis
-// 0 to 90 degrees, ticks every 10, the distance range of the placed points
-// (of all of them with autoscale_all, as a run starts; else of those on).
-void app_install_elevation(plot_file *file, std::vector<sv_trace> *traces,
+// Makes file a panel against elevation from its placed traces, and *view its
+// view: the x axis 0 to 90 degrees, ticks every 10, the distance range of
+// the placed points (of all of them with autoscale_all, as a run starts; else
+// of those on).
+void app_install_elevation(plot_file *file, panel_view *view, std::vector<sv_trace> *traces,
                            bool autoscale_all = true);

@@ -21,11 +21,6 @@ bool shown(const plot_box &s, float sx, float sy)
            s.y_low <= sy + 0.5f;
 }
 
-const plot_file *panel_for_row(plot_list list, float row)
-{
-    return list[app_panel_for_row(list, row)];
-}
-
 // Where point i stands: in a sky plot by its place in the sky.
 void place_of(const plot_transform &m, const sv_trace &trace, int32_t i, float *sx, float *sy)
 {
@@ -37,27 +32,28 @@ void place_of(const plot_transform &m, const sv_trace &trace, int32_t i, float *
 
 } // namespace
 
-int app_panel_for_row(plot_list list, float row)
+int app_panel_for_row(const panel_views &views, float row)
 {
-    for (int k = 0; list[k] != nullptr; ++k)
-        if (row >= list[k]->screen_box.y_low && row <= list[k]->screen_box.y_high)
-            return k;
+    for (size_t k = 0; k < views.size(); ++k)
+        if (row >= views[k].screen_box.y_low && row <= views[k].screen_box.y_high)
+            return static_cast<int>(k);
     return 0;
 }
 
-int app_panel_at(plot_list list, float column, float row)
+int app_panel_at(const panel_views &views, float column, float row)
 {
-    for (int k = 0; list[k] != nullptr; ++k) {
-        const plot_box &s = list[k]->screen_box;
+    for (size_t k = 0; k < views.size(); ++k) {
+        const plot_box &s = views[k].screen_box;
         if (column >= s.x_low && column <= s.x_high && row >= s.y_low && row <= s.y_high)
-            return k;
+            return static_cast<int>(k);
     }
     return -1;
 }
 
-readout_point app_nearest_point(const plot_file &file, float column, float row)
+readout_point app_nearest_point(const plot_file &file, const panel_view &view, float column,
+                                float row)
 {
-    const plot_transform m = plt_transform_of(&file);
+    const plot_transform m = plt_transform_of(&file, view);
     readout_point best;
     double best_d2 = INFINITY;
     // Try the point at (i) and say whether the walk can stop: columns only
@@ -70,7 +66,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
         const double dx = double(sx) - column, dy = double(sy) - row;
         if (dx * dx >= best_d2)
             return std::isfinite(dx);
-        if (shown(file.screen_box, sx, sy) && dx * dx + dy * dy < best_d2) {
+        if (shown(view.screen_box, sx, sy) && dx * dx + dy * dy < best_d2) {
             best_d2 = dx * dx + dy * dy;
             best.trace = t;
             best.point = i;
@@ -82,7 +78,7 @@ readout_point app_nearest_point(const plot_file &file, float column, float row)
     const float epoch = ordered ? static_cast<float>(axis_inverse(m.x, column)) : 0.0f;
     for (int t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
-        if (trace.on == 0 || trace.n_points <= 0)
+        if (!panel_shows(view, t) || trace.n_points <= 0)
             continue;
         if (!ordered) {
             for (int32_t i = 0; i < trace.n_points; ++i)
@@ -166,12 +162,13 @@ std::string app_value_text(float value, double q)
            digits.substr(static_cast<size_t>(point));
 }
 
-std::string app_readout_text(const plot_file &file, const readout_point &p, bool name_file)
+std::string app_readout_text(const plot_file &file, const panel_view &view, const readout_point &p,
+                             bool name_file)
 {
     if (p.trace < 0 || p.trace >= file.sv_count)
         return "";
     const sv_trace &trace = file.traces[p.trace];
-    const axis_units &axis = file.y_axis;
+    const axis_units &axis = view.y_axis;
     const int base = std::clamp(axis.base_unit, 0, 9);
     const int unit = std::clamp(axis.display_unit, 0, 9);
     const double q = axis.units[base].factor != 0.0f
@@ -225,16 +222,17 @@ std::string app_readout_text(const plot_file &file, const readout_point &p, bool
     return out;
 }
 
-double app_epoch_at(plot_list list, float column, float row)
+double app_epoch_at(plot_list list, const panel_views &views, float column, float row)
 {
-    const plot_file *file = panel_for_row(list, row);
-    const plot_transform m = plt_transform_of(file);
-    const float c = std::clamp(column, file->screen_box.x_low, file->screen_box.x_high);
-    return m.x.scale != 0.0f ? axis_inverse(m.x, c) : file->data_box.x_low;
+    const int k = app_panel_for_row(views, row);
+    const panel_view &view = views[static_cast<size_t>(k)];
+    const plot_transform m = plt_transform_of(list[k], view);
+    const float c = std::clamp(column, view.screen_box.x_low, view.screen_box.x_high);
+    return m.x.scale != 0.0f ? axis_inverse(m.x, c) : view.data_box.x_low;
 }
 
-double app_plot_width(plot_list list, float row)
+double app_plot_width(const panel_views &views, float row)
 {
-    const plot_file *file = panel_for_row(list, row);
-    return double(file->screen_box.x_high) - file->screen_box.x_low;
+    const panel_view &view = views[static_cast<size_t>(app_panel_for_row(views, row))];
+    return double(view.screen_box.x_high) - view.screen_box.x_low;
 }

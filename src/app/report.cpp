@@ -60,7 +60,9 @@ bool draw_again(pic_format format, const char *path, const picture_source &src,
     const dev_sink sink = pic_vector_sink(picture);
     gr_canvas canvas = gr_make_canvas(&sink);
     const zoom_view whole{};
-    app_draw_picture(canvas, *src.style, src.view != nullptr ? *src.view : whole, src.list);
+    // Laid out at the size asked for: the screen's views keep their boxes.
+    panel_views views = *src.views;
+    app_draw_picture(canvas, *src.style, src.view != nullptr ? *src.view : whole, src.list, &views);
     return pic_vector_end(picture, path, error);
 }
 
@@ -106,7 +108,7 @@ bool app_export_figure(pic_format format, const char *path, const picture_source
     }
     int px_w = 0, px_h = 0;
     const report_style style = app_report_style(format, src, options, &px_w, &px_h);
-    const figure f = report_figure(src.list, style);
+    const figure f = report_figure(src.list, *src.views, style);
     if (format == PIC_PDF)
         return fig_write_pdf(f, path, error);
     if (format == PIC_PNG)

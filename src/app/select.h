@@ -3,7 +3,7 @@
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 enum sel_action : int {
     SEL_ALL = -1,
@@ -15,9 +15,11 @@ enum sel_action : int {
     SEL_QUIT = 6, // keyboard loop only: the quit key
 };
 
-// Turns the SVs of every panel on and off for action (the first panel leads,
-// the others follow its SV by identity).
-void app_select(plot_list list, int action);
+// Turns the SVs of every panel on and off for action, in the panels' views
+// (views[k] of list[k]; the first panel leads, the others follow its SV by
+// identity).
+void app_select(plot_list list, panel_views *views, int action);
 // app_select, then every panel redrawn in place (the status line, scales and
 // labels as they are) and the marks.
-void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, int action);
+void plt_select(gr_canvas &cv, const draw_style &style, plot_list list, panel_views *views,
+                int action);

@@ -28,11 +28,13 @@ void app_session_init(app_session *s)
     plot_list_new(&s->list);
 }
 
-void app_session_of(app_session *s, plot_list list, const std::string &title)
+void app_session_of(app_session *s, plot_list list, const panel_views &views,
+                    const std::string &title)
 {
     app_session_init(s);
     for (int k = 0; list[k] != nullptr; ++k)
         plot_list_add(&s->list, list[k]);
+    s->views = views;
     s->title = title;
 }
 
@@ -67,9 +69,10 @@ void app_phase_load(app_session *s, int argc, char **argv)
     // The input limit is read once, for the geometry and the data files.
     const long long input_limit = platform_input_limit();
     app_start_geometry(s->flags.geometry, s->flags.view, input_limit, &s->geometry);
-    app_load_files(argc, argv, &s->list, s->flags.view, s->settings, input_limit);
+    app_load_files(argc, argv, &s->list, &s->views, s->flags.view, s->settings, input_limit);
     s->owns_files = true;
-    s->placed_kind = app_place_geometry(s->list, s->flags, s->settings, &s->geometry, &s->placed);
+    s->placed_kind =
+        app_place_geometry(s->list, &s->views, s->flags, s->settings, &s->geometry, &s->placed);
     s->title = app_window_title(s->list);
 }
 
@@ -114,7 +117,7 @@ draw_style view_style(const app_settings &settings, const view_options &view,
 // What the outputs of the session's screen are made from.
 picture_source screen_source(const app_session *s)
 {
-    return {s->screen.sink, &s->style, &s->view, s->list};
+    return {s->screen.sink, &s->style, &s->view, s->list, &s->views};
 }
 
 void export_pictures(const app_session *s)
@@ -129,27 +132,27 @@ void app_phase_first_picture(app_session *s)
 {
     s->style = view_style(s->settings, s->flags.view, s->flags.exports);
     s->style.sky_abs = s->placed_kind == placement_kind::sky && s->flags.geometry.sky_abs;
-    zoom_view_init(&s->view, s->list, s->title, s->settings[y_together] == 1);
+    zoom_view_init(&s->view, s->list, &s->views, s->title, s->settings[y_together] == 1);
     // The SVs and window named on the command line, before the first picture.
     const start_options &start = s->flags.start;
     if (start.svs != nullptr)
-        app_start_svs(s->list, start.svs);
+        app_start_svs(s->list, &s->views, start.svs);
     if (start.from != nullptr || start.to != nullptr) {
         app_start_window(&s->view, start);
-        zoom_view_apply(s->view, s->list);
+        zoom_view_apply(s->view, s->list, &s->views);
         if (!s->flags.quit)
             dev_set_window_title(zoom_view_title(s->view).c_str());
     }
-    app_draw_picture(s->screen, s->style, s->view, s->list);
+    app_draw_picture(s->screen, s->style, s->view, s->list, &s->views);
 }
 
 void app_phase_actions(app_session *s)
 {
     const run_flags &flags = s->flags;
     if (flags.all) {
-        app_select(s->list, SEL_ALL);
-        zoom_view_apply(s->view, s->list); // a zoomed distance range follows the SVs on
-        app_draw_picture(s->screen, s->style, s->view, s->list);
+        app_select(s->list, &s->views, SEL_ALL);
+        zoom_view_apply(s->view, s->list, &s->views); // a zoomed distance range follows the SVs on
+        app_draw_picture(s->screen, s->style, s->view, s->list, &s->views);
     }
     if (flags.print)
         app_print_screen(*s->screen.sink, s->settings, s->spooler_wait_ms);

@@ -10,7 +10,7 @@
 #include "app/zoom_view.h"
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 #include "io/trace_summary.h"
 #include "platform/call_list.h"
 #include "platform/keys.h"
@@ -22,7 +22,8 @@
 struct app_session {
     app_settings settings; // as the options and key M leave them
     run_flags flags{};
-    plot_list list = nullptr; // the panels, one a file
+    plot_list list = nullptr; // the panels' files, read-only once the load phase ends
+    panel_views views;        // each panel's view, views[k] of list[k]
     bool owns_files = false;  // the load phase read the files, so the session frees them
     // --elevation and --sky: the geometry files, the placed traces' arrays and
     // how the panels were placed (none: on their time axes).
@@ -49,9 +50,10 @@ struct app_session {
 // A session of nothing loaded yet, the settings as a run starts, its canvas on
 // the framebuffer.
 void app_session_init(app_session *s);
-// A session that shows the files of list (not freed with the session), as
-// if the load phase had read them.
-void app_session_of(app_session *s, plot_list list, const std::string &title = "svplot");
+// A session that shows the files of list (not freed with the session) in
+// views (views[k] of list[k]), as if the load phase had read them.
+void app_session_of(app_session *s, plot_list list, const panel_views &views,
+                    const std::string &title = "svplot");
 // Frees the list, and the files when the load phase read them.
 void app_session_free(app_session *s);
 

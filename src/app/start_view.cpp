@@ -47,7 +47,7 @@ bool matches(const sv_wanted &w, const sv_trace &trace)
 
 } // namespace
 
-void app_start_svs(plot_list list, const char *names)
+void app_start_svs(plot_list list, panel_views *views, const char *names)
 {
     std::vector<sv_wanted> wanted;
     std::vector<std::string> texts;
@@ -67,7 +67,8 @@ void app_start_svs(plot_list list, const char *names)
     }
     std::vector<bool> found(wanted.size(), false);
     for (int k = 0; list[k] != nullptr; ++k) {
-        plot_file *file = list[k];
+        const plot_file *file = list[k];
+        panel_view &view = (*views)[static_cast<size_t>(k)];
         int first = -1;
         for (int i = 0; i < file->sv_count; ++i)
             for (size_t w = 0; w < wanted.size(); ++w)
@@ -81,9 +82,9 @@ void app_start_svs(plot_list list, const char *names)
             bool on = false;
             for (const sv_wanted &w : wanted)
                 on = on || matches(w, file->traces[i]);
-            file->traces[i].on = on ? 1 : 0;
+            view.on[static_cast<size_t>(i)] = on ? 1 : 0;
         }
-        file->p_returns_to = first > 0 ? first - 1 : 0; // where P returns to, as after N
+        view.p_returns_to = first > 0 ? first - 1 : 0; // where P returns to, as after N
     }
     for (size_t w = 0; w < wanted.size(); ++w)
         if (!found[w])

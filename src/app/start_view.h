@@ -6,11 +6,11 @@
 #include "app/zoom_view.h"
 #include "io/plot_data.h"
 
-// Turns on, in every panel, the SVs that names lists (comma-separated
-// numbers, "6", or names, "G06") and turns the others off; a panel with none
-// of them keeps its SVs. A name that no panel has gets one line on standard
-// output and is passed over.
-void app_start_svs(plot_list list, const char *names);
+// Turns on, in every panel's view (views[k] of list[k]), the SVs that names
+// lists (comma-separated numbers, "6", or names, "G06") and turns the others
+// off; a panel with none of them keeps its SVs. A name that no panel has gets
+// one line on standard output and is passed over.
+void app_start_svs(plot_list list, panel_views *views, const char *names);
 
 // A time of --from or --to in the first panel's epochs: "hh:mm[:ss]" or
 // "d+hh:mm[:ss]" (a day from 0) on a time axis, a number of epochs without

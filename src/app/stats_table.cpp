@@ -27,10 +27,10 @@ void print_row(const char *name, const series_stats &s)
                 unsigned_zero(s.min), unsigned_zero(s.max));
 }
 
-const char *base_unit_name(const plot_file &file)
+const char *base_unit_name(const panel_view &view)
 {
-    const int base = std::clamp(file.y_axis.base_unit, 0, 9);
-    return file.y_axis.units[base].name;
+    const int base = std::clamp(view.y_axis.base_unit, 0, 9);
+    return view.y_axis.units[base].name;
 }
 
 } // namespace
@@ -42,13 +42,13 @@ double app_pass_step(const plot_file &file, int smooth, int every)
     return record * smooth * every;
 }
 
-void app_print_stats(plot_list list, int smooth, int every)
+void app_print_stats(plot_list list, const panel_views &views, int smooth, int every)
 {
     for (int f = 0; list[f] != nullptr; ++f) {
         const plot_file &file = *list[f];
         const double step = app_pass_step(file, smooth, every);
         std::printf("Statistics of %s (values in %s)\n", plot_file_path(&file),
-                    base_unit_name(file));
+                    base_unit_name(views[static_cast<size_t>(f)]));
         std::printf("%-8s %9s %8s %6s %14s %14s %14s %14s %14s\n", "SV", "points", "segments",
                     "marks", "mean", "sd", "rms", "min", "max");
         series_stats all;
@@ -64,10 +64,10 @@ void app_print_stats(plot_list list, int smooth, int every)
     }
 }
 
-void app_print_bands(const plot_file &file)
+void app_print_bands(const plot_file &file, const panel_view &view)
 {
     std::printf("Elevation bands of %s (values in %s)\n", plot_file_path(&file),
-                base_unit_name(file));
+                base_unit_name(view));
     std::printf("%-8s %9s %14s\n", "band", "count", "rms");
     const std::vector<elevation_band> bands = plt_elevation_bands(file);
     for (size_t k = 0; k < bands.size(); ++k) {

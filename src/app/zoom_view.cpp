@@ -10,25 +10,25 @@
 #include <algorithm>
 #include <cstdio>
 
-void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title, bool common_y)
+void zoom_view_init(zoom_view *view, plot_list list, panel_views *views,
+                    const std::string &base_title, bool common_y)
 {
     *view = zoom_view{};
     view->base_title = base_title;
     view->common_y = common_y;
-    for (int k = 0; list[k] != nullptr; ++k) {
-        const plot_file *file = list[k];
-        view->whole_box.push_back(file->data_box);
-        view->whole_x.push_back(file->x_axis);
-        view->whole_y.push_back(file->y_axis);
+    for (size_t k = 0; list[k] != nullptr && k < views->size(); ++k) {
+        panel_view &panel = (*views)[k];
+        panel.whole = panel_shown_ranges(panel);
         // An axis in degrees has no times to follow.
-        view->bases.push_back(file->x_axis.kind == axis_kind::epochs ? plt_time_base(file)
+        view->bases.push_back(panel.x_axis.kind == axis_kind::epochs ? plt_time_base(list[k])
                                                                      : time_base{});
     }
     // The data of every panel, in the first panel's epochs.
     double low = 0.0, high = 0.0;
-    for (size_t k = 0; k < view->whole_box.size(); ++k) {
-        const double a = zoom_view_from_file(*view, k, view->whole_box[k].x_low);
-        const double b = zoom_view_from_file(*view, k, view->whole_box[k].x_high);
+    for (size_t k = 0; k < view->bases.size(); ++k) {
+        const plot_box &whole = (*views)[k].whole.data_box;
+        const double a = zoom_view_from_file(*view, k, whole.x_low);
+        const double b = zoom_view_from_file(*view, k, whole.x_high);
         low = k == 0 ? std::min(a, b) : std::min({low, a, b});
         high = k == 0 ? std::max(a, b) : std::max({high, a, b});
     }
@@ -36,26 +36,27 @@ void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_tit
     view->window = zoom_whole(view->limits);
 }
 
-void zoom_view_apply(const zoom_view &view, plot_list list)
+void zoom_view_apply(const zoom_view &view, plot_list list, panel_views *views)
 {
-    for (size_t k = 0; list[k] != nullptr && k < view.whole_box.size(); ++k) {
-        plot_file *file = list[k];
-        file->x_axis = view.whole_x[k];
-        file->y_axis = view.whole_y[k];
+    for (size_t k = 0; list[k] != nullptr && k < view.bases.size(); ++k) {
+        panel_view &panel = (*views)[k];
+        panel.x_axis = panel.whole.x_axis;
+        panel.y_axis = panel.whole.y_axis;
         if (!view.zoomed) {
-            file->data_box = view.whole_box[k];
+            panel.data_box = panel.whole.data_box;
             continue;
         }
         const float low = static_cast<float>(zoom_view_to_file(view, k, view.window.low));
         const float high = static_cast<float>(zoom_view_to_file(view, k, view.window.high));
-        file->data_box = plt_window_box(*file, view.whole_box[k], low, high, view.visible_y);
-        plt_axis_ticks(file, TICKS_X);
+        panel.data_box =
+            plt_window_box(*list[k], panel, panel.whole.data_box, low, high, view.visible_y);
+        plt_axis_ticks(&panel, TICKS_X);
         if (view.visible_y)
-            plt_axis_ticks(file, TICKS_Y);
+            plt_axis_ticks(&panel, TICKS_Y);
     }
     // One distance range for all panels stays one while zoomed.
     if (view.zoomed && view.visible_y && view.common_y)
-        plt_common_y(list);
+        plt_common_y(views);
 }
 
 bool zoom_view_set(zoom_view *view, const time_window &window)
@@ -69,10 +70,11 @@ bool zoom_view_set(zoom_view *view, const time_window &window)
     return true;
 }
 
-void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list)
+void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list,
+                      panel_views *views)
 {
-    zoom_view_apply(view, list);
-    app_draw_picture(cv, style, view, list);
+    zoom_view_apply(view, list, views);
+    app_draw_picture(cv, style, view, list, views);
     dev_set_window_title(zoom_view_title(view).c_str());
 }
 

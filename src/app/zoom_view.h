@@ -1,12 +1,13 @@
 // What the screen shows while zooming: one time window for every panel, the
 // distance range over the shown points or over the whole file, the window
-// title with the range and the readout. With nothing zoomed every panel shows
-// its file as loaded.
+// title with the range and the readout. The zoom writes the panels' views
+// only; with nothing zoomed every panel shows its view's whole ranges, the
+// file as loaded.
 #pragma once
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 #include "scale/time_ticks.h"
 #include "scale/zoom.h"
 
@@ -23,10 +24,6 @@ struct zoom_view {
     time_window window{};
     time_window drag_from{}; // the window where the current pan drag began
     zoom_limits limits{};
-    // Every file's boxes and axes as loaded, shown again when nothing is zoomed.
-    std::vector<plot_box> whole_box;
-    std::vector<axis_units> whole_x;
-    std::vector<axis_units> whole_y;
     std::vector<time_base> bases; // every file's time base (off: epochs only)
     std::string base_title;       // the window title without range and readout
     std::string readout;          // the readout's text, empty when none
@@ -35,19 +32,20 @@ struct zoom_view {
     float cursor_y = 0.0f;
 };
 
-// Takes the loaded state of every file of list as the whole-file view; with
-// common_y the panels keep one distance range while zoomed.
-void zoom_view_init(zoom_view *view, plot_list list, const std::string &base_title,
-                    bool common_y = false);
-// Writes the data box and the ticks of every file for the view.
-void zoom_view_apply(const zoom_view &view, plot_list list);
+// Takes what every panel's view (views[k] of list[k]) shows now as its whole
+// ranges, shown again when nothing is zoomed; with common_y the panels keep
+// one distance range while zoomed.
+void zoom_view_init(zoom_view *view, plot_list list, panel_views *views,
+                    const std::string &base_title, bool common_y = false);
+// Writes the data box and the ticks of every panel's view for the zoom.
+void zoom_view_apply(const zoom_view &view, plot_list list, panel_views *views);
 // Takes window as the view's window (the whole data ends the zoom). True when
 // what the screen shows has changed.
 bool zoom_view_set(zoom_view *view, const time_window &window);
 // Applies the view and draws the whole screen again, marks included; on a
 // native screen wide enough, the range at the end of the status line.
-void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view,
-                      plot_list list);
+void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &view, plot_list list,
+                      panel_views *views);
 
 // Epochs of file k for epochs of the first panel, and back.
 double zoom_view_to_file(const zoom_view &view, size_t k, double epoch);

@@ -45,13 +45,13 @@ float minor_length(const plot_box &s)
 // The step grows until no two labels, centred under their ticks, come closer
 // than two pixels (labels of many days, or a short interval on a long file,
 // would run into each other).
-time_ticks panel_time_ticks(gr_canvas &cv, const plot_file *file)
+time_ticks panel_time_ticks(gr_canvas &cv, const plot_file *file, const panel_view &view)
 {
-    const plot_transform t = plt_transform_of(file);
+    const plot_transform t = plt_transform_of(file, view);
     constexpr int MAX_COARSER = 40;
     time_ticks ticks;
     for (int coarser = 0; coarser <= MAX_COARSER; ++coarser) {
-        ticks = time_axis_ticks(file->data_box.x_low, file->data_box.x_high, plt_time_base(file),
+        ticks = time_axis_ticks(view.data_box.x_low, view.data_box.x_high, plt_time_base(file),
                                 coarser);
         bool fit = true;
         double right = -1e300;
@@ -100,12 +100,12 @@ size_t label_stride(const std::vector<std::pair<int, int>> &spans, int gap)
 
 } // namespace
 
-void plt_frame(gr_canvas &cv, const plot_file *file)
+void plt_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
 {
-    const plot_box &s = file->screen_box;
-    const plot_transform t = plt_transform_of(file);
+    const plot_box &s = view.screen_box;
+    const plot_transform t = plt_transform_of(file, view);
     if (t.x.kind == axis_kind::polar) {
-        plt_sky_frame(cv, file);
+        plt_sky_frame(cv, file, view);
         return;
     }
 
@@ -118,7 +118,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     // Time marks stand on the bottom edge and point up into the panel: at
     // every round time with a time base, else at the descriptor's steps.
     float length = minor_length(s);
-    const axis_units &x = file->x_axis;
+    const axis_units &x = view.x_axis;
     const float top = store(static_cast<double>(s.y_high) - length);
     const auto minor_mark = [&](float v) {
         const float col = column_of(t, v);
@@ -127,7 +127,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     };
     tick_run run{};
     if (t.x.kind == axis_kind::time_of_day) {
-        for (const time_tick &tick : panel_time_ticks(cv, file).ticks)
+        for (const time_tick &tick : panel_time_ticks(cv, file, view).ticks)
             minor_mark(static_cast<float>(tick.epoch));
     } else {
         run = data_ticks(x.minor_start, x.minor_step, x.minor_end, unit_ratio(x));
@@ -137,7 +137,7 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     // Distance marks stand on the left edge and point right; their length
     // also comes from the panel's width.
     length = minor_length(s);
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     run = data_ticks(y.minor_start, y.minor_step, y.minor_end, unit_ratio(y));
     const float inner = store(static_cast<double>(s.x_low) + length);
     walk_ticks(run.start, run.step, run.end, [&](float v) {
@@ -147,11 +147,11 @@ void plt_frame(gr_canvas &cv, const plot_file *file)
     });
 }
 
-void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
+void plt_axis_labels(gr_canvas &cv, const plot_file *file, const panel_view &view, bool fit)
 {
-    plt_frame(cv, file);
-    const plot_box &s = file->screen_box;
-    const plot_transform t = plt_transform_of(file);
+    plt_frame(cv, file, view);
+    const plot_box &s = view.screen_box;
+    const plot_transform t = plt_transform_of(file, view);
     if (t.x.kind == axis_kind::polar)
         return; // the sky's labels are its frame's
     char text[text_size];
@@ -159,7 +159,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
     // Time labels: a stub 2 pixels below the bottom edge, the label centred
     // under it with its top 3 pixels below the edge.
-    const axis_units &x = file->x_axis;
+    const axis_units &x = view.x_axis;
     float q = unit_ratio(x);
     const char *fmt = label_format(x, format);
     // The labels first, so that a fitting screen can thin them; then each
@@ -169,7 +169,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
     const bool in_time = t.x.kind == axis_kind::time_of_day;
     if (in_time) {
         // Round times of day, and the title that names their form.
-        const time_ticks ticks = panel_time_ticks(cv, file);
+        const time_ticks ticks = panel_time_ticks(cv, file, view);
         for (const time_tick &tick : ticks.ticks)
             if (tick.labelled)
                 marks.emplace_back(column_of(t, static_cast<float>(tick.epoch)), tick.label);
@@ -220,7 +220,7 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
     // Distance labels: a stub 2 pixels left of the frame, the label ending
     // 3 pixels left of it and centred on the tick's row.
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     q = unit_ratio(y);
     fmt = label_format(y, format);
     run = data_ticks(y.major_start, y.major_step, y.major_end, q);
@@ -269,9 +269,9 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
 
 // Widest distance label as printed, blanks included: the left margin the
 // layout keeps free for the labels.
-int plt_y_label_width(gr_canvas &cv, const plot_file *file)
+int plt_y_label_width(gr_canvas &cv, const panel_view &view)
 {
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     char text[text_size];
     char format[10];
     const char *fmt = label_format(y, format);

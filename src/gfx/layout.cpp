@@ -33,7 +33,7 @@ constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
 // trace that is on, or "NO SVS ON".
 // A list longer than the title buffer ends with "..." after the last entry
 // that fits with it; such a list is far wider than any screen anyway.
-void sv_list(const plot_file *file, char *out)
+void sv_list(const plot_file *file, const panel_view &view, char *out)
 {
     constexpr int limit = TITLE_BUFFER - 1;
     int len = 0;
@@ -43,7 +43,7 @@ void sv_list(const plot_file *file, char *out)
     out[0] = '\0';
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (!trace.on)
+        if (!panel_shows(view, k))
             continue;
         any = true;
         char name[16];
@@ -71,14 +71,15 @@ void sv_list(const plot_file *file, char *out)
 
 } // namespace
 
-void plt_title(gr_canvas &cv, const plot_file *file, const draw_style &style)
+void plt_title(gr_canvas &cv, const plot_file *file, const panel_view &view,
+               const draw_style &style)
 {
     if (style.legend) {
-        plt_legend_title(cv, style, file);
+        plt_legend_title(cv, style, file, view);
         return;
     }
-    const float left = file->screen_box.x_low;
-    const float top = file->screen_box.y_low;
+    const float left = view.screen_box.x_low;
+    const float top = view.screen_box.y_low;
     const int h = gr_text_height(cv);
     const double ty = (double(top) - 5) - h;
     const char *name = plot_file_path(file);
@@ -86,17 +87,17 @@ void plt_title(gr_canvas &cv, const plot_file *file, const draw_style &style)
     const double tx = double(left) + (gr_text_width(cv, name) + 10);
 
     char list[TITLE_BUFFER];
-    sv_list(file, list);
+    sv_list(file, view, list);
     gr_text(cv, static_cast<int32_t>(tx), static_cast<int32_t>(ty), list);
 }
 
-void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_clear_panel(gr_canvas &cv, const draw_style &style, const panel_view &view)
 {
     const int x_last = gr_screen_width(cv) - 1;
     const int saved = gr_get_color(cv);
     gr_set_color(cv, style.bg_colour);
 
-    const plot_box &s = file->screen_box;
+    const plot_box &s = view.screen_box;
     const gr_rect plot_area = {
         static_cast<int32_t>(s.x_high + 0.5), static_cast<int32_t>(s.x_low + 0.5),
         static_cast<int32_t>(s.y_high + 0.5), static_cast<int32_t>(s.y_low + 0.5)};
@@ -105,7 +106,7 @@ void plt_clear_panel(gr_canvas &cv, const draw_style &style, const plot_file *fi
     const double top = s.y_low;
     const int h = gr_text_height(cv);
     // A wrapped title has its lines above the last one.
-    const int above = file->title_lines > 1 ? (file->title_lines - 1) * plt_title_pitch(cv) : 0;
+    const int above = view.title_lines > 1 ? (view.title_lines - 1) * plt_title_pitch(cv) : 0;
     const gr_rect title_strip = {x_last, plot_area.x_low, static_cast<int32_t>(top - 5),
                                  static_cast<int32_t>((top - 5) - h - above)};
     gr_box(cv, &title_strip, style.bg_colour);
@@ -129,7 +130,7 @@ bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text)
     return true;
 }
 
-void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
+void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list, panel_views *views)
 {
     const int n = list != nullptr ? plot_list_len(list) : 0;
     const int w = gr_screen_width(cv);
@@ -165,7 +166,7 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
     const int y_last = (h_screen - 1) - (h + 5);
     int margin = 0;
     for (int i = 0; i < n; ++i) {
-        const int width = plt_y_label_width(cv, list[i]);
+        const int width = plt_y_label_width(cv, (*views)[static_cast<size_t>(i)]);
         if (width > margin)
             margin = width;
     }
@@ -177,24 +178,25 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list)
 
     int y = 0;
     for (int i = 0; i < n; ++i) {
-        plot_file *file = list[i];
+        const plot_file *file = list[i];
+        panel_view &view = (*views)[static_cast<size_t>(i)];
         // A wrapped legend title takes its lines from the panel's plot area,
         // at most half of it; the panel keeps its place on the screen.
         const int pitch = plt_title_pitch(cv);
-        file->title_lines =
+        view.title_lines =
             style.legend ? plt_legend_lines(cv, file, left, 1 + plot_height / 2 / pitch) : 0;
-        const int extra = file->title_lines > 1 ? (file->title_lines - 1) * pitch : 0;
+        const int extra = view.title_lines > 1 ? (view.title_lines - 1) * pitch : 0;
         y = y + h + 8 + extra;
         const int top = y;
         y = y + plot_height - extra;
         const int bottom = y;
         y = y + 2 * h + 13;
-        file->screen_box.x_high = static_cast<float>(right);
-        file->screen_box.x_low = static_cast<float>(left);
-        file->screen_box.y_high = static_cast<float>(bottom);
-        file->screen_box.y_low = static_cast<float>(top);
-        plt_axis_labels(cv, file, style.fit_texts);
-        plt_title(cv, file, style);
-        plt_traces(cv, style, file);
+        view.screen_box.x_high = static_cast<float>(right);
+        view.screen_box.x_low = static_cast<float>(left);
+        view.screen_box.y_high = static_cast<float>(bottom);
+        view.screen_box.y_low = static_cast<float>(top);
+        plt_axis_labels(cv, file, view, style.fit_texts);
+        plt_title(cv, file, view, style);
+        plt_traces(cv, style, file, view);
     }
 }

@@ -172,12 +172,12 @@ std::vector<tick> nice_ticks(double lo, double hi, int n)
 
 // The x ticks of a file: round times on a time axis, else round epochs;
 // and the axis title.
-std::vector<tick> x_ticks(const plot_file *file, std::string *title)
+std::vector<tick> x_ticks(const plot_file *file, const panel_view &view, std::string *title)
 {
     const time_base base = plt_time_base(file);
-    const plot_box &box = file->data_box;
+    const plot_box &box = view.data_box;
     // Against elevation x is in degrees, whatever time the file keeps.
-    if (file->x_axis.kind == axis_kind::degrees) {
+    if (view.x_axis.kind == axis_kind::degrees) {
         *title = "Elevation (deg)";
         return nice_ticks(box.x_low, box.x_high, 9);
     }
@@ -345,18 +345,18 @@ colouring colours_of(plot_list list, const report_style &style)
     return c;
 }
 
-// The value axis's title of a file: its quantity and unit, "Multipath (m)",
+// The value axis's title of a panel: its quantity and unit, "Multipath (m)",
 // "SNR (dBHz)", "Distance (m)" (the values stay in the axis's base unit).
-std::string value_title(const plot_file *file)
+std::string value_title(const panel_view &view)
 {
-    std::string quantity = file->y_axis.title;
+    std::string quantity = view.y_axis.title;
     if (quantity.empty())
         quantity = "DISTANCE";
     if (quantity.size() > 3) // a word, not a short name such as SNR
         for (size_t k = 1; k < quantity.size(); ++k)
             if (quantity[k] >= 'A' && quantity[k] <= 'Z')
                 quantity[k] = static_cast<char>(quantity[k] - 'A' + 'a');
-    const axis_units &y = file->y_axis;
+    const axis_units &y = view.y_axis;
     const bool has_unit = y.base_unit >= 0 && y.base_unit < 10 && y.units[y.base_unit].name[0];
     return has_unit ? quantity + " (" + y.units[y.base_unit].name + ")" : quantity;
 }
@@ -393,15 +393,17 @@ struct legend_entry {
     fig_rgb colour;
 };
 
-std::vector<legend_entry> legend_entries(plot_list list, const colouring &colours)
+std::vector<legend_entry> legend_entries(plot_list list, const panel_views &views,
+                                         const colouring &colours)
 {
     std::vector<std::pair<sv_id, legend_entry>> seen;
     for (int k = 0; list[k] != nullptr; ++k)
         for (int i = 0; i < list[k]->sv_count; ++i) {
             const sv_trace &t = list[k]->traces[i];
             const sv_id id = io_trace_id(t);
-            if (t.on && std::none_of(seen.begin(), seen.end(),
-                                     [&](const auto &s) { return s.first == id; }))
+            if (panel_shows(views[static_cast<size_t>(k)], i) &&
+                std::none_of(seen.begin(), seen.end(),
+                             [&](const auto &s) { return s.first == id; }))
                 seen.push_back({id, {trace_name(t), colours.of(t)}});
         }
     std::stable_sort(seen.begin(), seen.end(),
@@ -452,12 +454,12 @@ float draw_legend(figure &f, const std::vector<legend_entry> &entries, float top
 
 // ---------------------------------------------------------------- a panel
 
-void draw_marks(figure &f, const plot_file *file, const panel_map &m, const colouring &colours,
-                float size)
+void draw_marks(figure &f, const plot_file *file, const panel_view &view, const panel_map &m,
+                const colouring &colours, float size)
 {
     for (int i = 0; i < file->sv_count; ++i) {
         const sv_trace &t = file->traces[i];
-        if (!t.on)
+        if (!panel_shows(view, i))
             continue;
         for (int k = 0; k < t.n_marks; ++k) {
             const sv_mark &mark = t.marks[k];
@@ -528,10 +530,10 @@ void draw_axes(figure &f, const panel_map &m, const std::vector<tick> &xt,
     fig_add_path(f, frame);
 }
 
-void draw_panel(figure &f, const plot_file *file, const area &a, const colouring &colours,
-                const report_style &style, const sizes &s)
+void draw_panel(figure &f, const plot_file *file, const panel_view &view, const area &a,
+                const colouring &colours, const report_style &style, const sizes &s)
 {
-    const plot_box &box = file->data_box;
+    const plot_box &box = view.data_box;
     panel_map m{a, box.x_low, box.x_high, box.y_low, box.y_high};
     if (!(m.x_hi > m.x_lo))
         m.x_hi = m.x_lo + 1;
@@ -540,12 +542,12 @@ void draw_panel(figure &f, const plot_file *file, const area &a, const colouring
         m.y_hi += 0.5;
     }
     std::string x_title;
-    const std::vector<tick> xt = x_ticks(file, &x_title);
+    const std::vector<tick> xt = x_ticks(file, view, &x_title);
     const std::vector<tick> yt = nice_ticks(m.y_lo, m.y_hi, 5);
     draw_axes(f, m, xt, yt, s, style.margin, style.width - style.margin);
     for (int i = 0; i < file->sv_count; ++i) {
         const sv_trace &t = file->traces[i];
-        if (!t.on || t.n_points <= 0)
+        if (!panel_shows(view, i) || t.n_points <= 0)
             continue;
         fig_path proto;
         proto.stroke = colours.of(t);
@@ -558,7 +560,7 @@ void draw_panel(figure &f, const plot_file *file, const area &a, const colouring
         each_segment(t, [&](const sv_trace &seg) { segment_paths(seg, m, proto, f); });
     }
     if (style.show_marks)
-        draw_marks(f, file, m, colours, s.tick);
+        draw_marks(f, file, view, m, colours, s.tick);
 }
 
 // The time axis's title, centred under its panel.
@@ -575,7 +577,7 @@ void add_x_title(figure &f, const std::string &text, float x, float y, float siz
 
 } // namespace
 
-figure report_figure(plot_list list, const report_style &style)
+figure report_figure(plot_list list, const panel_views &views, const report_style &style)
 {
     figure f;
     f.width = style.width;
@@ -604,12 +606,12 @@ figure report_figure(plot_list list, const report_style &style)
     const float top = mg + s.title * 1.7f;
     const colouring colours = colours_of(list, style);
     const float legend_left =
-        draw_legend(f, legend_entries(list, colours), top, H - mg, W - mg, s.legend);
+        draw_legend(f, legend_entries(list, views, colours), top, H - mg, W - mg, s.legend);
 
     // Room at the left for the widest y label, and the panels' rows.
     float label_w = 0;
     for (int k = 0; k < n; ++k) {
-        const plot_box &b = list[k]->data_box;
+        const plot_box &b = views[static_cast<size_t>(k)].data_box;
         for (const tick &y : nice_ticks(b.y_low, b.y_high, 5))
             label_w = std::max(label_w, fig_text_width(y.label, s.tick));
     }
@@ -623,7 +625,7 @@ figure report_figure(plot_list list, const report_style &style)
     // names its own, so that no title stands for an axis it does not name.
     std::vector<std::string> x_titles(n);
     for (int k = 0; k < n; ++k)
-        x_ticks(list[k], &x_titles[k]);
+        x_ticks(list[k], views[static_cast<size_t>(k)], &x_titles[static_cast<size_t>(k)]);
     const bool shared = std::all_of(x_titles.begin(), x_titles.end(),
                                     [&](const std::string &t) { return t == x_titles[0]; });
     const float own_title_h = shared ? 0.0f : x_title_h;
@@ -632,6 +634,7 @@ figure report_figure(plot_list list, const report_style &style)
     float y = top;
     for (int k = 0; k < n; ++k) {
         const plot_file *file = list[k];
+        const panel_view &view = views[static_cast<size_t>(k)];
         if (n > 1) {
             fig_text sub;
             sub.x = left;
@@ -644,11 +647,11 @@ figure report_figure(plot_list list, const report_style &style)
         fig_text yl; // the value axis's title, written along the page
         yl.x = mg;
         yl.y = y + header - s.label * 0.45f;
-        yl.text = style.ylabel.empty() ? value_title(file) : style.ylabel;
+        yl.text = style.ylabel.empty() ? value_title(view) : style.ylabel;
         yl.size = s.label;
         fig_add_text(f, fitted(yl, right - mg));
         const area a{left, y + header, right, y + header + panel_h};
-        draw_panel(f, file, a, colours, style, s);
+        draw_panel(f, file, view, a, colours, style, s);
         y = a.bottom + under;
         if (!shared) {
             add_x_title(f, x_titles[k], (left + right) / 2, y + s.label, s.label, W - 2 * mg);

@@ -6,7 +6,7 @@
 // help, the stacked letters) is left out.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 #include "platform/figure.h"
 
 #include <string>
@@ -39,4 +39,6 @@ std::string report_base_name(const char *path);
 // needs, and never "-0".
 std::string report_tick_label(double v, double step);
 
-figure report_figure(plot_list list, const report_style &style);
+// The figure of the files of list as their views show them (views[k] for
+// list[k]).
+figure report_figure(plot_list list, const panel_views &views, const report_style &style);

@@ -6,15 +6,16 @@
 #include <algorithm>
 #include <cmath>
 
-const plot_file *plt_shown_points(const plot_file *file, shown_points *store)
+const plot_file *plt_shown_points(const plot_file *file, const panel_view &view,
+                                  shown_points *store)
 {
-    const plot_transform m = plt_transform_of(file);
+    const plot_transform m = plt_transform_of(file, view);
     if (m.x.kind == axis_kind::polar || !axis_ascending(m.x))
         return file;
     // Columns left - 1 .. right + 1 as x values: a point beyond them maps at
     // least a pixel outside the area, so the clip test would drop it anyway.
-    const double low = axis_inverse(m.x, static_cast<double>(file->screen_box.x_low) - 1.0);
-    const double high = axis_inverse(m.x, static_cast<double>(file->screen_box.x_high) + 1.0);
+    const double low = axis_inverse(m.x, static_cast<double>(view.screen_box.x_low) - 1.0);
+    const double high = axis_inverse(m.x, static_cast<double>(view.screen_box.x_high) + 1.0);
     const float lo = std::nextafter(static_cast<float>(low), -INFINITY);
     const float hi = std::nextafter(static_cast<float>(high), INFINITY);
 
@@ -24,7 +25,7 @@ const plot_file *plt_shown_points(const plot_file *file, shown_points *store)
     for (size_t t = 0; t < ranges.size(); ++t) {
         const sv_trace &trace = file->traces[t];
         ranges[t] = point_range{0, trace.n_points};
-        if (trace.on == 0 || trace.n_points <= 0)
+        if (!panel_shows(view, static_cast<int32_t>(t)) || trace.n_points <= 0)
             continue;
         ranges[t] = plt_points_in(trace, lo, hi);
         cut = cut || ranges[t].first != 0 || ranges[t].end != trace.n_points;

@@ -2,7 +2,7 @@
 // window most points lie left or right of it, and drawing visits only the rest.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <vector>
 
@@ -20,4 +20,5 @@ struct shown_points {
 // offset, a trace read with gaps keeps its segments, and marks are not
 // carried: the panel is for drawing traces. When every point can show, file
 // itself is returned.
-const plot_file *plt_shown_points(const plot_file *file, shown_points *store);
+const plot_file *plt_shown_points(const plot_file *file, const panel_view &view,
+                                  shown_points *store);

@@ -36,9 +36,9 @@ void text_at(gr_canvas &cv, float cx, float cy, const char *text)
 
 // The colour bar's box: from the bar's column to a third of its room, the
 // plot area's height less a margin.
-gr_rect bar_box(const plot_file *file)
+gr_rect bar_box(const panel_view &view)
 {
-    const plot_box &s = file->screen_box;
+    const plot_box &s = view.screen_box;
     const float left = plt_sky_bar_left(s, 80.0f) + 8.0f;
     const float width = std::max((s.x_high - left) / 4.0f, 4.0f);
     const float margin = (s.y_high - s.y_low) * 0.1f;
@@ -46,9 +46,9 @@ gr_rect bar_box(const plot_file *file)
                    static_cast<int32_t>(s.y_high - margin), static_cast<int32_t>(s.y_low + margin)};
 }
 
-void colour_bar(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void colour_bar(gr_canvas &cv, const draw_style &style, const panel_view &view)
 {
-    const gr_rect bar = bar_box(file);
+    const gr_rect bar = bar_box(view);
     const double height = double(bar.y_high) - bar.y_low;
     for (int k = 0; k < SKY_COLOUR_COUNT; ++k) {
         const int top =
@@ -60,9 +60,9 @@ void colour_bar(gr_canvas &cv, const draw_style &style, const plot_file *file)
     }
     // Ticks at the distance axis's major steps, labelled in its unit.
     gr_set_color(cv, style.fg_colour);
-    const axis_units &y = file->y_axis;
-    const double low = style.sky_abs ? 0.0 : file->data_box.y_low;
-    const double high = file->data_box.y_high;
+    const axis_units &y = view.y_axis;
+    const double low = style.sky_abs ? 0.0 : view.data_box.y_low;
+    const double high = view.data_box.y_high;
     const float q = unit_ratio(y);
     char format[10], text[text_size];
     const char *fmt = label_format(y, format);
@@ -84,19 +84,19 @@ void colour_bar(gr_canvas &cv, const draw_style &style, const plot_file *file)
 
 } // namespace
 
-int plt_sky_colour(const plot_file *file, float value, bool magnitude)
+int plt_sky_colour(const panel_view &view, float value, bool magnitude)
 {
-    const double low = magnitude ? 0.0 : file->data_box.y_low;
-    const double high = file->data_box.y_high;
+    const double low = magnitude ? 0.0 : view.data_box.y_low;
+    const double high = view.data_box.y_high;
     const double v = magnitude ? std::fabs(double(value)) : double(value);
     const double share = high > low ? (v - low) / (high - low) : 0.5;
     const int k = static_cast<int>(std::floor(share * SKY_COLOUR_COUNT));
     return SKY_COLOURS[std::clamp(k, 0, SKY_COLOUR_COUNT - 1)];
 }
 
-void plt_sky_frame(gr_canvas &cv, const plot_file *file)
+void plt_sky_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
 {
-    const plot_transform t = plt_transform_of(file);
+    const plot_transform t = plt_transform_of(file, view);
     ring(cv, t, 0.0f);
     ring(cv, t, 30.0f);
     ring(cv, t, 60.0f);
@@ -134,6 +134,7 @@ struct sky_dot {
 
 struct sky_job {
     const plot_file *file;
+    const panel_view *view;
     const draw_style *style;
     plot_transform t;
     std::vector<int> traces; // the traces that are on, in order
@@ -153,8 +154,9 @@ void sky_dots_task(void *arg, int k)
         float sx, sy;
         plt_sky_forward(job.t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
         const sky_dot d{gr_round(sx), gr_round(sy),
-                        job.style->mono ? job.style->fg_colour
-                                        : plt_sky_colour(job.file, trace.y[i], job.style->sky_abs)};
+                        job.style->mono
+                            ? job.style->fg_colour
+                            : plt_sky_colour(*job.view, trace.y[i], job.style->sky_abs)};
         if (d.x == last.x && d.y == last.y && d.colour == last.colour)
             continue;
         dots.push_back(d);
@@ -171,13 +173,13 @@ namespace
 {
 
 // The dots of the traces that are on, worked out on the worker threads.
-sky_job sky_dots(const draw_style &style, const plot_file *file)
+sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_view &view)
 {
-    sky_job job{file, &style, plt_transform_of(file), {}, {}};
+    sky_job job{file, &view, &style, plt_transform_of(file, view), {}, {}};
     int64_t points = 0;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (trace.on && trace.sky_east != nullptr && trace.n_points > 0) {
+        if (panel_shows(view, k) && trace.sky_east != nullptr && trace.n_points > 0) {
             job.traces.push_back(k);
             points += trace.n_points;
         }
@@ -230,11 +232,12 @@ std::vector<std::vector<bool>> covered_dots(const sky_job &job)
 
 // The colour bar, then trace by trace its dots (those not covered) as boxes
 // of the sink and its SV's name just beyond the last point of its track.
-void paint_sky(gr_canvas &cv, const draw_style &style, const plot_file *file, const sky_job &job,
+void paint_sky(gr_canvas &cv, const draw_style &style, const plot_file *file,
+               const panel_view &view, const sky_job &job,
                const std::vector<std::vector<bool>> &covered)
 {
     const int saved = gr_get_color(cv);
-    colour_bar(cv, style, file);
+    colour_bar(cv, style, view);
     const dev_sink &out = *cv.sink;
     for (size_t k = 0; k < job.traces.size(); ++k) {
         int set = -1;
@@ -262,15 +265,17 @@ void paint_sky(gr_canvas &cv, const draw_style &style, const plot_file *file, co
 
 } // namespace
 
-void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                              const panel_view &view)
 {
-    paint_sky(cv, style, file, sky_dots(style, file), {});
+    paint_sky(cv, style, file, view, sky_dots(style, file, view), {});
 }
 
-void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                    const panel_view &view)
 {
     // A day of 1-second tracks comes back to the same pixels again and
     // again: only the dots that can show are painted (and recorded).
-    const sky_job job = sky_dots(style, file);
-    paint_sky(cv, style, file, job, covered_dots(job));
+    const sky_job job = sky_dots(style, file, view);
+    paint_sky(cv, style, file, view, job, covered_dots(job));
 }

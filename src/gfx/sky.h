@@ -6,22 +6,24 @@
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 // The horizon circle, the rings at 30 and 60 degrees, the lines through the
 // zenith, the labels of the rings and the zenith (0, 30, 60, 90) and N, E,
 // S, W.
-void plt_sky_frame(gr_canvas &cv, const plot_file *file);
+void plt_sky_frame(gr_canvas &cv, const plot_file *file, const panel_view &view);
 // The colour bar with its ticks and labels, then the points of the traces
 // that are on and their SV names. The reference paints every point's box in
 // turn (leaving out only a box that repeats the one before it); the fast
 // path paints only the boxes that no later box at the same pixel paints
 // over, which gives the same pixels with fewer calls.
-void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file);
-void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file);
+void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                    const panel_view &view);
+void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                              const panel_view &view);
 // The colour of a value on the panel's scale (its distance range, by
 // magnitude with magnitude set): one of the SKY_COLOUR_COUNT colours.
-int plt_sky_colour(const plot_file *file, float value, bool magnitude);
+int plt_sky_colour(const panel_view &view, float value, bool magnitude);
 
 constexpr int SKY_COLOUR_COUNT = 8;
 // From low to high: blue, light blue, cyan, light cyan, light green, yellow,

@@ -40,22 +40,25 @@ struct legend_name {
 };
 
 // The names a legend title shows, each in its colour: the k-th trace that is
-// on takes entry k of the colour cycle, as its trace does.
-std::vector<legend_name> legend_names(const draw_style &style, const plot_file *file, bool every)
+// on takes entry k of the colour cycle, as its trace does. With no view
+// every trace counts as on.
+std::vector<legend_name> legend_names(const draw_style &style, const plot_file *file,
+                                      const panel_view *view, bool every)
 {
     std::vector<legend_name> names;
     int index = 0;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
-        if (!trace.on && !every)
+        const bool on = view == nullptr || panel_shows(*view, k);
+        if (!on && !every)
             continue;
         legend_name n{};
         plt_sv_name(trace, n.text);
         if (style.mono)
-            n.colour = trace.on ? style.fg_colour : style.dim_colour;
+            n.colour = on ? style.fg_colour : style.dim_colour;
         else
             n.colour = style_trace_colour(style, index, io_trace_id(trace));
-        index += trace.on;
+        index += on;
         names.push_back(n);
     }
     if (names.empty()) {
@@ -95,21 +98,23 @@ int plt_legend_lines(gr_canvas &cv, const plot_file *file, int left, int max_lin
     draw_style every_on;
     every_on.mono = true; // every SV named
     int lines = 1;
-    plt_wrap_title(widths_of(cv, legend_names(every_on, file, true)), first_name_x(cv, file, left),
-                   left, gr_screen_width(cv), gr_text_width(cv, " "), &lines);
+    plt_wrap_title(widths_of(cv, legend_names(every_on, file, nullptr, true)),
+                   first_name_x(cv, file, left), left, gr_screen_width(cv), gr_text_width(cv, " "),
+                   &lines);
     return lines < max_lines ? lines : (max_lines > 1 ? max_lines : 1);
 }
 
-void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                      const panel_view &view)
 {
-    const int left = static_cast<int>(file->screen_box.x_low);
-    const int lines = file->title_lines > 1 ? file->title_lines : 1;
+    const int left = static_cast<int>(view.screen_box.x_low);
+    const int lines = view.title_lines > 1 ? view.title_lines : 1;
     const int pitch = plt_title_pitch(cv);
     const double top_row =
-        (double(file->screen_box.y_low) - 5) - gr_text_height(cv) - (lines - 1) * pitch;
+        (double(view.screen_box.y_low) - 5) - gr_text_height(cv) - (lines - 1) * pitch;
     gr_text(cv, left, static_cast<int32_t>(top_row), plot_file_path(file));
 
-    const std::vector<legend_name> names = legend_names(style, file, style.mono);
+    const std::vector<legend_name> names = legend_names(style, file, &view, style.mono);
     int used = 0;
     const std::vector<title_place> places =
         plt_wrap_title(widths_of(cv, names), first_name_x(cv, file, left), left,

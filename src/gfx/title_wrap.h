@@ -6,7 +6,7 @@
 
 #include "gfx/primitives.h"
 #include "gfx/style.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <vector>
 
@@ -36,9 +36,10 @@ int plt_title_pitch(gr_canvas &cv);
 // panel's left edge is at column left, and at most max_lines.
 int plt_legend_lines(gr_canvas &cv, const plot_file *file, int left, int max_lines);
 
-// The legend title of a panel on its file->title_lines lines above the plot
+// The legend title of a panel on its view.title_lines lines above the plot
 // area: the file name, then the names of the SVs that are on, each in its
 // trace's colour ("NO SVS ON" when none is); with mono every SV, those that
 // are on in the foreground colour and the others in the dim colour. Names
 // that would need more lines are left out.
-void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file);
+void plt_legend_title(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                      const panel_view &view);

@@ -25,7 +25,7 @@ namespace
 // One event mark: a square around the point, a stem and the boxed character
 // near the top of the plot area, or near its bottom when the point is too
 // close to the top for the box to stand above it.
-void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const plot_file *file,
+void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const panel_view &view,
                const plot_transform &m, const trace_area &p)
 {
     const char text[2] = {mark.mark_char, '\0'};
@@ -37,7 +37,7 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
     const int32_t i = mark.point_index;
     const float x = trace.x[i];
     const float y = trace.y[i];
-    if (!(file->data_box.x_low <= x && x <= file->data_box.x_high))
+    if (!(view.data_box.x_low <= x && x <= view.data_box.x_high))
         return;
 
     float sx, sy;
@@ -110,26 +110,26 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
 // Below this many points the threads cost more than they save.
 constexpr long long PARALLEL_MIN_POINTS = 50000;
 
-void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, bool fast,
-                 bool parallel)
+void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                 const panel_view &view, bool fast, bool parallel)
 {
     // A zoomed window: only the points that can show are visited.
     shown_points window;
-    file = plt_shown_points(file, &window);
+    file = plt_shown_points(file, view, &window);
     const int saved = gr_get_color(cv);
-    const plot_map m = plt_affine(plt_transform_of(file));
-    const trace_area p = trace_area_of(file);
+    const plot_map m = plt_affine(plt_transform_of(file, view));
+    const trace_area p = trace_area_of(view);
     const bool with_squares = style.squares;
     const dev_sink &out = *cv.sink;
     fast = fast && trace_fast_fits(m, p);
     gr_pen_state pen = gr_get_pen(cv);
     bool drew = false;
-    colour_cycle colours{cv, style, file};
+    colour_cycle colours{cv, style, file, &view};
     colours.start();
     long long points = 0;
     int on = 0;
     for (int k = 0; k < file->sv_count; ++k) {
-        if (file->traces[k].on) {
+        if (panel_shows(view, k)) {
             points += file->traces[k].n_points;
             ++on;
         }
@@ -139,11 +139,11 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
         parallel = true;
     }
     if (fast && parallel) {
-        trace_draw_parallel(out, file, m, p, with_squares, pen, drew, colours);
+        trace_draw_parallel(out, file, view, m, p, with_squares, pen, drew, colours);
     } else {
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
-            if (!trace.on)
+            if (!panel_shows(view, k))
                 continue;
             each_segment(trace, [&](const sv_trace &part) {
                 if (fast)
@@ -161,42 +161,46 @@ void draw_traces(gr_canvas &cv, const draw_style &style, const plot_file *file, 
 
 } // namespace
 
-void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                const panel_view &view)
 {
-    if (file->x_axis.kind == axis_kind::polar) {
-        plt_sky_traces(cv, style, file);
+    if (view.x_axis.kind == axis_kind::polar) {
+        plt_sky_traces(cv, style, file, view);
         return;
     }
-    draw_traces(cv, style, file, true, false);
+    draw_traces(cv, style, file, view, true, false);
 }
 
-void plt_traces_parallel(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_traces_parallel(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                         const panel_view &view)
 {
-    draw_traces(cv, style, file, true, true);
+    draw_traces(cv, style, file, view, true, true);
 }
 
-void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file)
+void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file,
+                          const panel_view &view)
 {
-    draw_traces(cv, style, file, false, false);
+    draw_traces(cv, style, file, view, false, false);
 }
 
-void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list)
+void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list, const panel_views &views)
 {
     if (!style.show_marks || list == nullptr)
         return;
-    for (plot_list it = list; *it != nullptr; ++it) {
-        const plot_file *file = *it;
+    for (size_t f = 0; list[f] != nullptr; ++f) {
+        const plot_file *file = list[f];
+        const panel_view &view = views[f];
         const int saved = gr_get_color(cv);
-        const plot_transform m = plt_transform_of(file);
-        const trace_area p = trace_area_of(file);
-        colour_cycle colours{cv, style, file};
+        const plot_transform m = plt_transform_of(file, view);
+        const trace_area p = trace_area_of(view);
+        colour_cycle colours{cv, style, file, &view};
         colours.start();
         for (int k = 0; k < file->sv_count; ++k) {
             const sv_trace &trace = file->traces[k];
-            if (!trace.on)
+            if (!panel_shows(view, k))
                 continue;
             for (int j = 0; j < trace.n_marks; ++j)
-                draw_mark(cv, trace, trace.marks[j], file, m, p);
+                draw_mark(cv, trace, trace.marks[j], view, m, p);
             colours.next();
         }
         gr_set_color(cv, saved);

@@ -15,10 +15,10 @@ struct trace_area {
     float right, left, bottom, top;
 };
 
-inline trace_area trace_area_of(const plot_file *file)
+inline trace_area trace_area_of(const panel_view &view)
 {
-    return {file->screen_box.x_high, file->screen_box.x_low, file->screen_box.y_high,
-            file->screen_box.y_low};
+    return {view.screen_box.x_high, view.screen_box.x_low, view.screen_box.y_high,
+            view.screen_box.y_low};
 }
 
 // A point lies inside when it is within half a pixel of the plot area; a
@@ -47,7 +47,8 @@ static inline trace_square trace_square_around(const trace_area &p, float sx, fl
 struct colour_cycle {
     gr_canvas &cv;
     const draw_style &style;
-    const plot_file *file = nullptr; // by system: whose traces take the colours
+    const plot_file *file = nullptr;  // by system: whose traces take the colours
+    const panel_view *view = nullptr; // and which of them are on
     int index = 0;
     int at = -1; // by system: the trace that is index-th on
 
@@ -70,7 +71,7 @@ struct colour_cycle {
         if (!style.by_system || file == nullptr)
             return k;
         for (int i = k + 1; i < file->sv_count; ++i)
-            if (file->traces[i].on)
+            if (view == nullptr || panel_shows(*view, i))
                 return i;
         return k;
     }
@@ -105,6 +106,6 @@ void trace_draw_fast(const dev_sink &out, const sv_trace &trace, int first, int 
 // The traces of a panel that are on, by the fast drawing on the worker
 // threads, painted on out in the colour order as each is ready. Takes the
 // pen and colours as trace_draw_fast does, the colour cycle started.
-void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_map &m,
-                         const trace_area &p, bool with_squares, gr_pen_state &pen, bool &drew,
-                         colour_cycle &colours);
+void trace_draw_parallel(const dev_sink &out, const plot_file *file, const panel_view &view,
+                         const plot_map &m, const trace_area &p, bool with_squares,
+                         gr_pen_state &pen, bool &drew, colour_cycle &colours);

@@ -230,14 +230,14 @@ void trace_task(void *arg, int k)
 
 } // namespace
 
-void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_map &m,
-                         const trace_area &p, bool with_squares, gr_pen_state &pen, bool &drew,
-                         colour_cycle &colours)
+void trace_draw_parallel(const dev_sink &out, const plot_file *file, const panel_view &view,
+                         const plot_map &m, const trace_area &p, bool with_squares,
+                         gr_pen_state &pen, bool &drew, colour_cycle &colours)
 {
     static traces_work w; // drawing has a single thread; the lists keep their room
     size_t n = 0;
     for (int k = 0; k < file->sv_count; ++k)
-        n += file->traces[k].on != 0;
+        n += panel_shows(view, k);
     if (w.jobs.size() < n)
         w.jobs.resize(n);
     if (w.room_jobs < w.jobs.size()) {
@@ -251,7 +251,7 @@ void trace_draw_parallel(const dev_sink &out, const plot_file *file, const plot_
     }
     n = 0;
     for (int k = 0; k < file->sv_count; ++k)
-        if (file->traces[k].on)
+        if (panel_shows(view, k))
             w.jobs[n++].trace = &file->traces[k];
     w.n_jobs = n;
     w.state = std::vector<std::atomic<int>>(n);

@@ -226,16 +226,13 @@ bool find_first_record(const char *path, read_state *r, const char **line, int *
     return true;
 }
 
-// The file record before the counting pass: the first trace shown, the
-// smoothing count as given, the file's name.
+// The file record before the counting pass: the smoothing count as given,
+// the file's name.
 void start_file(read_state *r, const read_options &options, const char *path)
 {
     plot_file *file = r->file;
-    for (int i = 0; i < file->sv_count; ++i) {
+    for (int i = 0; i < file->sv_count; ++i)
         r->w.star_warn[i] = 1;
-        file->traces[i].on = 0;
-    }
-    file->traces[0].on = 1;
     file->smooth_count = options.smooth_n;
     set_file_name(file, path);
 }

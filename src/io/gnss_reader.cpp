@@ -457,7 +457,6 @@ void start_file(plot_file *file, const record_pass &pass, const io_header &heade
         t = sv_trace{};
         t.id = pass.ids[static_cast<size_t>(s)];
         t.sv_number = t.id.number;
-        t.on = s == 0 ? 1 : 0;
     }
     file->format = header.format;
     file->gps_start_s = pass.gps_start_s;

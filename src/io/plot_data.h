@@ -1,6 +1,10 @@
 // In-memory form of the loaded data: one plot_file per input file, one sv_trace
-// per satellite, the event marks, the boxes and the axis descriptors, and the
-// null-terminated list of loaded files.
+// per satellite, the event marks, the box and axis types that a panel's view
+// holds (io/panel_view.h), and the null-terminated list of loaded files. The
+// series are made by the readers and the load phase (which also places them
+// by the geometry files) and only read after it, but for the summaries that
+// are attached before the keys (io/trace_summary.h), which change no value:
+// what a panel shows of them is its view's.
 #pragma once
 
 #include "io/format_header.h"
@@ -30,9 +34,8 @@ struct trace_summary;
 struct sv_trace {
     int32_t n_points;
     int32_t sv_number;
-    int32_t on; // 1 when the trace is shown
-    float *x;   // epoch of each point (room for n_points + 1)
-    float *y;   // value of each point (room for n_points + 1)
+    float *x; // epoch of each point (room for n_points + 1)
+    float *y; // value of each point (room for n_points + 1)
     int32_t n_marks;
     sv_mark *marks; // room for n_marks + 1
     // Read with gaps: the indices of the points that begin a segment of the
@@ -54,7 +57,8 @@ struct sv_trace {
     // label that reads as one ("05:G05"); otherwise system 0 and the number
     // (read it with io_trace_id, which also serves traces built by hand).
     sv_id id = {};
-    // Placed by another file's geometry (io/geometry.h), null otherwise:
+    // Placed by another file's geometry (io/geometry.h) in the load phase,
+    // null otherwise; part of the series, as they come from the geometry:
     // with x holding each point's elevation, epoch its epoch; in a sky plot
     // (x the epochs as loaded) each point's place projected on the unit
     // circle, east and north of the zenith (scale/transform.h).
@@ -112,17 +116,9 @@ constexpr int FILE_NAME_MAX = 244;
 
 struct plot_file {
     char file_name[FILE_NAME_MAX]; // the path as given, cut to 243 characters
-    // The position in the SV list that key P selects: the one before the
-    // SV that N, P, F or L last selected, after A the first SV that was on
-    // (the JSON calls it cur_sv).
-    int32_t p_returns_to;
     int32_t sv_count;
     int32_t smooth_count;
     sv_trace *traces;
-    plot_box screen_box;
-    plot_box data_box;
-    axis_units x_axis;
-    axis_units y_axis;
     // The whole path as given on the command line, for titles and messages
     // when it is longer than file_name holds; null means file_name is whole.
     const char *path;
@@ -132,9 +128,6 @@ struct plot_file {
     // one epoch to the next; an interval of 0 means the x axis is in epochs.
     double time_start_s;
     double time_interval_s;
-    // Lines of the panel's title as the layout placed it: 0 or 1 for one
-    // line; more when a legend title wraps (set with screen_box).
-    int32_t title_lines;
     // The format the file was read as. A COMPACT2 or COMPACT3 file keeps its
     // GPS time: x is seconds since its first record (float), which was at
     // gps_start_s (GPS seconds since 1980-01-06 00:00), and its records

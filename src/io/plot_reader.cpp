@@ -257,7 +257,5 @@ bool io_keep_systems(const char *path, plot_file *file, const char *systems)
         io_free_traces(file);
         return false;
     }
-    for (int i = 0; i < kept; ++i)
-        file->traces[i].on = i == 0 ? 1 : 0;
     return true;
 }

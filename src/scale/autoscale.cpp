@@ -35,22 +35,23 @@ void widen(float *high, float *low)
     *high = hi;
 }
 
-// Widens empty ranges and stores both into the file's data box.
-void store_box(plot_file *file, value_range *x, value_range *y)
+// Widens empty ranges and stores both into the view's data box.
+void store_box(panel_view *view, value_range *x, value_range *y)
 {
     widen(&x->high, &x->low);
     widen(&y->high, &y->low);
-    file->data_box.x_high = x->high;
-    file->data_box.x_low = x->low;
-    file->data_box.y_high = y->high;
-    file->data_box.y_low = y->low;
+    view->data_box.x_high = x->high;
+    view->data_box.x_low = x->low;
+    view->data_box.y_high = y->high;
+    view->data_box.y_low = y->low;
 }
 
 } // namespace
 
 // The points visited one at a time, as the ranges are defined; plt_autoscale
 // gives the same boxes faster. Kept for comparison in the tests.
-void plt_autoscale_reference(plot_file *file, autoscale_range ranges, bool all)
+void plt_autoscale_reference(const plot_file *file, panel_view *view, autoscale_range ranges,
+                             bool all)
 {
     value_range x;
     value_range y;
@@ -63,24 +64,24 @@ void plt_autoscale_reference(plot_file *file, autoscale_range ranges, bool all)
                 x.take(trace.x[i]);
         }
     } else {
-        x.high = file->data_box.x_high;
-        x.low = file->data_box.x_low;
+        x.high = view->data_box.x_high;
+        x.low = view->data_box.x_low;
     }
 
     if ((ranges & AUTOSCALE_Y) != 0) {
         for (int t = 0; t < n_traces; ++t) {
             const sv_trace &trace = file->traces[t];
             for (int i = 0; i < trace.n_points; ++i) {
-                if (all || (trace.on != 0 && trace.x[i] >= x.low && trace.x[i] <= x.high))
+                if (all || (panel_shows(*view, t) && trace.x[i] >= x.low && trace.x[i] <= x.high))
                     y.take(trace.y[i]);
             }
         }
     } else {
-        y.high = file->data_box.y_high;
-        y.low = file->data_box.y_low;
+        y.high = view->data_box.y_high;
+        y.low = view->data_box.y_low;
     }
 
-    store_box(file, &x, &y);
+    store_box(view, &x, &y);
 }
 
 namespace
@@ -138,10 +139,10 @@ void take_traces(value_range *e, const plot_file *file, int n_traces, bool y)
 
 } // namespace
 
-void plt_autoscale(plot_file *file, autoscale_range ranges, bool all)
+void plt_autoscale(const plot_file *file, panel_view *view, autoscale_range ranges, bool all)
 {
     if (!all) {
-        plt_autoscale_reference(file, ranges, all);
+        plt_autoscale_reference(file, view, ranges, all);
         return;
     }
     value_range x;
@@ -150,14 +151,14 @@ void plt_autoscale(plot_file *file, autoscale_range ranges, bool all)
     if ((ranges & AUTOSCALE_X) != 0) {
         take_traces(&x, file, n_traces, false);
     } else {
-        x.high = file->data_box.x_high;
-        x.low = file->data_box.x_low;
+        x.high = view->data_box.x_high;
+        x.low = view->data_box.x_low;
     }
     if ((ranges & AUTOSCALE_Y) != 0) {
         take_traces(&y, file, n_traces, true);
     } else {
-        y.high = file->data_box.y_high;
-        y.low = file->data_box.y_low;
+        y.high = view->data_box.y_high;
+        y.low = view->data_box.y_low;
     }
-    store_box(file, &x, &y);
+    store_box(view, &x, &y);
 }

@@ -1,7 +1,7 @@
-// The data box of a plot file, from its traces.
+// The data box of a panel's view, from its file's traces.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 // Which ranges of the data box the autoscale takes from the traces; the
 // others stay as they are.
@@ -12,8 +12,9 @@ enum autoscale_range : int {
 };
 
 // With all, every point of every trace counts; without, only the traces that
-// are on, and for the y range only their points inside the x range.
-void plt_autoscale(plot_file *file, autoscale_range ranges, bool all);
+// the view shows, and for the y range only their points inside the x range.
+void plt_autoscale(const plot_file *file, panel_view *view, autoscale_range ranges, bool all);
 // The same box from the points visited one at a time, on one thread: the
 // reference that plt_autoscale is checked against.
-void plt_autoscale_reference(plot_file *file, autoscale_range ranges, bool all);
+void plt_autoscale_reference(const plot_file *file, panel_view *view, autoscale_range ranges,
+                             bool all);

@@ -28,9 +28,9 @@ void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, f
     *f = static_cast<float>(static_cast<double>(data->y_low) * s + screen->y_high);
 }
 
-plot_map plt_map_of(const plot_file *file)
+plot_map plt_map_of(const panel_view &view)
 {
     plot_map m{};
-    plt_map(&file->screen_box, &file->data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
+    plt_map(&view.screen_box, &view.data_box, &m.a, &m.b, &m.c, &m.d, &m.e, &m.f);
     return m;
 }

@@ -2,7 +2,7 @@
 // screen pixels, used by the frame, the traces, the marks and the selection.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 // Column = a*x + b*y + c, row = d*x + e*y + f; b and d are always 0.
 struct plot_map {
@@ -12,7 +12,7 @@ struct plot_map {
 void plt_map(const plot_box *screen, const plot_box *data, float *a, float *b, float *c, float *d,
              float *e, float *f);
 // The map of a panel, from its screen box and data box.
-plot_map plt_map_of(const plot_file *file);
+plot_map plt_map_of(const panel_view &view);
 
 // Column and row of a data point, formed in double and stored as floats. The
 // zero terms are kept so that a point with a non-number coordinate maps to a

@@ -136,19 +136,19 @@ tick_steps plt_tick_step(float low, float high, int base_unit, int requested_uni
     return out;
 }
 
-void plt_axis_ticks(plot_file *file, tick_axis axis)
+void plt_axis_ticks(panel_view *view, tick_axis axis)
 {
     float low;
     float high;
     axis_units *target;
     if (axis == TICKS_X) {
-        low = file->data_box.x_low;
-        high = file->data_box.x_high;
-        target = &file->x_axis;
+        low = view->data_box.x_low;
+        high = view->data_box.x_high;
+        target = &view->x_axis;
     } else {
-        low = file->data_box.y_low;
-        high = file->data_box.y_high;
-        target = &file->y_axis;
+        low = view->data_box.y_low;
+        high = view->data_box.y_high;
+        target = &view->y_axis;
     }
     axis_units desc = *target;
 
@@ -190,21 +190,21 @@ void plt_tick_format(float step, char *buffer)
         std::snprintf(buffer, 10, "%s", "%11.5g");
 }
 
-void plt_common_y(plot_list list)
+void plt_common_y(panel_views *views)
 {
-    if (list == nullptr || list[0] == nullptr)
+    if (views->empty())
         return;
-    float high = list[0]->data_box.y_high;
-    float low = list[0]->data_box.y_low;
-    for (plot_list p = list + 1; *p != nullptr; ++p) {
-        if ((*p)->data_box.y_high > high)
-            high = (*p)->data_box.y_high;
-        if ((*p)->data_box.y_low < low)
-            low = (*p)->data_box.y_low;
+    float high = views->front().data_box.y_high;
+    float low = views->front().data_box.y_low;
+    for (const panel_view &v : *views) {
+        if (v.data_box.y_high > high)
+            high = v.data_box.y_high;
+        if (v.data_box.y_low < low)
+            low = v.data_box.y_low;
     }
-    for (plot_list p = list; *p != nullptr; ++p) {
-        (*p)->data_box.y_high = high;
-        (*p)->data_box.y_low = low;
-        plt_axis_ticks(*p, TICKS_Y);
+    for (panel_view &v : *views) {
+        v.data_box.y_high = high;
+        v.data_box.y_low = low;
+        plt_axis_ticks(&v, TICKS_Y);
     }
 }

@@ -2,7 +2,7 @@
 // format of an axis; and the common y range of all panels.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 struct tick_steps {
     float minor_step;
@@ -24,7 +24,8 @@ enum tick_axis : int {
 };
 
 // Any value other than TICKS_X is taken as the distance axis.
-void plt_axis_ticks(plot_file *file, tick_axis axis);
+void plt_axis_ticks(panel_view *view, tick_axis axis);
 // Writes the label format for a major step into buffer (at least 10 bytes).
 void plt_tick_format(float step, char *buffer);
-void plt_common_y(plot_list list);
+// One distance range, the widest, for every panel of views.
+void plt_common_y(panel_views *views);

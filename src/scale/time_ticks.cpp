@@ -1,7 +1,7 @@
 #include "scale/time_ticks.h"
 
 #include "io/gps_time.h"
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -191,16 +191,16 @@ void plt_gps_clock(plot_list list)
     }
 }
 
-void plt_common_time_x(plot_list list)
+void plt_common_time_x(plot_list list, panel_view *views)
 {
     if (list == nullptr)
         return;
     // Each file's times first, so that widening one file changes no other's.
     std::vector<std::pair<double, double>> times;
-    for (plot_list f = list; *f != nullptr; ++f) {
-        const time_base base = plt_time_base(*f);
-        const double t0 = time_of_epoch(base, (*f)->data_box.x_low);
-        const double t1 = time_of_epoch(base, (*f)->data_box.x_high);
+    for (size_t k = 0; list[k] != nullptr; ++k) {
+        const time_base base = plt_time_base(list[k]);
+        const double t0 = time_of_epoch(base, views[k].data_box.x_low);
+        const double t1 = time_of_epoch(base, views[k].data_box.x_high);
         times.emplace_back(std::min(t0, t1), std::max(t0, t1));
     }
     for (size_t a = 0; list[a] != nullptr; ++a) {
@@ -221,7 +221,7 @@ void plt_common_time_x(plot_list list)
                 high = std::max(high, times[b].second);
             }
         }
-        list[a]->data_box.x_low = static_cast<float>(epoch_of_time(base, low));
-        list[a]->data_box.x_high = static_cast<float>(epoch_of_time(base, high));
+        views[a].data_box.x_low = static_cast<float>(epoch_of_time(base, low));
+        views[a].data_box.x_high = static_cast<float>(epoch_of_time(base, high));
     }
 }

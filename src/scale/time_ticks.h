@@ -75,16 +75,16 @@ std::string time_axis_title(const time_ticks &ticks, const time_base &base);
 
 struct plot_file;
 using plot_list = plot_file **;
+struct panel_view;
 
 // The time base of a file: its first epoch, start and interval.
 time_base plt_time_base(const plot_file *file);
 
 // Panels of files with the same start and interval show the same times: the
-// x range of each such file (its data box) widens to the times that all of
-// them cover. Files on the GPS clock (see plt_gps_clock) share their range
-// likewise, whatever their starts. Files without a time axis keep their
-// ranges.
-void plt_common_time_x(plot_list list);
+// x range of each such file (the data box of its view, views[k] for list[k])
+// widens to the times that all of them cover. Files on the GPS clock (see plt_gps_clock) share
+// their range likewise, whatever their starts. Files without a time axis keep their ranges.
+void plt_common_time_x(plot_list list, panel_view *views);
 
 // Puts the COMPACT2 and COMPACT3 files of the list on one GPS clock: each
 // gets a time axis of one second per unit of x, counted from the midnight

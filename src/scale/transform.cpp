@@ -12,10 +12,10 @@ constexpr double DEG = 3.14159265358979323846 / 180.0;
 
 // The kind of a panel's x axis: as the axis says when set from a geometry,
 // else epochs or times of day by the file's time base.
-axis_kind x_kind_of(const plot_file *file)
+axis_kind x_kind_of(const plot_file *file, const panel_view &view)
 {
-    if (file->x_axis.kind != axis_kind::epochs)
-        return file->x_axis.kind;
+    if (view.x_axis.kind != axis_kind::epochs)
+        return view.x_axis.kind;
     return time_base_on(plt_time_base(file)) ? axis_kind::time_of_day : axis_kind::epochs;
 }
 
@@ -44,16 +44,16 @@ sky_circle plt_sky_circle(const plot_box &screen, float bar_min)
     return c;
 }
 
-plot_transform plt_transform_of(const plot_file *file)
+plot_transform plt_transform_of(const plot_file *file, const panel_view &view)
 {
     plot_transform t;
-    const plot_map m = plt_map_of(file);
-    t.x = axis_transform{x_kind_of(file), m.a, m.c};
+    const plot_map m = plt_map_of(view);
+    t.x = axis_transform{x_kind_of(file, view), m.a, m.c};
     t.y = axis_transform{axis_kind::linear, m.e, m.f};
     if (t.x.kind == axis_kind::polar) {
         t.y.kind = axis_kind::polar;
         // The bar keeps at least room for a label of eight 8-pixel cells.
-        t.sky = plt_sky_circle(file->screen_box, 80.0f);
+        t.sky = plt_sky_circle(view.screen_box, 80.0f);
     }
     return t;
 }

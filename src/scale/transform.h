@@ -16,7 +16,7 @@
 // come from each point's azimuth and elevation.
 #pragma once
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 #include "scale/map.h"
 
 struct axis_transform {
@@ -39,7 +39,7 @@ struct plot_transform {
 // The panel's transform from its screen box, data box and axis kinds. A sky
 // plot's circle stands in the left part of the plot area; its colour bar
 // takes the right part (sky_bar_left).
-plot_transform plt_transform_of(const plot_file *file);
+plot_transform plt_transform_of(const plot_file *file, const panel_view &view);
 // The affine part as the trace drawings take it (no cross terms).
 plot_map plt_affine(const plot_transform &t);
 

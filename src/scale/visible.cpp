@@ -32,12 +32,13 @@ point_range plt_points_in(const sv_trace &trace, float low, float high)
     return point_range{static_cast<int32_t>(first - begin), static_cast<int32_t>(last - begin)};
 }
 
-bool plt_visible_y(const plot_file &file, float low, float high, float *y_low, float *y_high)
+bool plt_visible_y(const plot_file &file, const panel_view &view, float low, float high,
+                   float *y_low, float *y_high)
 {
     value_range range;
     for (int32_t t = 0; t < file.sv_count; ++t) {
         const sv_trace &trace = file.traces[t];
-        if (trace.on == 0)
+        if (!panel_shows(view, t))
             continue;
         const point_range r = plt_points_in(trace, low, high);
         if (r.end <= r.first)
@@ -58,14 +59,14 @@ bool plt_visible_y(const plot_file &file, float low, float high, float *y_low, f
     return range.seen;
 }
 
-plot_box plt_window_box(const plot_file &file, const plot_box &whole, float low, float high,
-                        bool visible_y)
+plot_box plt_window_box(const plot_file &file, const panel_view &view, const plot_box &whole,
+                        float low, float high, bool visible_y)
 {
     plot_box box = whole;
     box.x_low = low;
     box.x_high = high;
     widen(&box.x_low, &box.x_high);
-    if (visible_y && plt_visible_y(file, low, high, &box.y_low, &box.y_high))
+    if (visible_y && plt_visible_y(file, view, low, high, &box.y_low, &box.y_high))
         widen(&box.y_low, &box.y_high);
     return box;
 }

@@ -256,7 +256,7 @@ void write_axis(json_out *j, const axis_units &a)
 
 // With the view options: the time base of a file and the x ticks as they are
 // drawn (null without a time axis).
-void write_time(json_out *j, const plot_file &f)
+void write_time(json_out *j, const plot_file &f, const panel_view &v)
 {
     const time_base base = plt_time_base(&f);
     if (!time_base_on(base)) {
@@ -284,7 +284,7 @@ void write_time(json_out *j, const plot_file &f)
         j->raw(", \"first_epoch\": ");
         j->number(f.first_epoch);
     }
-    const time_ticks ticks = time_axis_ticks(f.data_box.x_low, f.data_box.x_high, base);
+    const time_ticks ticks = time_axis_ticks(v.data_box.x_low, v.data_box.x_high, base);
     j->raw("}, \"x_ticks\": {\"title\": ");
     j->string(time_axis_title(ticks, base).c_str());
     j->raw(", \"major_s\": ");
@@ -325,10 +325,11 @@ bool valid_utf8(const char *s, size_t n)
     return true;
 }
 
-// A file's fields up to its traces, and the opening of the traces' array. A
-// new field of a file goes here, one of a trace in write_trace_head; the
-// walk below needs no change for either.
-void write_file_head(json_out *j, const plot_file &f, bool view)
+// A file's fields up to its traces, and the opening of the traces' array: its
+// loaded facts from f, what its panel shows from v. A new field of a file
+// goes here, one of a trace in write_trace_head; the walk below needs no
+// change for either.
+void write_file_head(json_out *j, const plot_file &f, const panel_view &v, bool view)
 {
     const char *name = plot_file_path(&f);
     const size_t name_len = std::strlen(name);
@@ -352,19 +353,19 @@ void write_file_head(json_out *j, const plot_file &f, bool view)
     j->raw(", \"smooth_count\": ");
     j->integer(f.smooth_count);
     j->raw(", \"cur_sv\": ");
-    j->integer(f.p_returns_to);
+    j->integer(v.p_returns_to);
     j->raw(", \"data_box\": {\"x_high\": ");
-    j->number(f.data_box.x_high);
+    j->number(v.data_box.x_high);
     j->raw(", \"x_low\": ");
-    j->number(f.data_box.x_low);
+    j->number(v.data_box.x_low);
     j->raw(", \"y_high\": ");
-    j->number(f.data_box.y_high);
+    j->number(v.data_box.y_high);
     j->raw(", \"y_low\": ");
-    j->number(f.data_box.y_low);
+    j->number(v.data_box.y_low);
     j->raw("}, \"x_axis\": ");
-    write_axis(j, f.x_axis);
+    write_axis(j, v.x_axis);
     j->raw(", \"y_axis\": ");
-    write_axis(j, f.y_axis);
+    write_axis(j, v.y_axis);
     // A COMPACT2 or COMPACT3 file has its format, its own time and names,
     // and its traces' breaks, whatever the options.
     if (plot_file_gps(&f)) {
@@ -372,7 +373,7 @@ void write_file_head(json_out *j, const plot_file &f, bool view)
         j->string(io_format_name(f.format));
     }
     if (view)
-        write_time(j, f);
+        write_time(j, f, v);
     j->raw(", \"traces\": [");
 }
 
@@ -426,7 +427,8 @@ enum trace_part { PART_X, PART_Y, PART_MARKS, PART_BREAKS };
 
 // The trace's fields before its x values: with named, its name (the
 // identity's, or its label's) after its number.
-void write_trace_head(json_out *j, const sv_trace &t, bool named)
+// on: whether the panel's view shows the trace.
+void write_trace_head(json_out *j, const sv_trace &t, int32_t on, bool named)
 {
     j->raw("{\"sv_number\": ");
     j->integer(t.sv_number);
@@ -436,7 +438,7 @@ void write_trace_head(json_out *j, const sv_trace &t, bool named)
         j->string(name, static_cast<size_t>(io_trace_name(t, name)));
     }
     j->raw(", \"on\": ");
-    j->integer(t.on);
+    j->integer(on);
     j->raw(", \"n_points\": ");
     j->integer(t.n_points);
 }
@@ -472,11 +474,11 @@ int part_count(const sv_trace &t, int part, bool view)
     }
 }
 
-void write_part_open(json_out *j, const sv_trace &t, int part, bool named)
+void write_part_open(json_out *j, const sv_trace &t, int32_t on, int part, bool named)
 {
     switch (part) {
     case PART_X:
-        write_trace_head(j, t, named);
+        write_trace_head(j, t, on, named);
         j->raw(", \"x\": [");
         break;
     case PART_Y:
@@ -535,6 +537,7 @@ void write_part_elements(json_out *j, const sv_trace &t, int part, int begin, in
 // and its elevation bands (none where a file has none).
 struct document {
     plot_list list = nullptr;
+    panel_views views; // views[k] of list[k]
     int files = 0;
     bool view = false;
     bool stats = false;
@@ -619,7 +622,8 @@ void write_step(json_out *j, const document &d, const doc_place &p)
     } else if (p.trace < 0) {
         if (p.file > 0)
             j->raw(", ");
-        write_file_head(j, *d.list[p.file], d.view_of(p.file));
+        write_file_head(j, *d.list[p.file], d.views[static_cast<size_t>(p.file)],
+                        d.view_of(p.file));
     } else if (p.trace == d.list[p.file]->sv_count) {
         j->raw("]");
         const size_t f = static_cast<size_t>(p.file);
@@ -629,7 +633,9 @@ void write_step(json_out *j, const document &d, const doc_place &p)
     } else if (p.element < 0) {
         if (p.trace > 0 && p.part == 0)
             j->raw(", ");
-        write_part_open(j, trace_at(d, p), p.part, plot_file_gps(d.list[p.file]));
+        const panel_view &v = d.views[static_cast<size_t>(p.file)];
+        write_part_open(j, trace_at(d, p), v.on[static_cast<size_t>(p.trace)], p.part,
+                        plot_file_gps(d.list[p.file]));
     } else if (write_part_close(j, trace_at(d, p), p.part, d.view_of(p.file))) {
         if (d.stats)
             write_stats(j, plt_trace_stats(trace_at(d, p), d.steps[static_cast<size_t>(p.file)]));
@@ -813,16 +819,15 @@ int main(int argc, char **argv)
     app_settings settings;
     app_option_pass(args.argc, args.argv.data(), &flags, &settings, inspect_print_usage);
     const long long input_limit = platform_input_limit();
-    app_load_files(args.argc, args.argv.data(), &list, flags.view, settings, input_limit);
-
     document d;
+    app_load_files(args.argc, args.argv.data(), &list, &d.views, flags.view, settings, input_limit);
     d.list = list;
     d.view = flags.view.any;
     d.stats = flags.geometry.stats;
     for (; list[d.files] != nullptr; ++d.files) {
         if (flags.all)
-            for (int i = 0; i < list[d.files]->sv_count; ++i)
-                list[d.files]->traces[i].on = 1;
+            d.views[static_cast<size_t>(d.files)].on.assign(
+                static_cast<size_t>(list[d.files]->sv_count), 1);
         d.steps.push_back(app_pass_step(*list[d.files], settings[smooth_n], settings[decimate_n]));
     }
     // --stats with --elevation: the bands of the points placed against it

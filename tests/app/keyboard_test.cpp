@@ -58,7 +58,7 @@ struct loop_fixture : testing::Test {
         plot_list_new(&list);
         plot_list_add(&list, &file);
         ASSERT_NE(dev_set_video_mode(18), 0);
-        app_session_of(&session, list);
+        app_session_of(&session, list, {plot.view});
         app_phase_first_picture(&session);
 
         char buf[4096];
@@ -82,9 +82,13 @@ struct loop_fixture : testing::Test {
         return k;
     }
 
+    // '1' for every trace that the session's view of the panel shows.
     std::string on_flags() const
     {
-        return plot.on_flags();
+        std::string flags;
+        for (int32_t on : session.views[0].on)
+            flags += on ? '1' : '0';
+        return flags;
     }
 
     int pages() const
@@ -119,10 +123,7 @@ TEST_F(loop_fixture, KeysMoveTheSelection)
         {{' ', 13, 27, '1', 'x', 'q'}, "100"},
     };
     for (const auto &c : cases) {
-        for (auto &t : traces)
-            t.on = 0;
-        traces[0].on = 1;
-        file.p_returns_to = 0;
+        panel_select_first(&session.views[0], file.sv_count);
         const scripted_keys k = run(c.keys);
         EXPECT_EQ(on_flags(), c.on) << testing::PrintToString(c.keys);
         EXPECT_EQ(k.next, c.keys.size()) << "every key read, and none after q";

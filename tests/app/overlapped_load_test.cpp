@@ -166,13 +166,15 @@ std::string damaged(std::string data, double at)
 struct load_result {
     io_message_log log;
     plot_file *file = nullptr;
+    panel_view panel{};
 };
 
 load_result load(const std::string &path, long long limit, bool overlapped)
 {
     load_result r;
     io_log_set(&r.log);
-    r.file = app_load_file(path.c_str(), view_options{}, app_settings{}, limit, overlapped);
+    r.file =
+        app_load_file(path.c_str(), &r.panel, view_options{}, app_settings{}, limit, overlapped);
     io_log_set(nullptr);
     return r;
 }
@@ -182,8 +184,9 @@ template <typename T> bool same_bits(const T *a, const T *b, int n)
     return n <= 0 || std::memcmp(a, b, sizeof(T) * static_cast<size_t>(n)) == 0;
 }
 
-void expect_same_data(const plot_file *a, const plot_file *b)
+void expect_same_data(const load_result &ra, const load_result &rb)
 {
+    const plot_file *a = ra.file, *b = rb.file;
     ASSERT_EQ(a == nullptr, b == nullptr);
     if (a == nullptr)
         return;
@@ -198,8 +201,11 @@ void expect_same_data(const plot_file *a, const plot_file *b)
         EXPECT_TRUE(same_bits(s.y, t.y, s.n_points));
         EXPECT_TRUE(same_bits(s.marks, t.marks, s.n_marks));
     }
-    EXPECT_TRUE(same_bits(&a->x_axis, &b->x_axis, 1));
-    EXPECT_TRUE(same_bits(&a->y_axis, &b->y_axis, 1));
+    // The panels' first views: the autoscale of the same points, the same units.
+    EXPECT_EQ(ra.panel.on, rb.panel.on);
+    EXPECT_TRUE(same_bits(&ra.panel.data_box, &rb.panel.data_box, 1));
+    EXPECT_TRUE(same_bits(&ra.panel.x_axis, &rb.panel.x_axis, 1));
+    EXPECT_TRUE(same_bits(&ra.panel.y_axis, &rb.panel.y_axis, 1));
 }
 
 void release(plot_file *file)
@@ -273,7 +279,7 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
             EXPECT_NE(first.log.text.find(c.said), std::string::npos) << first.log.text;
             EXPECT_EQ(overlapped.log.text, first.log.text);
             EXPECT_EQ(overlapped.log.pieces, first.log.pieces); // the streams, in order
-            expect_same_data(overlapped.file, first.file);
+            expect_same_data(overlapped, first);
             release(first.file);
             release(overlapped.file);
         }

@@ -69,6 +69,44 @@ struct phases : testing::Test {
     }
 };
 
+// The load phase gives each panel a view of its own that shows the file's
+// first SV, P returning to it; the file itself carries no selection. A
+// COMPACT and a COMPACT3 file alike.
+TEST_F(phases, EveryPanelStartsOnItsFirstSv)
+{
+    write_file("a.c3", "COMPACT3\nGPS_START_TIME 2027 1 2 0 0 0.0\n"
+                       "0.0 3 G05 R05 E11\n1.5 2.5 3.5\n"
+                       "30.0 3 G05 R05 E11\n1.6 2.6 3.6\n");
+    session_run run({"small.cmp", "a.c3", "large.cmp"});
+    ASSERT_EQ(run.s.views.size(), 3u);
+    const std::vector<int32_t> want[] = {{1, 0}, {1, 0, 0}, {1, 0}};
+    for (size_t k = 0; k < 3; ++k) {
+        EXPECT_EQ(run.s.views[k].on, want[k]) << "panel " << k;
+        EXPECT_EQ(run.s.views[k].p_returns_to, 0) << "panel " << k;
+    }
+    // -ALL: every SV of every panel on, P returning to the first that was.
+    session_run all({"-ALL", "small.cmp", "a.c3"});
+    EXPECT_EQ(all.s.views[1].on, (std::vector<int32_t>{1, 1, 1}));
+    EXPECT_EQ(all.s.views[1].p_returns_to, 0);
+}
+
+// A picture of another size is laid out on views of its own: the screen's
+// views keep the boxes the screen was laid out with, so that the readout and
+// the drags after the export still find the panels where the screen shows
+// them.
+TEST_F(phases, PictureOfAnotherSizeLeavesTheScreensViews)
+{
+    session_run screen_only({"small.cmp"});
+    session_run sized({"--size", "1000x800", "--svg", "sized.svg", "small.cmp"});
+    ASSERT_NE(read_file("sized.svg").find("1000"), std::string::npos);
+    const plot_box &want = screen_only.s.views[0].screen_box, &got = sized.s.views[0].screen_box;
+    EXPECT_EQ(got.x_high, want.x_high);
+    EXPECT_EQ(got.x_low, want.x_low);
+    EXPECT_EQ(got.y_high, want.y_high);
+    EXPECT_EQ(got.y_low, want.y_low);
+    EXPECT_EQ(want.x_high, 629.0f); // the 640-column screen's plot area
+}
+
 // -YTOGETHER gives the panels one distance range as loaded, and keeps one
 // while zoomed (over the points each window shows), until Y asks for the
 // whole files' range again.
@@ -78,18 +116,18 @@ TEST_F(phases, OneDistanceRangeStaysOneWhileZoomed)
         SCOPED_TRACE(keys);
         session_run together({"-YTOGETHER", "small.cmp", "large.cmp"});
         EXPECT_FALSE(together.keys(keys));
-        const plot_box &a = together.s.list[0]->data_box, &b = together.s.list[1]->data_box;
+        const plot_box &a = together.s.views[0].data_box, &b = together.s.views[1].data_box;
         EXPECT_EQ(a.y_low, b.y_low);
         EXPECT_EQ(a.y_high, b.y_high);
         // Without the option each panel has its own range.
         session_run apart({"small.cmp", "large.cmp"});
         EXPECT_FALSE(apart.keys(keys));
-        EXPECT_NE(apart.s.list[0]->data_box.y_high, apart.s.list[1]->data_box.y_high);
+        EXPECT_NE(apart.s.views[0].data_box.y_high, apart.s.views[1].data_box.y_high);
         // The common range holds both panels' ranges.
-        EXPECT_LE(a.y_low, apart.s.list[1]->data_box.y_low);
-        EXPECT_GE(a.y_high, apart.s.list[1]->data_box.y_high);
-        EXPECT_LE(a.y_low, apart.s.list[0]->data_box.y_low);
-        EXPECT_GE(a.y_high, apart.s.list[0]->data_box.y_high);
+        EXPECT_LE(a.y_low, apart.s.views[1].data_box.y_low);
+        EXPECT_GE(a.y_high, apart.s.views[1].data_box.y_high);
+        EXPECT_LE(a.y_low, apart.s.views[0].data_box.y_low);
+        EXPECT_GE(a.y_high, apart.s.views[0].data_box.y_high);
     }
 }
 
@@ -102,22 +140,23 @@ TEST_F(phases, TimeAxisFilesShareOneTimeRange)
          {std::vector<std::string>{"late.cmp", "large.cmp"}, {"large.cmp", "late.cmp"}}) {
         session_run run({"--gaps", "--interval", "30", "--start", "06:00", files[0], files[1]});
         plot_list list = run.s.list;
+        const panel_views &views = run.s.views;
         const time_base ta = plt_time_base(list[0]), tb = plt_time_base(list[1]);
-        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_low),
-                         time_of_epoch(tb, list[1]->data_box.x_low));
-        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_high),
-                         time_of_epoch(tb, list[1]->data_box.x_high));
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, views[0].data_box.x_low),
+                         time_of_epoch(tb, views[1].data_box.x_low));
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, views[0].data_box.x_high),
+                         time_of_epoch(tb, views[1].data_box.x_high));
         // large.cmp starts first (06:00, its first epoch) and ends last.
         const int big = files[0] == "large.cmp" ? 0 : 1;
         const time_base tbig = plt_time_base(list[big]);
-        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, list[big]->data_box.x_low), 6 * 3600.0);
-        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, list[big]->data_box.x_high),
-                         6 * 3600.0 + 30.0 * (list[big]->data_box.x_high - list[big]->first_epoch));
-        EXPECT_EQ(list[big]->data_box.x_high - list[big]->first_epoch, 499.0f);
+        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, views[big].data_box.x_low), 6 * 3600.0);
+        EXPECT_DOUBLE_EQ(time_of_epoch(tbig, views[big].data_box.x_high),
+                         6 * 3600.0 + 30.0 * (views[big].data_box.x_high - list[big]->first_epoch));
+        EXPECT_EQ(views[big].data_box.x_high - list[big]->first_epoch, 499.0f);
         // Zoomed and back, the panels still agree.
         EXPECT_FALSE(run.keys("+>0"));
-        EXPECT_DOUBLE_EQ(time_of_epoch(ta, list[0]->data_box.x_high),
-                         time_of_epoch(tb, list[1]->data_box.x_high));
+        EXPECT_DOUBLE_EQ(time_of_epoch(ta, views[0].data_box.x_high),
+                         time_of_epoch(tb, views[1].data_box.x_high));
     }
 }
 
@@ -134,9 +173,9 @@ TEST_F(phases, LegendWrapsAtTheScreenEdge)
     int end = 0;
     {
         session_run probe({"--legend", "-ALL", "--size", "640x480", "a.cmp"});
-        ASSERT_EQ(probe.s.list[0]->title_lines, 1);
+        ASSERT_EQ(probe.s.views[0].title_lines, 1);
         // The file name, 10 pixels, then each "SVnn" and a space but the last.
-        const int left = static_cast<int>(probe.s.list[0]->screen_box.x_low);
+        const int left = static_cast<int>(probe.s.views[0].screen_box.x_low);
         end = left + 5 * 8 + 10 + 13 * 5 * 8 - 8;
     }
     struct {
@@ -146,10 +185,10 @@ TEST_F(phases, LegendWrapsAtTheScreenEdge)
         SCOPED_TRACE(c.width);
         const std::string size = std::to_string(c.width) + "x480";
         session_run run({"--legend", "-ALL", "--size", size, "a.cmp"});
-        EXPECT_EQ(run.s.list[0]->title_lines, c.lines);
+        EXPECT_EQ(run.s.views[0].title_lines, c.lines);
         // The plot area gives the second line its room.
         session_run plain({"-ALL", "--size", size, "a.cmp"});
-        EXPECT_EQ(run.s.list[0]->screen_box.y_low - plain.s.list[0]->screen_box.y_low,
+        EXPECT_EQ(run.s.views[0].screen_box.y_low - plain.s.views[0].screen_box.y_low,
                   c.lines == 1 ? 0.0f : 10.0f);
     }
     unsetenv("SVPLOT_ADAPTER");
@@ -175,7 +214,7 @@ TEST_F(phases, ZoomStopsAtTheEndOfTheData)
         EXPECT_EQ(w.high, 501.0f); // large.cmp's 500 records, the first at epoch 2
         EXPECT_FLOAT_EQ(w.high - w.low, zoomed.high - zoomed.low);
         for (int k = 0; run.s.list[k] != nullptr; ++k)
-            EXPECT_EQ(run.s.list[k]->data_box.x_high, 501.0f) << "panel " << k;
+            EXPECT_EQ(run.s.views[k].data_box.x_high, 501.0f) << "panel " << k;
         // Back to the start the same way.
         EXPECT_FALSE(run.keys(std::string(12, '<')));
         EXPECT_EQ(w.low, 2.0f);
@@ -188,7 +227,7 @@ TEST_F(phases, ZoomStopsAtTheEndOfTheData)
 TEST_F(phases, ReadoutFollowsKeysAndDrags)
 {
     session_run run({"small.cmp", "large.cmp"});
-    const plot_box s = run.s.list[0]->screen_box;
+    const plot_box s = run.s.views[0].screen_box;
     const int x = static_cast<int>((s.x_low + s.x_high) / 2);
     const int y = static_cast<int>((s.y_low + s.y_high) / 2);
     auto fresh = [&](int px, int py) {
@@ -213,7 +252,7 @@ TEST_F(phases, ReadoutFollowsKeysAndDrags)
     EXPECT_EQ(fresh(x - 120, y), dragged);
     EXPECT_NE(run.title().find(dragged), std::string::npos) << run.title();
     // The second panel names its own file.
-    const plot_box t = run.s.list[1]->screen_box;
+    const plot_box t = run.s.views[1].screen_box;
     EXPECT_EQ(fresh(x, static_cast<int>((t.y_low + t.y_high) / 2)).substr(0, 11), "large.cmp: ");
 }
 
@@ -243,7 +282,7 @@ TEST_F(phases, ReadoutNamesTheSvByItsLabel)
     session_run run({"--labels", "a.cmp", "b.cmp"});
     EXPECT_FALSE(run.keys("N"));
     for (int k = 0; k < 2; ++k) {
-        const plot_box s = run.s.list[k]->screen_box;
+        const plot_box s = run.s.views[k].screen_box;
         run.pointer({{pointer_kind::motion, static_cast<int>((s.x_low + s.x_high) / 2),
                       static_cast<int>((s.y_low + s.y_high) / 2), 0, 0, 0, false}});
         const std::string file = k == 0 ? "a.cmp" : "b.cmp";

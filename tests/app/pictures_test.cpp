@@ -441,16 +441,17 @@ TEST(PictureRedraw, ARedrawIsTheScreenAfterTheKeys)
     dev_remap_all_palette(app_settings{}.palette);
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     const draw_style style = app_draw_style();
-    plt_draw_all(cv, style, list);
-    plt_marks(cv, style, list);
+    panel_views views = {a.view, b.view};
+    plt_draw_all(cv, style, list, &views);
+    plt_marks(cv, style, list, views);
     const std::vector<int> keys[] = {{SEL_ALL}, {SEL_NEXT, SEL_NEXT}, {SEL_LAST, SEL_PREV}};
     for (const std::vector<int> &sequence : keys) {
         for (int action : sequence)
-            plt_select(cv, style, list, action);
+            plt_select(cv, style, list, &views, action);
         const std::vector<uint8_t> screen(dev_pixels(), dev_pixels() + 800 * 600);
         gr_canvas again = gr_make_canvas(dev_framebuffer_sink());
-        plt_draw_all(again, style, list);
-        plt_marks(again, style, list);
+        plt_draw_all(again, style, list, &views);
+        plt_marks(again, style, list, views);
         const std::vector<uint8_t> redrawn(dev_pixels(), dev_pixels() + 800 * 600);
         EXPECT_TRUE(screen == redrawn) << "after " << sequence.size() << " keys";
     }
@@ -481,7 +482,7 @@ TEST(PictureKey, EWritesTheNextFreeNumberedPair)
     plot_list_add(&list, &p.file);
     ASSERT_NE(dev_set_video_mode(18), 0);
     app_session session;
-    app_session_of(&session, list);
+    app_session_of(&session, list, {p.view});
     app_phase_first_picture(&session);
 
     char buf[4096];

@@ -44,20 +44,20 @@ TEST(Placement, AgainstElevationInOrderWithEpochsAndMarks)
     EXPECT_EQ(t.marks[0].mark_char, 'S');
     EXPECT_EQ(t.n_breaks, 4); // every point a segment of its own: no lines
 
-    app_install_elevation(&data.file, &placed);
-    EXPECT_EQ(data.file.x_axis.kind, axis_kind::degrees);
-    EXPECT_EQ(data.file.data_box.x_low, 0.0f);
-    EXPECT_EQ(data.file.data_box.x_high, 90.0f);
-    EXPECT_EQ(data.file.x_axis.major_step, 10.0f);
+    app_install_elevation(&data.file, &data.view, &placed);
+    EXPECT_EQ(data.view.x_axis.kind, axis_kind::degrees);
+    EXPECT_EQ(data.view.data_box.x_low, 0.0f);
+    EXPECT_EQ(data.view.data_box.x_high, 90.0f);
+    EXPECT_EQ(data.view.x_axis.major_step, 10.0f);
 
     // The readout at the point of elevation 30.
-    plt_distance_units(&data.file.y_axis);
-    data.file.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
+    plt_distance_units(&data.view.y_axis);
+    data.view.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
     float sx, sy;
-    plt_forward(plt_transform_of(&data.file), 30.0f, 1.5f, &sx, &sy);
-    const readout_point p = app_nearest_point(data.file, sx, sy);
+    plt_forward(plt_transform_of(&data.file, data.view), 30.0f, 1.5f, &sx, &sy);
+    const readout_point p = app_nearest_point(data.file, data.view, sx, sy);
     EXPECT_EQ(p.point, 1);
-    const std::string text = app_readout_text(data.file, p);
+    const std::string text = app_readout_text(data.file, data.view, p);
     EXPECT_EQ(text.rfind("SV04 epoch 2 el 30.0 1.5", 0), 0u) << text;
     EXPECT_EQ(text.back(), 'S');
 }
@@ -74,15 +74,15 @@ TEST(Placement, SkyReadoutNamesAzimuthAndElevation)
     data.traces[0].sky_north = north;
     data.file.traces = data.traces.data();
     data.prepare();
-    data.file.x_axis.kind = axis_kind::polar;
-    data.file.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
-    const plot_transform t = plt_transform_of(&data.file);
+    data.view.x_axis.kind = axis_kind::polar;
+    data.view.screen_box = plot_box{600.0f, 60.0f, 400.0f, 40.0f};
+    const plot_transform t = plt_transform_of(&data.file, data.view);
     for (int i = 0; i < 2; ++i) {
         float sx, sy;
         plt_forward(t, az[i], el[i], &sx, &sy);
-        const readout_point p = app_nearest_point(data.file, sx + 1.0f, sy);
+        const readout_point p = app_nearest_point(data.file, data.view, sx + 1.0f, sy);
         EXPECT_EQ(p.point, i);
-        const std::string text = app_readout_text(data.file, p);
+        const std::string text = app_readout_text(data.file, data.view, p);
         const std::string want =
             i == 0 ? "SV07 epoch 1 az 90.0 el 0.0 " : "SV07 epoch 2 az 200.0 el 60.0 ";
         EXPECT_EQ(text.rfind(want, 0), 0u) << text;

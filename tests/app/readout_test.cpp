@@ -19,14 +19,15 @@ namespace
 // A plot file of traces from point lists, with its boxes set directly.
 struct test_panel {
     plot_file file{};
+    panel_view view{};
     std::deque<std::vector<float>> xs, ys;
     std::deque<std::vector<sv_mark>> marks;
     std::vector<sv_trace> traces;
 
     test_panel(plot_box screen, plot_box data)
     {
-        file.screen_box = screen;
-        file.data_box = data;
+        view.screen_box = screen;
+        view.data_box = data;
     }
     void add(int sv, bool on, const std::vector<std::pair<float, float>> &points,
              const std::vector<sv_mark> &m = {})
@@ -41,7 +42,7 @@ struct test_panel {
         sv_trace t{};
         t.n_points = static_cast<int32_t>(points.size());
         t.sv_number = sv;
-        t.on = on ? 1 : 0;
+        view.on.push_back(on ? 1 : 0);
         t.x = xs.back().data();
         t.y = ys.back().data();
         t.n_marks = static_cast<int32_t>(m.size());
@@ -57,9 +58,9 @@ struct test_panel {
 struct readout_panel : test_panel {
     readout_panel() : test_panel({110, 10, 110, 10}, {100, 0, 10, 0})
     {
-        plt_time_units(&file.x_axis);
-        plt_distance_units(&file.y_axis);
-        std::strcpy(file.y_axis.label_format, "%.1f");
+        plt_time_units(&view.x_axis);
+        plt_distance_units(&view.y_axis);
+        std::strcpy(view.y_axis.label_format, "%.1f");
         add(5, true, {{20, 5}, {21, 5.5f}, {22, 4}}, {{1, 'S'}, {1, 'x'}, {2, 'L'}});
         add(9, true, {{20, 8}, {60, 20}, {61, 9.9f}}); // epoch 60 is above the plot area
         add(12, false, {{40, 1}});
@@ -83,8 +84,8 @@ TEST(Readout, NearestShownPointAndItsText)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message() << c.column << ", " << c.row);
-        const readout_point r = app_nearest_point(p.file, c.column, c.row);
-        EXPECT_EQ(app_readout_text(p.file, r), c.text);
+        const readout_point r = app_nearest_point(p.file, p.view, c.column, c.row);
+        EXPECT_EQ(app_readout_text(p.file, p.view, r), c.text);
     }
 }
 
@@ -113,7 +114,7 @@ TEST(Readout, WalkFindsWhatEveryPointFinds)
                     continue;
                 best = std::min(best, std::hypot(double(sx) - c, double(sy) - r));
             }
-        const readout_point got = app_nearest_point(p.file, c, r);
+        const readout_point got = app_nearest_point(p.file, p.view, c, r);
         ASSERT_GE(got.trace, 0);
         const sv_trace &t = p.traces[static_cast<size_t>(got.trace)];
         const float sx = static_cast<float>(0.56 * t.x[got.point] + 40.0);
@@ -128,7 +129,7 @@ TEST(Readout, TimeOfDayWithATimeAxis)
     p.file.first_epoch = 10;
     p.file.time_start_s = 10 * 3600 + 17 * 60; // epoch 10 at 10:17:00
     p.file.time_interval_s = 30;
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 31, 56)),
               "SV05 epoch 21 10:22:30 5.5 m Sx");
 }
 
@@ -138,14 +139,16 @@ TEST(Readout, NamesTheSvByItsIdentityAndAGpsFileByItsTime)
 {
     readout_panel p;
     p.file.traces[0].id = sv_id{'E', 5};
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "E05 epoch 20 5 m");
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 30, 60)),
+              "E05 epoch 20 5 m");
     // A COMPACT3 file: x is seconds since its first record, at 16:01:40.
     p.file.format = io_format::compact3;
     p.file.gps_start_s = 1052755300.0 + 57700.0;
     p.file.first_epoch = 0;
     p.file.time_start_s = 57700.0;
     p.file.time_interval_s = 1.0;
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)), "E05 16:02:01 5.5 m Sx");
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 31, 56)),
+              "E05 16:02:01 5.5 m Sx");
 }
 
 // The value as the data gives it, in the axis's display unit, whatever
@@ -153,11 +156,12 @@ TEST(Readout, NamesTheSvByItsIdentityAndAGpsFileByItsTime)
 TEST(Readout, ValueInTheAxisUnitWithTheDataPrecision)
 {
     readout_panel p;
-    p.file.y_axis.display_unit = 1; // cm, labels with one decimal
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 31, 56)),
+    p.view.y_axis.display_unit = 1; // cm, labels with one decimal
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 31, 56)),
               "SV05 epoch 21 550 cm Sx");
-    std::strcpy(p.file.y_axis.label_format, "%11.5g");
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "SV05 epoch 20 500 cm");
+    std::strcpy(p.view.y_axis.label_format, "%11.5g");
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 30, 60)),
+              "SV05 epoch 20 500 cm");
     struct {
         float value;
         double q;
@@ -185,8 +189,9 @@ TEST(Readout, NamesTheSvByItsLabelAndThePanelByItsFile)
     readout_panel p;
     std::strcpy(p.file.file_name, "day\x1b.cmp");
     std::strcpy(p.traces[0].label, "G05");
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 30, 60)), "G05 epoch 20 5 m");
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 29, 33), true),
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 30, 60)),
+              "G05 epoch 20 5 m");
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 29, 33), true),
               "day\\x1B.cmp: SV09 epoch 20 8 m");
 }
 
@@ -194,37 +199,37 @@ TEST(Readout, ControlBytesOfMarksAreEscaped)
 {
     readout_panel p;
     p.add(20, true, {{90, 2}}, {{0, '\x1b'}, {0, '\n'}, {0, 'k'}});
-    EXPECT_EQ(app_readout_text(p.file, app_nearest_point(p.file, 100, 90)),
+    EXPECT_EQ(app_readout_text(p.file, p.view, app_nearest_point(p.file, p.view, 100, 90)),
               "SV20 epoch 90 2 m \\x1B\\x0Ak");
 }
 
 TEST(Readout, NothingShownGivesNoText)
 {
     readout_panel p;
-    for (sv_trace &t : p.traces)
-        t.on = 0;
-    const readout_point r = app_nearest_point(p.file, 30, 60);
+    p.view.on.assign(p.view.on.size(), 0);
+    const readout_point r = app_nearest_point(p.file, p.view, 30, 60);
     EXPECT_EQ(r.trace, -1);
-    EXPECT_EQ(app_readout_text(p.file, r), "");
+    EXPECT_EQ(app_readout_text(p.file, p.view, r), "");
 }
 
 TEST(Readout, PanelUnderTheCursor)
 {
     readout_panel a, b;
-    b.file.screen_box = plot_box{110, 10, 250, 150};
+    b.view.screen_box = plot_box{110, 10, 250, 150};
     plot_file *files[] = {&a.file, &b.file, nullptr};
+    const panel_views views = {a.view, b.view};
     struct {
         float column, row;
         int panel;
     } cases[] = {{10, 10, 0},  {110, 110, 0}, {60, 130, -1},
                  {60, 200, 1}, {5, 60, -1},   {111, 200, -1}};
     for (const auto &c : cases)
-        EXPECT_EQ(app_panel_at(files, c.column, c.row), c.panel) << c.column << ", " << c.row;
+        EXPECT_EQ(app_panel_at(views, c.column, c.row), c.panel) << c.column << ", " << c.row;
     // Epochs under a column, held to the plot area; a column an epoch.
-    EXPECT_DOUBLE_EQ(app_epoch_at(files, 35, 60), 25.0);
-    EXPECT_DOUBLE_EQ(app_epoch_at(files, 0, 60), 0.0);
-    EXPECT_DOUBLE_EQ(app_epoch_at(files, 500, 200), 100.0);
-    EXPECT_DOUBLE_EQ(app_plot_width(files, 60), 100.0);
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, views, 35, 60), 25.0);
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, views, 0, 60), 0.0);
+    EXPECT_DOUBLE_EQ(app_epoch_at(files, views, 500, 200), 100.0);
+    EXPECT_DOUBLE_EQ(app_plot_width(views, 60), 100.0);
 }
 
 } // namespace

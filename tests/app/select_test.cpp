@@ -47,6 +47,7 @@ struct screen {
 struct panels {
     std::vector<std::unique_ptr<test_file>> files;
     plot_list list = nullptr;
+    panel_views views; // views[k] of list[k], as the layout placed them
 
     panels(std::initializer_list<std::vector<int>> sv_lists)
     {
@@ -54,8 +55,17 @@ struct panels {
         for (const auto &svs : sv_lists) {
             files.push_back(std::make_unique<test_file>(svs));
             plot_list_add(&list, &files.back()->file);
+            views.push_back(files.back()->view);
         }
-        plt_draw_all(cv, style, list);
+        plt_draw_all(cv, style, list, &views);
+    }
+    // '1' for every trace that panel k shows, '0' for the others.
+    std::string on_flags(size_t k) const
+    {
+        std::string flags;
+        for (int32_t on : views[k].on)
+            flags += on ? '1' : '0';
+        return flags;
     }
     ~panels()
     {
@@ -79,9 +89,9 @@ TEST(Select, WorkedSequenceOfFourTraces)
     };
     int k = 0;
     for (const auto &step : steps) {
-        plt_select(cv, style, p.list, step.action);
-        EXPECT_EQ(p.files[0]->on_flags(), step.on) << "step " << k;
-        EXPECT_EQ(p.files[0]->file.p_returns_to, step.p_returns_to) << "step " << k;
+        plt_select(cv, style, p.list, &p.views, step.action);
+        EXPECT_EQ(p.on_flags(0), step.on) << "step " << k;
+        EXPECT_EQ(p.views[0].p_returns_to, step.p_returns_to) << "step " << k;
         ++k;
     }
 }
@@ -91,9 +101,9 @@ TEST(Select, SingleTraceFirstPanelStaysPut)
     screen s;
     panels p{{9}};
     for (int action : {SEL_NEXT, SEL_PREV, SEL_FIRST, SEL_LAST, SEL_ALL, SEL_NEXT}) {
-        plt_select(cv, style, p.list, action);
-        EXPECT_EQ(p.files[0]->on_flags(), "1");
-        EXPECT_EQ(p.files[0]->file.p_returns_to, 0);
+        plt_select(cv, style, p.list, &p.views, action);
+        EXPECT_EQ(p.on_flags(0), "1");
+        EXPECT_EQ(p.views[0].p_returns_to, 0);
     }
 }
 
@@ -102,25 +112,25 @@ TEST(Select, LaterPanelsFollowTheSvNumber)
     screen s;
     // The second file lacks SV 7 and lists SV 11 twice.
     panels p{{3, 7, 11}, {11, 3, 11, 5}};
-    EXPECT_EQ(p.files[1]->on_flags(), "1000"); // its own first SV at start
+    EXPECT_EQ(p.on_flags(1), "1000"); // its own first SV at start
 
-    plt_select(cv, style, p.list, SEL_NEXT); // SV 7
-    EXPECT_EQ(p.files[0]->on_flags(), "010");
-    EXPECT_EQ(p.files[1]->on_flags(), "0000");
-    EXPECT_EQ(p.files[1]->file.p_returns_to, 0); // kept when the number is missing
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // SV 7
+    EXPECT_EQ(p.on_flags(0), "010");
+    EXPECT_EQ(p.on_flags(1), "0000");
+    EXPECT_EQ(p.views[1].p_returns_to, 0); // kept when the number is missing
 
-    plt_select(cv, style, p.list, SEL_NEXT); // SV 11: only the first of the two
-    EXPECT_EQ(p.files[1]->on_flags(), "1000");
-    EXPECT_EQ(p.files[1]->file.p_returns_to, 0);
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // SV 11: only the first of the two
+    EXPECT_EQ(p.on_flags(1), "1000");
+    EXPECT_EQ(p.views[1].p_returns_to, 0);
 
-    plt_select(cv, style, p.list, SEL_FIRST); // SV 3
-    EXPECT_EQ(p.files[1]->on_flags(), "0100");
-    EXPECT_EQ(p.files[1]->file.p_returns_to, 0);
+    plt_select(cv, style, p.list, &p.views, SEL_FIRST); // SV 3
+    EXPECT_EQ(p.on_flags(1), "0100");
+    EXPECT_EQ(p.views[1].p_returns_to, 0);
 
-    plt_select(cv, style, p.list, SEL_ALL);
-    EXPECT_EQ(p.files[0]->on_flags(), "111");
-    EXPECT_EQ(p.files[1]->on_flags(), "1111");
-    EXPECT_EQ(p.files[1]->file.p_returns_to, 1);
+    plt_select(cv, style, p.list, &p.views, SEL_ALL);
+    EXPECT_EQ(p.on_flags(0), "111");
+    EXPECT_EQ(p.on_flags(1), "1111");
+    EXPECT_EQ(p.views[1].p_returns_to, 1);
 }
 
 TEST(Select, LaterPanelsFollowTheIdentityNotTheNumber)
@@ -135,22 +145,22 @@ TEST(Select, LaterPanelsFollowTheIdentityNotTheNumber)
         p.files[0]->file.traces[i].id = first[i];
         p.files[1]->file.traces[i].id = second[i];
     }
-    plt_select(cv, style, p.list, SEL_NEXT); // E05
-    EXPECT_EQ(p.files[0]->on_flags(), "010");
-    EXPECT_EQ(p.files[1]->on_flags(), "010");
-    plt_select(cv, style, p.list, SEL_NEXT); // R07: the second file has none
-    EXPECT_EQ(p.files[1]->on_flags(), "000");
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // E05
+    EXPECT_EQ(p.on_flags(0), "010");
+    EXPECT_EQ(p.on_flags(1), "010");
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // R07: the second file has none
+    EXPECT_EQ(p.on_flags(1), "000");
 }
 
 TEST(Select, AllIncludesPanelsThatShowedNothing)
 {
     screen s;
     panels p{{1, 2}, {5, 6}};
-    plt_select(cv, style, p.list, SEL_NEXT); // SV 2: the second panel shows nothing
-    EXPECT_EQ(p.files[1]->on_flags(), "00");
-    plt_select(cv, style, p.list, SEL_ALL);
-    EXPECT_EQ(p.files[1]->on_flags(), "11");
-    EXPECT_EQ(p.files[1]->file.p_returns_to, 2); // no trace was on
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // SV 2: the second panel shows nothing
+    EXPECT_EQ(p.on_flags(1), "00");
+    plt_select(cv, style, p.list, &p.views, SEL_ALL);
+    EXPECT_EQ(p.on_flags(1), "11");
+    EXPECT_EQ(p.views[1].p_returns_to, 2); // no trace was on
 }
 
 TEST(Select, EveryPanelIsClearedAndRedrawn)
@@ -160,8 +170,8 @@ TEST(Select, EveryPanelIsClearedAndRedrawn)
     // A stray pixel inside each plot area and in each title strip disappears
     // only if that panel is cleared.
     std::vector<std::pair<int, int>> strays;
-    for (auto &f : p.files) {
-        const plot_box &b = f->file.screen_box;
+    for (const panel_view &v : p.views) {
+        const plot_box &b = v.screen_box;
         strays.emplace_back(static_cast<int>(b.x_high) - 3, static_cast<int>(b.y_low) + 3);
         strays.emplace_back(static_cast<int>(b.x_high) - 3, static_cast<int>(b.y_low) - 7);
     }
@@ -171,7 +181,7 @@ TEST(Select, EveryPanelIsClearedAndRedrawn)
         dev_lineto(static_cast<int16_t>(x), static_cast<int16_t>(y));
         ASSERT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 5);
     }
-    plt_select(cv, style, p.list, SEL_NEXT); // changes nothing visible in the third panel
+    plt_select(cv, style, p.list, &p.views, SEL_NEXT); // changes nothing visible in the third panel
     for (auto [x, y] : strays)
         EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(x), static_cast<int16_t>(y)), 0)
             << "pixel " << x << "," << y;

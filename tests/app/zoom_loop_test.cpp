@@ -4,6 +4,7 @@
 #include "app/zoom_view.h"
 #include "dump_pages.h"
 #include "platform/device.h"
+#include "plot_fixture.h"
 #include "scale/time_ticks.h"
 #include "session_support.h"
 #include "test_support.h"
@@ -28,6 +29,19 @@ double step_value(int sv, int record)
     if (sv == 0)
         return record < 250 ? 0.0 : 10.0;
     return 5.0 + 15.0 * std::sin(record * 0.05);
+}
+
+// The bytes of the data box and axes a view shows, and of ranges as given.
+std::string shown_bytes(const panel_ranges &r)
+{
+    std::string out(reinterpret_cast<const char *>(&r.data_box), sizeof r.data_box);
+    out.append(reinterpret_cast<const char *>(&r.x_axis), sizeof r.x_axis);
+    out.append(reinterpret_cast<const char *>(&r.y_axis), sizeof r.y_axis);
+    return out;
+}
+std::string ranges_bytes(const panel_view &view)
+{
+    return shown_bytes(panel_shown_ranges(view));
 }
 
 struct zoom_loop : testing::Test {
@@ -67,6 +81,12 @@ struct zoom_loop : testing::Test {
         return run->pixels();
     }
 
+    // The view of panel k as the session holds it now.
+    const panel_view &panel(size_t k) const
+    {
+        return run->s.views[k];
+    }
+
     void pointer(const std::vector<pointer_event> &events)
     {
         run->pointer(events);
@@ -76,7 +96,7 @@ struct zoom_loop : testing::Test {
     // (colour 15, at least half the area's width) lies; -1 when none does.
     int long_line_row() const
     {
-        const plot_box &s = list[0]->screen_box;
+        const plot_box &s = panel(0).screen_box;
         const int left = static_cast<int>(s.x_low) + 11, right = static_cast<int>(s.x_high) - 1;
         for (int y = static_cast<int>(s.y_low) + 1; y < static_cast<int>(s.y_high); ++y) {
             int run = 0;
@@ -130,38 +150,82 @@ TEST_F(zoom_loop, SequencesThatShowTheSameScreen)
 TEST_F(zoom_loop, WindowTicksAndDistanceRangeFollowTheZoom)
 {
     screen_after("");
-    const plot_box whole = list[0]->data_box;
+    const plot_box whole = panel(0).data_box;
     EXPECT_EQ(whole.x_low, 2.0f); // the first record's epoch is its count
     EXPECT_EQ(whole.x_high, 501.0f);
     EXPECT_FALSE(view->zoomed);
 
     screen_after("+");
     EXPECT_TRUE(view->zoomed);
-    EXPECT_EQ(list[0]->data_box.x_low, 126.75f);
-    EXPECT_EQ(list[0]->data_box.x_high, 376.25f);
+    EXPECT_EQ(panel(0).data_box.x_low, 126.75f);
+    EXPECT_EQ(panel(0).data_box.x_high, 376.25f);
     // The time ticks follow the tick rules over the shown epochs.
-    EXPECT_EQ(list[0]->x_axis.major_step, 50.0f);
-    EXPECT_EQ(list[0]->x_axis.major_start, 150.0f);
-    EXPECT_EQ(list[0]->x_axis.major_end, 350.0f);
+    EXPECT_EQ(panel(0).x_axis.major_step, 50.0f);
+    EXPECT_EQ(panel(0).x_axis.major_start, 150.0f);
+    EXPECT_EQ(panel(0).x_axis.major_end, 350.0f);
     EXPECT_EQ(zoom_view_title(*view), "svplot - step.cmp - 127-376");
 
     // Later half: only SV 3's tens are shown, so the range closes round them
     // and the trace runs along the middle of the plot area.
     screen_after("+>");
-    EXPECT_EQ(list[0]->data_box.x_low, 251.5f);
-    EXPECT_EQ(list[0]->data_box.x_high, 501.0f);
-    EXPECT_EQ(list[0]->data_box.y_low, 9.5f);
-    EXPECT_EQ(list[0]->data_box.y_high, 10.5f);
-    const plot_box s = list[0]->screen_box;
+    EXPECT_EQ(panel(0).data_box.x_low, 251.5f);
+    EXPECT_EQ(panel(0).data_box.x_high, 501.0f);
+    EXPECT_EQ(panel(0).data_box.y_low, 9.5f);
+    EXPECT_EQ(panel(0).data_box.y_high, 10.5f);
+    const plot_box s = panel(0).screen_box;
     EXPECT_NEAR(long_line_row(), (s.y_low + s.y_high) / 2, 1);
 
     // Y: the whole file's range again, -10 to 20 from the SV that is off.
     screen_after("+>Y");
-    EXPECT_EQ(list[0]->data_box.y_low, whole.y_low);
-    EXPECT_EQ(list[0]->data_box.y_high, whole.y_high);
+    EXPECT_EQ(panel(0).data_box.y_low, whole.y_low);
+    EXPECT_EQ(panel(0).data_box.y_high, whole.y_high);
     const float row =
         s.y_high - (10.0f - whole.y_low) / (whole.y_high - whole.y_low) * (s.y_high - s.y_low);
     EXPECT_NEAR(long_line_row(), row, 1);
+}
+
+// Zoom, pans (keys, wheel and drag), key Y and the selection write the
+// panels' views and nothing else: the loaded series keep every byte through
+// the product's own command loop, and zoomed out again each view shows the
+// whole ranges it started with.
+TEST_F(zoom_loop, ZoomWritesTheViewsNeverTheLoadedSeries)
+{
+    screen_after("", {"step.cmp", "step.cmp"}, {"-YTOGETHER"});
+    const std::string loaded = series_bytes(list);
+    ASSERT_FALSE(loaded.empty());
+    const std::string whole_ranges[] = {ranges_bytes(panel(0)), ranges_bytes(panel(1))};
+    const struct {
+        const char *keys;
+        std::vector<pointer_event> pointer;
+        bool zoomed;
+    } steps[] = {
+        {"+", {}, true},
+        {"++>", {}, true},
+        {"<Y", {}, true},
+        {"NY", {}, true},
+        {"", {pointer_event{pointer_kind::wheel, 300, 200, 0, 0, 1, false}}, true},
+        {"",
+         {pointer_event{pointer_kind::pan_drag, 350, 200, 400, 200, 0, true},
+          pointer_event{pointer_kind::pan_drag, 300, 200, 400, 200, 0, false}},
+         true},
+        {"-", {}, true},
+        {"0", {}, false},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(std::string("after '") + step.keys + "'");
+        EXPECT_FALSE(run->keys(step.keys));
+        if (!step.pointer.empty())
+            pointer(step.pointer);
+        EXPECT_EQ(view->zoomed, step.zoomed);
+        EXPECT_TRUE(series_bytes(list) == loaded) << "the loaded series changed";
+        if (step.zoomed) {
+            EXPECT_NE(ranges_bytes(panel(0)), whole_ranges[0]);
+        }
+    }
+    for (size_t k = 0; k < 2; ++k) {
+        EXPECT_EQ(ranges_bytes(panel(k)), whole_ranges[k]) << "panel " << k;
+        EXPECT_EQ(ranges_bytes(panel(k)), shown_bytes(panel(k).whole)) << "panel " << k;
+    }
 }
 
 // A drag's every move is measured from where it began: the window after two
@@ -186,7 +250,7 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
     // Dragged to the left, later epochs come into view, by the columns moved.
     screen_after("++");
     const double span = static_cast<double>(view->window.high) - view->window.low;
-    const double columns = list[0]->screen_box.x_high - list[0]->screen_box.x_low;
+    const double columns = panel(0).screen_box.x_high - panel(0).screen_box.x_low;
     const float expected = static_cast<float>(view->window.low + 67 * span / columns);
     drag("++", {333});
     EXPECT_FLOAT_EQ(view->window.low, expected);
@@ -199,7 +263,7 @@ TEST_F(zoom_loop, PanDragFollowsTheWholeDrag)
 TEST_F(zoom_loop, ReadoutFollowsTheCursor)
 {
     screen_after("+>");
-    const plot_box s = list[0]->screen_box;
+    const plot_box s = panel(0).screen_box;
     const int mid_x = static_cast<int>((s.x_low + s.x_high) / 2);
     const int mid_y = static_cast<int>((s.y_low + s.y_high) / 2);
     auto feed = [&](std::vector<pointer_event> events) {
@@ -229,7 +293,7 @@ TEST_F(zoom_loop, TimeAxisPanelsShowTheSameTimes)
     const std::vector<std::string> times = {"--interval", "30", "--start", "10:00"};
     screen_after("+", {"step.cmp", "later.cmp"}, times);
     ASSERT_TRUE(view->zoomed);
-    const plot_box &a = list[0]->data_box, &b = list[1]->data_box;
+    const plot_box &a = panel(0).data_box, &b = panel(1).data_box;
     const time_base ta = plt_time_base(list[0]), tb = plt_time_base(list[1]);
     EXPECT_EQ(list[0]->first_epoch, 2.0f);
     EXPECT_EQ(list[1]->first_epoch, 4.0f);
@@ -242,17 +306,17 @@ TEST_F(zoom_loop, TimeAxisPanelsShowTheSameTimes)
     // Whole again: each panel as loaded.
     screen_after("+0", {"step.cmp", "later.cmp"}, times);
     EXPECT_FALSE(view->zoomed);
-    EXPECT_EQ(list[1]->data_box.x_low, view->whole_box[1].x_low);
+    EXPECT_EQ(panel(1).data_box.x_low, panel(1).whole.data_box.x_low);
 }
 
 TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
 {
     screen_after("++++++++++++++++++++");
-    EXPECT_FLOAT_EQ(list[0]->data_box.x_high - list[0]->data_box.x_low, 4.0f);
+    EXPECT_FLOAT_EQ(panel(0).data_box.x_high - panel(0).data_box.x_low, 4.0f);
     EXPECT_EQ(zoom_view_title(*view), "svplot - step.cmp - 249.5-253.5");
     // The step at epoch 252 shows as a rise across the window.
-    EXPECT_EQ(list[0]->data_box.y_low, 0.0f);
-    EXPECT_EQ(list[0]->data_box.y_high, 10.0f);
+    EXPECT_EQ(panel(0).data_box.y_low, 0.0f);
+    EXPECT_EQ(panel(0).data_box.y_high, 10.0f);
 }
 
 } // namespace

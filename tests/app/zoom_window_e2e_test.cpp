@@ -145,7 +145,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
 
     // The plot area, from the picture as loaded.
     replay r(xs.dir);
-    const plot_box s = r.list[0]->screen_box;
+    const plot_box s = r.run->s.views[0].screen_box;
     const int left = static_cast<int>(s.x_low), right = static_cast<int>(s.x_high);
     const int row = static_cast<int>((s.y_low + s.y_high) / 2);
     const int centre = (left + right) / 2;
@@ -221,14 +221,15 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
 
     // 6: the readout of a point of the first SV: the cursor on it.
     const plot_file &file = *r.list[0];
+    const panel_view &shown = r.run->s.views[0];
     const sv_trace &sv = file.traces[0];
     int32_t i = 0;
-    while (i < sv.n_points && sv.x[i] < (file.data_box.x_low + file.data_box.x_high) / 2)
+    while (i < sv.n_points && sv.x[i] < (shown.data_box.x_low + shown.data_box.x_high) / 2)
         ++i;
-    const float a = (s.x_high - s.x_low) / (file.data_box.x_high - file.data_box.x_low);
-    const int px = static_cast<int>(std::lround(s.x_low + (sv.x[i] - file.data_box.x_low) * a));
-    const float e = (s.y_high - s.y_low) / (file.data_box.y_high - file.data_box.y_low);
-    const int py = static_cast<int>(std::lround(s.y_high - (sv.y[i] - file.data_box.y_low) * e));
+    const float a = (s.x_high - s.x_low) / (shown.data_box.x_high - shown.data_box.x_low);
+    const int px = static_cast<int>(std::lround(s.x_low + (sv.x[i] - shown.data_box.x_low) * a));
+    const float e = (s.y_high - s.y_low) / (shown.data_box.y_high - shown.data_box.y_low);
+    const int py = static_cast<int>(std::lround(s.y_high - (sv.y[i] - shown.data_box.y_low) * e));
     ASSERT_EQ(xs.run({"mousemove", xs.x(px), xs.y(py)}).status, 0);
     in = {};
     in.pointer(at(pointer_kind::motion, px, py));

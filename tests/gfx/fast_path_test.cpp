@@ -343,7 +343,8 @@ bool same_both_ways(const std::function<void()> &reference_drawing,
 }
 
 void compare_scenes(int mode, int first, int count, int min_painted,
-                    void (*fast)(gr_canvas &, const draw_style &, const plot_file *) = plt_traces)
+                    void (*fast)(gr_canvas &, const draw_style &, const plot_file *,
+                                 const panel_view &) = plt_traces)
 {
     int painted = 0; // scenes whose traces changed the screen
     dev_use_window(0);
@@ -355,8 +356,9 @@ void compare_scenes(int mode, int first, int count, int min_painted,
         SCOPED_TRACE(describe(s, index));
         style.squares = (s.squares) != 0;
         style.mono = (s.mono) != 0;
-        painted += same_both_ways([&] { plt_traces_reference(cv, style, &s.panel.file); },
-                                  [&] { fast(cv, style, &s.panel.file); }, rng, index);
+        painted +=
+            same_both_ways([&] { plt_traces_reference(cv, style, &s.panel.file, s.panel.view); },
+                           [&] { fast(cv, style, &s.panel.file, s.panel.view); }, rng, index);
         if (::testing::Test::HasFailure())
             return;
     }
@@ -396,7 +398,7 @@ TEST_F(FastTraces, ParallelTracesThroughATeeAreRecorded)
         gr_canvas on_tee = gr_make_canvas(&sink);
         style.squares = sc.squares != 0;
         style.mono = sc.mono != 0;
-        plt_traces_parallel(on_tee, style, &sc.panel.file);
+        plt_traces_parallel(on_tee, style, &sc.panel.file, sc.panel.view);
         const std::vector<uint8_t> drawn(dev_pixels(), dev_pixels() + 640 * 480);
         ASSERT_NE(dev_set_video_mode(18), 0);
         dev_replay_calls(*dev_framebuffer_sink(), tee.calls);
@@ -497,8 +499,9 @@ TEST_F(FastTraces, SummariesGiveTheReferencePictureAtEveryZoom)
                              " zoom 1/" + std::to_string(1 << zoom));
                 style.squares = squares != 0;
                 style.mono = false;
-                painted += same_both_ways([&] { plt_traces_reference(cv, style, &panel.file); },
-                                          [&] { plt_traces(cv, style, &panel.file); }, rng, zoom);
+                painted += same_both_ways(
+                    [&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                    [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
                 if (::testing::Test::HasFailure())
                     return;
             }
@@ -519,7 +522,7 @@ TEST_F(FastTraces, SummariesKeepTheSquaresBelowPowersOfTwo)
     for (int zoom = 0; zoom <= 8; zoom += 4) {
         const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
         test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
-        const plot_map m = plt_map_of(&panel.file);
+        const plot_map m = plt_map_of(panel.view);
         // Values whose positions lie so close below row - 0.5 that a square's
         // lower side, a pixel below, rounds to the row after the next.
         auto hairs_below = [&](double row) {
@@ -558,8 +561,8 @@ TEST_F(FastTraces, SummariesKeepTheSquaresBelowPowersOfTwo)
         io_summarise_list(list, &store, 1);
         style.squares = true;
         SCOPED_TRACE("zoom 1/" + std::to_string(1 << zoom));
-        same_both_ways([&] { plt_traces_reference(cv, style, &panel.file); },
-                       [&] { plt_traces(cv, style, &panel.file); }, rng, zoom);
+        same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                       [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
     }
 }
 
@@ -582,10 +585,10 @@ TEST_F(FastTraces, SummariesAreWhatTheColumnsAreDrawnFrom)
                 e.y_lo = e.core_lo = e.low[0] = e.y_lo - 0.5f;
         style.squares = squares != 0;
         clear_screen();
-        plt_traces_reference(cv, style, &panel.file);
+        plt_traces_reference(cv, style, &panel.file, panel.view);
         const picture reference = screen_now();
         clear_screen();
-        plt_traces(cv, style, &panel.file);
+        plt_traces(cv, style, &panel.file, panel.view);
         EXPECT_NE(screen_now().px, reference.px) << "squares " << squares;
     }
 }

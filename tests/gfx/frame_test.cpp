@@ -117,9 +117,9 @@ struct panel_b : test_file {
     explicit panel_b(float width = 400.0f)
     {
         set_box(0.0f, 2000.0f, -12.3f, 7.7f);
-        plt_axis_ticks(&file, TICKS_X);
-        plt_axis_ticks(&file, TICKS_Y);
-        file.screen_box = plot_box{100.0f + width, 100.0f, 350.0f, 50.0f};
+        plt_axis_ticks(&view, TICKS_X);
+        plt_axis_ticks(&view, TICKS_Y);
+        view.screen_box = plot_box{100.0f + width, 100.0f, 350.0f, 50.0f};
     }
 };
 
@@ -141,8 +141,8 @@ TEST_F(FrameTest, MinorTickLengthFollowsPanelWidth)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         panel_b p(static_cast<float>(c.width));
-        const plot_box s = p.file.screen_box;
-        const picture got = drawn([&] { plt_frame(cv, &p.file); });
+        const plot_box s = p.view.screen_box;
+        const picture got = drawn([&] { plt_frame(cv, &p.file, p.view); });
         const picture want = drawn([&] {
             frame_lines(s);
             for (int k = 0; k <= 20; ++k) { // every 100 epochs
@@ -162,8 +162,8 @@ TEST_F(FrameTest, MinorTickLengthFollowsPanelWidth)
 TEST_F(FrameTest, LabelledPanel)
 {
     panel_b p;
-    const plot_box s = p.file.screen_box;
-    const picture got = drawn([&] { plt_axis_labels(cv, &p.file); });
+    const plot_box s = p.view.screen_box;
+    const picture got = drawn([&] { plt_axis_labels(cv, &p.file, p.view); });
     const picture want = drawn([&] {
         frame_lines(s);
         for (int k = 0; k <= 20; ++k)
@@ -193,13 +193,13 @@ TEST_F(FrameTest, RunningSumsPrintMinusZero)
 {
     test_file t;
     t.set_box(-1.0f, 1.0f, -1.0f, 1.0f);
-    plt_axis_ticks(&t.file, TICKS_X);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
+    plt_axis_ticks(&t.view, TICKS_X);
+    plt_axis_ticks(&t.view, TICKS_Y);
+    t.view.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file, t.view); });
     const char *labels[] = {"-0.8", "-0.6", "-0.4", "-0.2", "-0.0", "0.2", "0.4", "0.6", "0.8"};
     const picture want = drawn([&] {
-        frame_lines(t.file.screen_box);
+        frame_lines(t.view.screen_box);
         for (int k = 0; k <= 18; ++k) { // -0.9 to 0.9 by 0.1
             segment(120.0f + 20 * k, 350.0f, 120.0f + 20 * k, 340.0f);
             segment(100.0f, 335.0f - 15 * k, 110.0f, 335.0f - 15 * k);
@@ -223,10 +223,10 @@ TEST_F(FrameTest, TimeLabelsAreTruncatedToTheirColumn)
 {
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&t.file, TICKS_X);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
+    plt_axis_ticks(&t.view, TICKS_X);
+    plt_axis_ticks(&t.view, TICKS_Y);
+    t.view.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file, t.view); });
     const picture want = drawn([&] {
         for (int k = 0; k <= 5; ++k) {
             const std::string label = std::to_string(500 * k) + ".0";
@@ -244,11 +244,11 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
 {
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&t.file, TICKS_X);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    ASSERT_STREQ(t.file.y_axis.units[t.file.y_axis.display_unit].name, "cm");
-    t.file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    const picture got = drawn([&] { plt_axis_labels(cv, &t.file); });
+    plt_axis_ticks(&t.view, TICKS_X);
+    plt_axis_ticks(&t.view, TICKS_Y);
+    ASSERT_STREQ(t.view.y_axis.units[t.view.y_axis.display_unit].name, "cm");
+    t.view.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+    const picture got = drawn([&] { plt_axis_labels(cv, &t.file, t.view); });
     const picture want = drawn([&] {
         const char title[] = "DISTANCE -cm-";
         for (int i = 0; i < 13; ++i) {
@@ -264,11 +264,11 @@ TEST_F(FrameTest, VerticalTitleInCentimetres)
 TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
 {
     panel_b p;
-    EXPECT_EQ(plt_y_label_width(cv, &p.file), text_w("-12.0"));
+    EXPECT_EQ(plt_y_label_width(cv, p.view), text_w("-12.0"));
 
-    std::strcpy(p.file.y_axis.label_format, "%11.5g");
-    EXPECT_EQ(plt_y_label_width(cv, &p.file), 88);
-    const picture got = drawn([&] { plt_axis_labels(cv, &p.file); });
+    std::strcpy(p.view.y_axis.label_format, "%11.5g");
+    EXPECT_EQ(plt_y_label_width(cv, p.view), 88);
+    const picture got = drawn([&] { plt_axis_labels(cv, &p.file, p.view); });
     const picture want = drawn([&] {
         for (int v = -12; v <= 6; v += 2) {
             segment(100.0f, b_row(v), 98.0f, b_row(v));
@@ -280,8 +280,8 @@ TEST_F(FrameTest, LabelWidthCountsBlanksOfGeneralFormat)
         same_pixels(got, want, {20, 100, 0, 350})); // left of the panel, above the time labels
 
     // No major tick between start and end: nothing to measure.
-    p.file.y_axis.major_start = 8.0f;
-    EXPECT_EQ(plt_y_label_width(cv, &p.file), 0);
+    p.view.y_axis.major_start = 8.0f;
+    EXPECT_EQ(plt_y_label_width(cv, p.view), 0);
 }
 
 // Descriptors whose sums stall, whose steps are not positive, or whose
@@ -308,32 +308,33 @@ TEST_F(FrameTest, TickLoopsEnd)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         panel_b p;
-        for (axis_units *a : {&p.file.x_axis, &p.file.y_axis}) {
+        for (axis_units *a : {&p.view.x_axis, &p.view.y_axis}) {
             a->minor_start = a->major_start = c.start;
             a->minor_step = a->major_step = c.step;
             a->minor_end = a->major_end = c.end;
         }
-        plt_axis_labels(cv, &p.file);
-        const int widest = plt_y_label_width(cv, &p.file);
+        plt_axis_labels(cv, &p.file, p.view);
+        const int widest = plt_y_label_width(cv, p.view);
         EXPECT_GE(widest, 0);
         EXPECT_LT(widest, 120 * 8);
     }
     // Stalled sums still show their first tick.
     panel_b p;
-    p.file.y_axis.major_start = 1e7f;
-    p.file.y_axis.major_step = 0.01f;
-    p.file.y_axis.major_end = 1e7f + 1000.0f;
-    EXPECT_EQ(plt_y_label_width(cv, &p.file), text_w("10000000.0"));
+    p.view.y_axis.major_start = 1e7f;
+    p.view.y_axis.major_step = 0.01f;
+    p.view.y_axis.major_end = 1e7f + 1000.0f;
+    EXPECT_EQ(plt_y_label_width(cv, p.view), text_w("10000000.0"));
 
     // A plot file with nothing filled in.
     plot_file blank{};
-    plt_axis_labels(cv, &blank);
-    EXPECT_EQ(plt_y_label_width(cv, &blank), 0);
+    const panel_view blank_view{};
+    plt_axis_labels(cv, &blank, blank_view);
+    EXPECT_EQ(plt_y_label_width(cv, blank_view), 0);
 
     // A data box that is not a number still draws and returns.
     panel_b q;
     q.set_box(nan, nan, nan, nan);
-    plt_axis_labels(cv, &q.file);
+    plt_axis_labels(cv, &q.file, q.view);
 }
 
 } // namespace

@@ -31,8 +31,8 @@ std::unique_ptr<test_panel> make_file(const char *name, const char *y_format = "
 {
     auto p = std::make_unique<test_panel>(plot_box{}, plot_box{100, 0, 100, 0});
     std::snprintf(p->file.file_name, sizeof p->file.file_name, "%s", name);
-    set_axis(p->file.x_axis, "TIME", "epochs", "%5.0f");
-    set_axis(p->file.y_axis, "DISTANCE", "m", y_format);
+    set_axis(p->view.x_axis, "TIME", "epochs", "%5.0f");
+    set_axis(p->view.y_axis, "DISTANCE", "m", y_format);
     return p;
 }
 
@@ -64,6 +64,13 @@ class Layout : public ::testing::Test
         }
         list.push_back(nullptr);
     }
+    std::vector<test_plot *> plots() const
+    {
+        std::vector<test_plot *> out;
+        for (const auto &p : panels)
+            out.push_back(p.get());
+        return out;
+    }
     gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
     draw_style style = test_style();
     std::vector<std::unique_ptr<test_panel>> panels;
@@ -86,9 +93,9 @@ TEST_F(Layout, PanelsShareTheHeight)
         SCOPED_TRACE(::testing::Message() << "mode " << c.mode << ", " << c.files << " files");
         open(c.mode);
         make_files(c.files);
-        plt_draw_all(cv, style, list.data());
+        draw_all(cv, style, plots());
         for (int i = 0; i < c.files; ++i) {
-            const plot_box &s = panels[i]->file.screen_box;
+            const plot_box &s = panels[i]->view.screen_box;
             const float top = 16.0f + i * (c.plot_height + 45.0f);
             EXPECT_EQ(s.x_low, 61.0f) << "file " << i; // 5 label characters + 21
             EXPECT_EQ(s.x_high, c.width - 11.0f) << "file " << i;
@@ -105,10 +112,9 @@ TEST_F(Layout, LeftMarginFollowsTheWidestLabelOfAllFiles)
     auto narrow = make_file("a.dat", "%4.0f");
     auto wide = make_file("b.dat", "%8.2f");
     auto middle = make_file("c.dat", "%6.1f");
-    plot_file *files[] = {&narrow->file, &wide->file, &middle->file, nullptr};
-    plt_draw_all(cv, style, files);
-    for (plot_file **f = files; *f; ++f)
-        EXPECT_EQ((*f)->screen_box.x_low, 8 * 8 + 21.0f);
+    draw_all(cv, style, {narrow.get(), wide.get(), middle.get()});
+    for (const test_panel *f : {narrow.get(), wide.get(), middle.get()})
+        EXPECT_EQ(f->view.screen_box.x_low, 8 * 8 + 21.0f);
 }
 
 TEST_F(Layout, ScreenPicture)
@@ -120,10 +126,11 @@ TEST_F(Layout, ScreenPicture)
     p.xs.clear();
     p.ys.clear();
     p.marks.clear();
+    p.view.on.clear();
     p.add(3, true, {{50, 50}});
     p.add(7, false, {{50, 60}});
     p.add(14, true, {{25, 50}});
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, plots());
     const picture got = screen_now();
 
     // Plot area: columns 61 to 629, rows 16 to 436; frame in the foreground.
@@ -158,7 +165,7 @@ TEST_F(Layout, StatusLineAtTheBottomLeft)
         SCOPED_TRACE(::testing::Message() << "mode " << mode);
         open(mode);
         make_files(1);
-        plt_draw_all(cv, style, list.data());
+        draw_all(cv, style, plots());
         const picture got = screen_now();
         // Two pixels from the left, its 8 rows ending 3 rows above the bottom;
         // clipped on the right of a 320-pixel screen.
@@ -201,9 +208,8 @@ TEST_F(Layout, Titles)
         for (int k = 0; k < 3; ++k)
             f->add(k + 1, false, {{10, 10}});
         for (int k : c.on)
-            f->traces[k].on = 1;
-        plot_file *files[] = {&f->file, nullptr};
-        plt_draw_all(cv, style, files);
+            f->view.on[k] = 1;
+        draw_all(cv, style, {f.get()});
         const picture got = screen_now();
         EXPECT_TRUE(same_picture(got, title_picture(61, c.shown_name, c.svs), 0, 11));
     }
@@ -228,8 +234,7 @@ TEST_F(Layout, LongSvListsStayInTheTitleBuffer)
             std::snprintf(entry, sizeof entry, "SV%2.2d ", c.first_sv + k);
             svs += entry;
         }
-        plot_file *files[] = {&f->file, nullptr};
-        plt_draw_all(cv, style, files);
+        draw_all(cv, style, {f.get()});
         // The screen shows the beginning of the list.
         svs.resize(std::min<size_t>(svs.size(), 80));
         const picture got = screen_now();
@@ -242,17 +247,17 @@ TEST_F(Layout, ClearPanelThenTitleLeavesOneTitle)
     open(18);
     make_files(2);
     panels[1]->add(12, false, {{60, 60}});
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, plots());
     const picture before = screen_now();
 
-    panels[1]->traces[0].on = 0;
-    panels[1]->traces[1].on = 1;
+    panels[1]->view.on[0] = 0;
+    panels[1]->view.on[1] = 1;
     gr_set_color(cv, 6);
-    plt_clear_panel(cv, style, &panels[1]->file);
+    plt_clear_panel(cv, style, panels[1]->view);
     EXPECT_EQ(gr_get_color(cv), 6);
     EXPECT_EQ(dev_get_color(), 6);
     gr_set_color(cv, 15);
-    plt_title(cv, &panels[1]->file);
+    plt_title(cv, &panels[1]->file, panels[1]->view);
     const picture got = screen_now();
 
     // Second panel: plot area rows 247 to 433, title strip rows 234 to 242.

@@ -44,12 +44,12 @@ class Legend : public ::testing::Test
         gr_set_color(cv, 15);
         panel = std::make_unique<test_panel>(plot_box{}, plot_box{100, 0, 100, 0});
         std::snprintf(panel->file.file_name, sizeof panel->file.file_name, "day.cmp");
-        set_axis(panel->file.x_axis, "TIME", "epochs");
-        set_axis(panel->file.y_axis, "DISTANCE", "m");
+        set_axis(panel->view.x_axis, "TIME", "epochs");
+        set_axis(panel->view.y_axis, "DISTANCE", "m");
         for (int k = 0; k < svs; ++k)
             panel->add(k + 1, false, {{50, 50}});
         for (int k : on)
-            panel->traces[static_cast<size_t>(k)].on = 1;
+            panel->view.on[static_cast<size_t>(k)] = 1;
         list = {&panel->file, nullptr};
     }
     // The title rows as they should stand: the file name, then each name
@@ -79,13 +79,13 @@ class Legend : public ::testing::Test
 TEST_F(Legend, NamesInTheirTracesColoursOnLinesTakenFromThePlotArea)
 {
     make(19, 12, {0, 2, 5});
-    plt_draw_all(cv, style, list.data());
-    const plot_box without = panel->file.screen_box;
-    EXPECT_EQ(panel->file.title_lines, 0);
+    draw_all(cv, style, {panel.get()});
+    const plot_box without = panel->view.screen_box;
+    EXPECT_EQ(panel->view.title_lines, 0);
     style.legend = true;
-    plt_draw_all(cv, style, list.data());
-    const plot_box &s = panel->file.screen_box;
-    EXPECT_EQ(panel->file.title_lines, 3);
+    draw_all(cv, style, {panel.get()});
+    const plot_box &s = panel->view.screen_box;
+    EXPECT_EQ(panel->view.title_lines, 3);
     EXPECT_EQ(s.y_low, without.y_low + 20);
     EXPECT_EQ(s.y_high, without.y_high);
     EXPECT_EQ(s.x_low, 61.0f);
@@ -103,7 +103,7 @@ TEST_F(Legend, MonoNamesEverySvAndDimsThoseThatAreOff)
     style.legend = true;
     style.mono = true;
     style.dim_colour = 8;
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     const picture got = screen_now();
     std::vector<placed> names;
     for (int k = 0; k < 12; ++k) {
@@ -123,7 +123,7 @@ TEST_F(Legend, LabelsNameTheSvsWithOrWithoutTheLegend)
     make(18, 3, {0, 1, 2});
     std::snprintf(panel->traces[0].label, SV_LABEL_MAX, "G05");
     std::snprintf(panel->traces[1].label, SV_LABEL_MAX, "R05");
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     const picture got_plain = screen_now();
     picture plain = blank_picture();
     stamp_text(plain, 61, 3, "day.cmp", 15);
@@ -131,7 +131,7 @@ TEST_F(Legend, LabelsNameTheSvsWithOrWithoutTheLegend)
     EXPECT_TRUE(same_picture(got_plain, plain, 0, 11));
 
     style.legend = true;
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     const picture got = screen_now();
     const picture want = title(3, {{127, 0, "G05", style.trace_colours[0]},
                                    {159, 0, "R05", style.trace_colours[1]},
@@ -145,13 +145,13 @@ TEST_F(Legend, ClearPanelThenTitleRedrawsAWrappedTitle)
 {
     make(19, 12, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
     style.legend = true;
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     for (int k = 0; k < 12; ++k)
-        panel->traces[static_cast<size_t>(k)].on = k == 7;
-    plt_clear_panel(cv, style, &panel->file);
-    plt_title(cv, &panel->file, style);
+        panel->view.on[static_cast<size_t>(k)] = k == 7;
+    plt_clear_panel(cv, style, panel->view);
+    plt_title(cv, &panel->file, panel->view, style);
     const picture redrawn = screen_now();
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     EXPECT_TRUE(same_picture(redrawn, screen_now(), 0, 34));
 }
 
@@ -162,10 +162,10 @@ TEST_F(Legend, AtMostHalfThePlotAreaGoesToTheTitle)
     make(19, 80, {});
     style.legend = true;
     style.mono = true;
-    plt_draw_all(cv, style, list.data());
+    draw_all(cv, style, {panel.get()});
     // The plot area of 140 rows gives 70 rows: 7 lines more than the first.
-    EXPECT_EQ(panel->file.title_lines, 8);
-    EXPECT_EQ(panel->file.screen_box.y_high - panel->file.screen_box.y_low, 70.0f);
+    EXPECT_EQ(panel->view.title_lines, 8);
+    EXPECT_EQ(panel->view.screen_box.y_high - panel->view.screen_box.y_low, 70.0f);
     EXPECT_GT(plt_legend_lines(cv, &panel->file, 61, 100), 8);
 }
 

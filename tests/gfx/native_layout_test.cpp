@@ -98,15 +98,13 @@ TEST(NativeLayout, AtTheSizeOfAModeItIsThatModesScreen)
         p.add(3, true, pts, {{4, 'S'}});
         p.add(9, true, pts);
         p.prepare();
-        plot_file *list[] = {&p.file, nullptr};
         const draw_style style = test_style();
         std::vector<picture> shots;
         for (bool native : {false, true}) {
             dev_set_native_size(c.w, c.h);
             ASSERT_NE(dev_set_video_mode(native ? DEV_NATIVE_MODE : c.mode), 0);
             gr_canvas cv = gr_make_canvas(dev_framebuffer_sink());
-            plt_draw_all(cv, style, list);
-            plt_marks(cv, style, list);
+            draw_all(cv, style, {&p}, true);
             shots.push_back(screen_now());
         }
         EXPECT_TRUE(same_picture(shots[1], shots[0])) << "mode " << c.mode;
@@ -135,7 +133,7 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
             dev_set_native_size(c.w, c.h);
             ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
             std::vector<std::unique_ptr<test_plot>> plots;
-            std::vector<plot_file *> list;
+            std::vector<test_plot *> panels;
             for (int f = 0; f < files; ++f) {
                 plots.push_back(std::make_unique<test_plot>("panel.cmp"));
                 std::vector<std::pair<float, float>> pts;
@@ -144,9 +142,8 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
                 plots.back()->add(5, true, pts, {{10, 'S'}});
                 plots.back()->add(12, true, pts);
                 plots.back()->prepare();
-                list.push_back(&plots.back()->file);
+                panels.push_back(plots.back().get());
             }
-            list.push_back(nullptr);
 
             recorder r;
             const dev_sink sink = recording_sink(&r);
@@ -154,8 +151,7 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
             // The native screen fits its texts, the status line too.
             draw_style style = test_style();
             style.fit_texts = true;
-            plt_draw_all(cv, style, list.data());
-            plt_marks(cv, style, list.data());
+            draw_all(cv, style, panels, true);
 
             const int fh = 8 * c.scale;
             ASSERT_FALSE(r.texts.empty());
@@ -183,7 +179,7 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
             };
             int row = 0; // the first row the next panel may use
             for (const std::unique_ptr<test_plot> &p : plots) {
-                const plot_box &b = p->file.screen_box;
+                const plot_box &b = p->view.screen_box;
                 EXPECT_TRUE(b.x_low >= 0 && b.x_high < c.w && b.y_low >= row && b.y_high < c.h)
                     << b.x_low << " " << b.x_high << " " << b.y_low << " " << b.y_high;
                 const text_box *name = find_text("panel.cmp", row);
@@ -230,11 +226,10 @@ TEST(FixedModeLayout, TimeLabelsOfALaterDayStandApartOnTheScreen)
     p.file.first_epoch = 0.0f;
     p.file.time_start_s = 86400.0 + 3600.0; // 1+01:00, one second an epoch
     p.file.time_interval_s = 1.0;
-    plot_file *list[] = {&p.file, nullptr};
     recorder r;
     const dev_sink sink = recording_sink(&r);
     gr_canvas cv = gr_make_canvas(&sink);
-    plt_draw_all(cv, test_style(), list);
+    draw_all(cv, test_style(), {&p});
 
     std::vector<const text_box *> labels;
     for (const text_box &t : r.texts)

@@ -4,8 +4,10 @@
 // and leaves PNG images of both pictures and their difference.
 #pragma once
 
+#include "gfx/layout.h"
 #include "gfx/primitives.h"
 #include "gfx/style.h"
+#include "gfx/traces.h"
 #include "io/plot_data.h"
 #include "picture_png.h"
 #include "platform/device.h"
@@ -137,10 +139,22 @@ inline ::testing::AssertionResult same_picture(const picture &got, const picture
 struct test_panel : test_plot {
     test_panel(plot_box screen, plot_box data) : test_plot("test.dat")
     {
-        file.screen_box = screen;
-        file.data_box = data;
+        view.screen_box = screen;
+        view.data_box = data;
     }
 };
+
+// The whole screen of the panels (plt_draw_all), and with marks their marks;
+// each panel's view then holds where the layout placed it.
+inline void draw_all(gr_canvas &cv, const draw_style &style, std::vector<test_plot *> panels,
+                     bool marks = false)
+{
+    test_list l(std::move(panels));
+    plt_draw_all(cv, style, l.list(), &l.views);
+    if (marks)
+        plt_marks(cv, style, l.list(), l.views);
+    l.back_to_panels();
+}
 
 // The drawing style a run starts with when no option changes it.
 inline draw_style test_style()

@@ -115,7 +115,7 @@ TEST(ReportFigure, NothingLeavesThePage)
         style.width = w;
         style.height = w * 0.7f;
         style.margin = 20;
-        const figure f = report_figure(list, style);
+        const figure f = report_figure(list, {a.view}, style);
         int texts = 0;
         for (const fig_item &item : f.items) {
             if (item.is_text) {
@@ -192,7 +192,7 @@ TEST(ReportFigure, EachPanelsAxisIsNamedWhereTheAxesDiffer)
         style.width = 842;
         style.height = 595;
         style.margin = 30;
-        const figure f = report_figure(list, style);
+        const figure f = report_figure(list, {a.view, b.view}, style);
         const auto epochs = texts_reading(f, "Epoch");
         const auto times = texts_reading(f, "Time (hh:mm)");
         const auto second_name = texts_reading(f, "b.cmp");
@@ -223,13 +223,13 @@ TEST(ReportFigure, AgainstElevationTheAxisIsInDegrees)
     a.file.first_epoch = 0.0f;
     a.file.time_start_s = 6 * 3600.0;
     a.file.time_interval_s = 30.0;
-    a.file.x_axis.kind = axis_kind::degrees;
+    a.view.x_axis.kind = axis_kind::degrees;
     plot_file *list[2] = {&a.file, nullptr};
     report_style style;
     style.width = 842;
     style.height = 595;
     style.margin = 30;
-    const figure f = report_figure(list, style);
+    const figure f = report_figure(list, {a.view}, style);
     EXPECT_EQ(texts_reading(f, "Elevation (deg)").size(), 1u);
     for (const char *label : {"0", "10", "50", "90"})
         EXPECT_EQ(texts_reading(f, label).size(), 1u) << label;

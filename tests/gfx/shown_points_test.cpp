@@ -31,8 +31,7 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
             xs[t].push_back(x);
             ys[t].push_back(static_cast<float>(rng() % 100) - 50.0f);
         }
-        traces[t] =
-            sv_trace{5000, static_cast<int32_t>(t), t != 2, xs[t].data(), ys[t].data(), 0, nullptr};
+        traces[t] = sv_trace{5000, static_cast<int32_t>(t), xs[t].data(), ys[t].data(), 0, nullptr};
     }
     // Traces 0 and 3 read with gaps: segments begin at their first point and
     // then every 37 and 500 points.
@@ -46,21 +45,23 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
     traces[3].breaks = breaks[1].data();
     traces[3].n_breaks = static_cast<int32_t>(breaks[1].size());
     plot_file file{};
+    panel_view view{};
     file.traces = traces.data();
     file.sv_count = 4;
-    file.screen_box = plot_box{629, 61, 202, 16};
+    view.on = {1, 1, 0, 1}; // trace 2 off
+    view.screen_box = plot_box{629, 61, 202, 16};
     std::uniform_real_distribution<float> at(-100.0f, 5100.0f), span(4.0f, 3000.0f);
     for (int k = 0; k < 200; ++k) {
         const float low = at(rng);
-        file.data_box = plot_box{low + span(rng), low, 60, -60};
-        SCOPED_TRACE(testing::Message() << file.data_box.x_low << " .. " << file.data_box.x_high);
-        const plot_map m = plt_map_of(&file);
+        view.data_box = plot_box{low + span(rng), low, 60, -60};
+        SCOPED_TRACE(testing::Message() << view.data_box.x_low << " .. " << view.data_box.x_high);
+        const plot_map m = plt_map_of(view);
         shown_points store;
-        const plot_file *drawn = plt_shown_points(&file, &store);
+        const plot_file *drawn = plt_shown_points(&file, view, &store);
         ASSERT_EQ(drawn->sv_count, file.sv_count);
         for (int t = 0; t < file.sv_count; ++t) {
             const sv_trace &all = file.traces[t], &kept = drawn->traces[t];
-            if (all.on == 0) {
+            if (!panel_shows(view, t)) {
                 EXPECT_EQ(kept.n_points, all.n_points) << "traces that are off stay as they are";
                 continue;
             }
@@ -83,7 +84,7 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
                     continue;
                 float sx, sy;
                 plt_to_screen(m, all.x[i], all.y[i], &sx, &sy);
-                ASSERT_TRUE(clipped(file.screen_box, sx, sy)) << "point " << i << " of " << t;
+                ASSERT_TRUE(clipped(view.screen_box, sx, sy)) << "point " << i << " of " << t;
             }
         }
     }
@@ -92,17 +93,19 @@ TEST(ShownPoints, LeftOutPointsAreOutsideThePlotArea)
 TEST(ShownPoints, WholeFileKeepsTheFile)
 {
     std::vector<float> x = {1, 2, 3, 0}, y = {0, 1, 0, 0};
-    sv_trace trace{3, 1, 1, x.data(), y.data(), 0, nullptr};
+    sv_trace trace{3, 1, x.data(), y.data(), 0, nullptr};
     plot_file file{};
+    panel_view view{};
+    view.on = {1};
     file.traces = &trace;
     file.sv_count = 1;
-    file.screen_box = plot_box{629, 61, 202, 16};
-    file.data_box = plot_box{3, 1, 1, 0};
+    view.screen_box = plot_box{629, 61, 202, 16};
+    view.data_box = plot_box{3, 1, 1, 0};
     shown_points store;
-    EXPECT_EQ(plt_shown_points(&file, &store), &file);
+    EXPECT_EQ(plt_shown_points(&file, view, &store), &file);
     // A panel with no width keeps every point too.
-    file.screen_box.x_high = file.screen_box.x_low;
-    EXPECT_EQ(plt_shown_points(&file, &store), &file);
+    view.screen_box.x_high = view.screen_box.x_low;
+    EXPECT_EQ(plt_shown_points(&file, view, &store), &file);
 }
 
 } // namespace

@@ -73,8 +73,8 @@ void make_scene(const sky_case &c, std::mt19937 &rng, sky_scene *s)
         s->plot.traces[static_cast<size_t>(k)].sky_east = s->east[static_cast<size_t>(k)].data();
         s->plot.traces[static_cast<size_t>(k)].sky_north = s->north[static_cast<size_t>(k)].data();
     }
-    s->plot.file.screen_box = c.area;
-    s->plot.file.x_axis.kind = axis_kind::polar;
+    s->plot.view.screen_box = c.area;
+    s->plot.view.x_axis.kind = axis_kind::polar;
 }
 
 std::string describe(const sky_case &c)
@@ -101,8 +101,9 @@ class SkyDots : public ::testing::Test
         ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
     }
     // The screen after drawing through a tee, and the tee's record.
-    picture draw(void (*traces)(gr_canvas &, const draw_style &, const plot_file *),
-                 const plot_file &file, dev_call_list *recorded)
+    picture draw(void (*traces)(gr_canvas &, const draw_style &, const plot_file *,
+                                const panel_view &),
+                 const test_plot &plot, dev_call_list *recorded)
     {
         clear_screen();
         dev_tee tee;
@@ -110,7 +111,7 @@ class SkyDots : public ::testing::Test
         const dev_sink sink = dev_tee_sink(&tee);
         gr_canvas cv = gr_make_canvas(&sink);
         gr_set_color(cv, 15);
-        traces(cv, style, &file);
+        traces(cv, style, &plot.file, plot.view);
         *recorded = std::move(tee.calls); // its room moves with it
         return screen_now();
     }
@@ -129,8 +130,8 @@ TEST_F(SkyDots, FastPathPaintsTheReferencePixels)
         style.mono = c.mono;
         style.sky_abs = c.magnitude;
         dev_call_list reference_calls, fast_calls;
-        const picture reference = draw(plt_sky_traces_reference, s.plot.file, &reference_calls);
-        const picture fast = draw(plt_sky_traces, s.plot.file, &fast_calls);
+        const picture reference = draw(plt_sky_traces_reference, s.plot, &reference_calls);
+        const picture fast = draw(plt_sky_traces, s.plot, &fast_calls);
         EXPECT_GT(reference.count_set(), c.traces * 9) << "nothing drawn";
         EXPECT_TRUE(same_picture(fast, reference));
         // What the exports are made from: the fast path's record replayed.

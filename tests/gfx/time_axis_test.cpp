@@ -39,9 +39,9 @@ struct time_panel : test_file {
     time_panel(double start_s)
     {
         set_box(0.0f, 2000.0f, -12.3f, 7.7f);
-        plt_axis_ticks(&file, TICKS_X);
-        plt_axis_ticks(&file, TICKS_Y);
-        file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+        plt_axis_ticks(&view, TICKS_X);
+        plt_axis_ticks(&view, TICKS_Y);
+        view.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
         file.first_epoch = 0.0f;
         file.time_start_s = start_s;
         file.time_interval_s = 30.0;
@@ -66,12 +66,12 @@ TEST_F(TimeAxis, RoundTimesMarkedAndLabelledUnderThePanel)
         time_panel p(c.start_s);
         clear_screen();
         gr_set_color(cv, 15);
-        plt_axis_labels(cv, &p.file);
+        plt_axis_labels(cv, &p.file, p.view);
         const picture got = screen_now();
 
         clear_screen();
         gr_set_color(cv, 15);
-        const plot_box &s = p.file.screen_box;
+        const plot_box &s = p.view.screen_box;
         segment(s.x_high, s.y_high, s.x_high, s.y_low);
         segment(s.x_low, s.y_high, s.x_high, s.y_high);
         const double offset_s = c.start_s - 6 * 3600.0; // 0 or 600
@@ -108,10 +108,10 @@ TEST_F(TimeAxis, WithoutATimeBaseTheAxisIsInEpochs)
     time_panel plain(0);
     plain.file.time_interval_s = 0.0;
     clear_screen();
-    plt_axis_labels(cv, &plain.file);
+    plt_axis_labels(cv, &plain.file, plain.view);
     const picture epochs = screen_now();
     clear_screen();
-    plt_axis_labels(cv, &timed.file);
+    plt_axis_labels(cv, &timed.file, timed.view);
     EXPECT_FALSE(same_picture(screen_now(), epochs)); // the time axis differs
     // and the plain one is the descriptor's: its title names epochs.
     clear_screen();
@@ -201,14 +201,14 @@ TEST_F(TimeAxis, LabelsNeverRunIntoEachOther)
         SCOPED_TRACE(testing::Message() << c.days << " days of " << c.interval_s << " s on "
                                         << c.left << " .. " << c.right);
         time_panel p(0.0);
-        p.file.data_box.x_low = 0.0f;
-        p.file.data_box.x_high = static_cast<float>(c.days * 86400.0 / c.interval_s);
+        p.view.data_box.x_low = 0.0f;
+        p.view.data_box.x_high = static_cast<float>(c.days * 86400.0 / c.interval_s);
         p.file.time_interval_s = c.interval_s;
-        p.file.screen_box = plot_box{c.right, c.left, 350.0f, 50.0f};
+        p.view.screen_box = plot_box{c.right, c.left, 350.0f, 50.0f};
         text_spy spy;
         gr_canvas spied = gr_make_canvas(&spy.sink);
         clear_screen();
-        plt_axis_labels(spied, &p.file);
+        plt_axis_labels(spied, &p.file, p.view);
         std::vector<text_spy::text> labels;
         for (const auto &t : spy.texts)
             if (t.y == 353)

@@ -14,7 +14,7 @@ namespace
 
 using TraceBreaks = trace_screen_test;
 
-using drawing_fn = void (*)(gr_canvas &, const draw_style &, const plot_file *);
+using drawing_fn = void (*)(gr_canvas &, const draw_style &, const plot_file *, const panel_view &);
 
 TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
 {
@@ -81,7 +81,7 @@ TEST_F(TraceBreaks, SegmentsAreNotJoinedAndAPointAloneIsAPoint)
             }
             clear_screen();
             gr_set_color(cv, 15);
-            drawing(cv, style, &panel.file);
+            drawing(cv, style, &panel.file, panel.view);
             picture want = blank_picture();
             c.want(want);
             EXPECT_TRUE(same_picture(screen_now(), want));
@@ -117,12 +117,12 @@ TEST_F(TraceBreaks, FastAndParallelDrawingsPaintWhatTheReferencePaints)
             panel.traces[k].n_breaks = static_cast<int32_t>(breaks[k].size());
         }
         clear_screen();
-        plt_traces_reference(cv, style, &panel.file);
+        plt_traces_reference(cv, style, &panel.file, panel.view);
         const picture reference = screen_now();
         EXPECT_GT(reference.count_set(), 1000);
         for (drawing_fn drawing : {plt_traces, plt_traces_parallel}) {
             clear_screen();
-            drawing(cv, style, &panel.file);
+            drawing(cv, style, &panel.file, panel.view);
             EXPECT_TRUE(same_picture(screen_now(), reference));
         }
     }

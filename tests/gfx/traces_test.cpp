@@ -113,7 +113,7 @@ TEST_F(Traces, PointsAreClippedWithHalfPixelTolerance)
         style.squares = (c.squares) != 0;
         test_panel panel = square_panel();
         panel.add(1, true, c.points);
-        plt_traces(cv, style, &panel.file);
+        plt_traces(cv, style, &panel.file, panel.view);
         picture want = blank_picture();
         c.want(want);
         EXPECT_TRUE(same_picture(screen_now(), want));
@@ -130,7 +130,7 @@ TEST_F(Traces, ColourCycleCountsOnlyTracesThatAreOn)
     for (int k = 0; k < 15; ++k)
         panel.add(4 + k, true, {{40.0f + 5 * k, 10}});
     gr_set_color(cv, 9);
-    plt_traces(cv, style, &panel.file);
+    plt_traces(cv, style, &panel.file, panel.view);
 
     EXPECT_EQ(dev_get_pixel(110, 240), 15);
     EXPECT_EQ(dev_get_pixel(120, 240), 0);
@@ -151,12 +151,12 @@ TEST_F(Traces, MonoKeepsTheEntryColour)
     for (int k = 0; k < 3; ++k)
         panel.add(1 + k, true, {{10.0f + 10 * k, 10}}, {{0, 'X'}});
     gr_set_color(cv, 7);
-    plt_traces(cv, style, &panel.file);
+    plt_traces(cv, style, &panel.file, panel.view);
     for (int k = 0; k < 3; ++k)
         EXPECT_EQ(dev_get_pixel(110 + 10 * k, 240), 7);
-    plot_file *list[] = {&panel.file, nullptr};
+    test_list list({&panel});
     clear_screen();
-    plt_marks(cv, style, list);
+    plt_marks(cv, style, list.list(), list.views);
     const picture got = screen_now();
     for (uint8_t v : got.px)
         ASSERT_TRUE(v == 0 || v == 7) << int(v);
@@ -215,8 +215,8 @@ TEST_F(Traces, MarkBoxPlacement)
         clear_screen();
         test_panel panel = mark_panel();
         panel.add(5, true, {{0, 0}, {c.x, c.y}}, {{1, 'A'}});
-        plot_file *list[] = {&panel.file, nullptr};
-        plt_marks(cv, style, list);
+        test_list list({&panel});
+        plt_marks(cv, style, list.list(), list.views);
         const picture got = screen_now();
         picture want = blank_picture();
         expect_mark(want, c.cx, c.sy, c.box_left, c.ty, c.at_top, 'A', 15);
@@ -244,8 +244,8 @@ TEST_F(Traces, MarksThatAreNotDrawn)
         style.show_marks = (c.show) != 0;
         test_panel panel = mark_panel();
         panel.add(5, c.on, {{c.x, 100}}, {{0, 'A'}});
-        plot_file *list[] = {&panel.file, nullptr};
-        plt_marks(cv, style, list);
+        test_list list({&panel});
+        plt_marks(cv, style, list.list(), list.views);
         EXPECT_EQ(screen_now().count_set(), 0);
     }
 }
@@ -257,11 +257,11 @@ TEST_F(Traces, MarksTakeTheirTraceColourInEveryPanel)
     first.add(2, true, {{150, 100}}, {{0, 'B'}});
     first.add(3, true, {{250, 100}}, {{0, 'C'}});
     test_panel second = mark_panel();
-    second.file.screen_box = {500, 100, 440, 254};
+    second.view.screen_box = {500, 100, 440, 254};
     second.add(9, true, {{350, 100}}, {{0, 'D'}});
-    plot_file *list[] = {&first.file, &second.file, nullptr};
+    test_list list({&first, &second});
     gr_set_color(cv, 4);
-    plt_marks(cv, style, list);
+    plt_marks(cv, style, list.list(), list.views);
     const picture got = screen_now();
 
     picture want = blank_picture();

@@ -44,7 +44,6 @@ void expect_traces(const read_outcome &r, const std::vector<trace_expect> &want)
         EXPECT_EQ(r.xs(i), want[i].x);
         EXPECT_EQ(r.ys(i), want[i].y);
         EXPECT_EQ(r.marks(i), want[i].marks);
-        EXPECT_EQ(r.trace(i).on, i == 0 ? 1 : 0);
     }
 }
 
@@ -61,7 +60,6 @@ TEST(CompactReader, SmallFileGivesItsTracesAndMessages)
         EXPECT_EQ(r.err, "*'s in data! sv 1\n");
         expect_traces(r, {{5, {2, 3}, {1.25f, 1.30f}, ""}, {12, {2, 3}, {-0.5f, 0}, "0:a"}});
         EXPECT_EQ(r.file->smooth_count, 1);
-        EXPECT_EQ(r.file->p_returns_to, 0);
         EXPECT_STREQ(r.file->file_name, "test.cmp");
         EXPECT_EQ(r.file->path, nullptr);
     }

@@ -69,8 +69,6 @@ TEST(GnssReader, ACompact3FileGivesNamesTimesValuesMarksAndBreaks)
     EXPECT_EQ(r.marks(1), "0:S");
     ASSERT_EQ(r.trace(1).n_loose, 0); // '*' alone: no point, no mark
     EXPECT_EQ(r.marks(2), "3:a");
-    EXPECT_EQ(r.trace(0).on + r.trace(1).on + r.trace(2).on, 1);
-    EXPECT_EQ(r.trace(0).on, 1);
     EXPECT_EQ(io_trace_id(r.trace(1)), (sv_id{'R', 1}));
     EXPECT_EQ(r.trace(1).sv_number, 1);
     EXPECT_EQ(r.err, "");
@@ -152,7 +150,6 @@ TEST(GnssReader, SystemsKeepTheirSvsAndAFileLeftWithNoneIsSkipped)
     read_with(&r, THREE, keep);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(names(r), "R01 E11");
-    EXPECT_EQ(r.trace(0).on, 1);
     read_outcome none;
     keep.systems = "C";
     read_with(&none, THREE, keep);

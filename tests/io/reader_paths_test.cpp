@@ -37,8 +37,7 @@ std::string difference(const read_outcome &a, const read_outcome &b, bool messag
     for (int i = 0; i < f.sv_count; ++i) {
         const sv_trace &s = f.traces[i], &t = g.traces[i];
         const std::string at = "trace " + std::to_string(i) + ": ";
-        if (s.n_points != t.n_points || s.sv_number != t.sv_number || s.on != t.on ||
-            s.n_marks != t.n_marks)
+        if (s.n_points != t.n_points || s.sv_number != t.sv_number || s.n_marks != t.n_marks)
             return at + "counts " + std::to_string(s.n_points) + "/" + std::to_string(t.n_points) +
                    " points, " + std::to_string(s.n_marks) + "/" + std::to_string(t.n_marks) +
                    " marks";

@@ -439,7 +439,7 @@ TEST_F(fault_fixture, SpoolerThatNeverEnds)
     {
         session_run run({"-PRINT", "a.cmp"}, dir, 500);
         EXPECT_FALSE(run.keys("N"));
-        EXPECT_EQ(run.s.list[0]->traces[1].on, 1) << "the keys after the print are taken";
+        EXPECT_EQ(run.s.views[0].on[1], 1) << "the keys after the print are taken";
     }
     const std::string err = testing::internal::GetCapturedStderr();
     if (old_path != nullptr)

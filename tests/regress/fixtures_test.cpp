@@ -95,6 +95,7 @@ void expect_counted(const plot_file &file, const std::string &out)
 struct regress_fixture : testing::Test {
     app_settings settings;
     std::vector<plot_file *> files;
+    panel_views views; // views[k] of files[k]
 
     void SetUp() override
     {
@@ -113,6 +114,7 @@ struct regress_fixture : testing::Test {
             std::free(f);
         }
         files.clear();
+        views.clear();
         settings = app_settings{};
     }
 
@@ -125,15 +127,18 @@ struct regress_fixture : testing::Test {
             if (stream == nullptr)
                 break;
             auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
+            panel_view view{};
             testing::internal::CaptureStdout();
             testing::internal::CaptureStderr();
-            results.push_back(io_load_plot(path.c_str(), stream, file, view_options{}, settings));
+            results.push_back(
+                io_load_plot(path.c_str(), stream, file, &view, view_options{}, settings));
             const std::string out = testing::internal::GetCapturedStdout();
             testing::internal::GetCapturedStderr();
             std::fclose(stream);
             if (results.back() == 1) {
                 expect_counted(*file, out);
                 files.push_back(file);
+                views.push_back(view);
             } else {
                 io_free_traces(file);
                 std::free(file);
@@ -171,12 +176,13 @@ TEST_F(regress_fixture, EveryFixtureLoadsOrIsRejectedAndDraws)
 
                 std::vector<plot_file *> list = files;
                 list.push_back(nullptr);
+                panel_views shown = views;
                 if (panels > 1) // -YTOGETHER: one range for all
-                    plt_common_y(list.data());
+                    plt_common_y(&shown);
                 for (int mode : modes) {
                     SCOPED_TRACE("mode " + std::to_string(mode));
                     app_session s;
-                    app_session_of(&s, list.data());
+                    app_session_of(&s, list.data(), shown);
                     s.settings = settings;
                     s.settings[mono] = mode == 11 || mode == 15;
                     ASSERT_NE(dev_set_video_mode(mode), 0);

@@ -27,53 +27,53 @@ TEST(Autoscale, RangesOverAllTraces)
 {
     test_file t(
         {{{{3.0f, 1.5f}, {4.0f, -2.0f}, {9.0f, 0.25f}}, 1}, {{{1.0f, 7.0f}, {12.0f, 0.0f}}, 0}});
-    plt_autoscale(&t.file, AUTOSCALE_XY, true);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, true);
     // The off trace counts as much as the shown one.
-    expect_box(t.file.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
+    expect_box(t.view.data_box, 1.0f, 12.0f, -2.0f, 7.0f);
 }
 
 TEST(Autoscale, EmptyFilesGetUnitBox)
 {
     test_file none;
-    plt_autoscale(&none.file, AUTOSCALE_XY, true);
-    expect_box(none.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+    plt_autoscale(&none.file, &none.view, AUTOSCALE_XY, true);
+    expect_box(none.view.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 
     test_file empty({{{}, 1}, {{}, 0}});
-    plt_autoscale(&empty.file, AUTOSCALE_XY, true);
-    expect_box(empty.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+    plt_autoscale(&empty.file, &empty.view, AUTOSCALE_XY, true);
+    expect_box(empty.view.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
 TEST(Autoscale, OneEpochAndEqualValuesWidenByHalf)
 {
     test_file t({{{{7.0f, 2.25f}}, 1}, {{{7.0f, 2.25f}, {7.0f, 2.25f}}, 0}});
-    plt_autoscale(&t.file, AUTOSCALE_XY, true);
-    expect_box(t.file.data_box, 6.5f, 7.5f, 1.75f, 2.75f);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, true);
+    expect_box(t.view.data_box, 6.5f, 7.5f, 1.75f, 2.75f);
 
     // One epoch gives a range of exactly 1: minor 0.1, major 0.2, "%.1f".
-    plt_time_units(&t.file.x_axis);
-    plt_axis_ticks(&t.file, TICKS_X);
-    EXPECT_EQ(t.file.x_axis.minor_step, 0.1f);
-    EXPECT_EQ(t.file.x_axis.major_step, 0.2f);
-    EXPECT_STREQ(t.file.x_axis.label_format, "%.1f");
-    EXPECT_EQ(tick_label(t.file.x_axis, t.file.x_axis.major_start), "6.6");
-    EXPECT_EQ(tick_label(t.file.x_axis, t.file.x_axis.major_end), "7.4");
+    plt_time_units(&t.view.x_axis);
+    plt_axis_ticks(&t.view, TICKS_X);
+    EXPECT_EQ(t.view.x_axis.minor_step, 0.1f);
+    EXPECT_EQ(t.view.x_axis.major_step, 0.2f);
+    EXPECT_STREQ(t.view.x_axis.label_format, "%.1f");
+    EXPECT_EQ(tick_label(t.view.x_axis, t.view.x_axis.major_start), "6.6");
+    EXPECT_EQ(tick_label(t.view.x_axis, t.view.x_axis.major_end), "7.4");
 }
 
 TEST(Autoscale, TypeSelectsAxes)
 {
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}});
     t.set_box(-10.0f, 10.0f, 8.0f, 8.0f);
-    plt_autoscale(&t.file, AUTOSCALE_X, true);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_X, true);
     // y comes from the data box, and its empty range is still widened.
-    expect_box(t.file.data_box, 3.0f, 5.0f, 7.5f, 8.5f);
+    expect_box(t.view.data_box, 3.0f, 5.0f, 7.5f, 8.5f);
 
     t.set_box(2.0f, 2.0f, -10.0f, 10.0f);
-    plt_autoscale(&t.file, AUTOSCALE_Y, true);
-    expect_box(t.file.data_box, 1.5f, 2.5f, 1.0f, 4.0f);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_Y, true);
+    expect_box(t.view.data_box, 1.5f, 2.5f, 1.0f, 4.0f);
 
     t.set_box(-1.0f, 1.0f, -2.0f, 2.0f);
-    plt_autoscale(&t.file, static_cast<autoscale_range>(0), true);
-    expect_box(t.file.data_box, -1.0f, 1.0f, -2.0f, 2.0f);
+    plt_autoscale(&t.file, &t.view, static_cast<autoscale_range>(0), true);
+    expect_box(t.view.data_box, -1.0f, 1.0f, -2.0f, 2.0f);
 }
 
 // With autoscale_all off only shown traces count, and only their points
@@ -81,12 +81,12 @@ TEST(Autoscale, TypeSelectsAxes)
 TEST(Autoscale, ShownTracesOnlyWhenNotAll)
 {
     test_file t({{{{3.0f, 1.0f}, {5.0f, 4.0f}}, 1}, {{{1.0f, 50.0f}, {9.0f, -50.0f}}, 0}});
-    plt_autoscale(&t.file, AUTOSCALE_XY, false);
-    expect_box(t.file.data_box, 1.0f, 9.0f, 1.0f, 4.0f);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, false);
+    expect_box(t.view.data_box, 1.0f, 9.0f, 1.0f, 4.0f);
 
     t.set_box(4.0f, 6.0f, 0.0f, 0.0f);
-    plt_autoscale(&t.file, AUTOSCALE_Y, false);
-    expect_box(t.file.data_box, 4.0f, 6.0f, 3.5f, 4.5f); // only the point at epoch 5
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_Y, false);
+    expect_box(t.view.data_box, 4.0f, 6.0f, 3.5f, 4.5f); // only the point at epoch 5
 }
 
 // Equal values too large to move by a half keep a strictly positive range
@@ -97,8 +97,8 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
     for (float v : cases) {
         SCOPED_TRACE(v);
         test_file t({{{{v, v}, {v, v}}, 1}});
-        plt_autoscale(&t.file, AUTOSCALE_XY, true);
-        const plot_box &b = t.file.data_box;
+        plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, true);
+        const plot_box &b = t.view.data_box;
         EXPECT_GT(b.x_high, b.x_low);
         EXPECT_GT(b.y_high, b.y_low);
         EXPECT_LE(b.y_low, v);
@@ -109,31 +109,31 @@ TEST(Autoscale, LargeEqualValuesStillGetARange)
         if (std::isfinite(ulp)) {
             EXPECT_GE(static_cast<double>(b.y_high) - b.y_low, 32.0 * ulp);
         }
-        plt_distance_units(&t.file.y_axis);
-        plt_axis_ticks(&t.file, TICKS_Y);
-        EXPECT_GT(t.file.y_axis.minor_step, 0.0f);
-        EXPECT_TRUE(std::isfinite(t.file.y_axis.minor_step));
+        plt_distance_units(&t.view.y_axis);
+        plt_axis_ticks(&t.view, TICKS_Y);
+        EXPECT_GT(t.view.y_axis.minor_step, 0.0f);
+        EXPECT_TRUE(std::isfinite(t.view.y_axis.minor_step));
     }
     // Just below the point where the half is absorbed the ordinary rule holds.
     test_file t({{{{4194305.0f, 4194305.0f}}, 1}});
-    plt_autoscale(&t.file, AUTOSCALE_XY, true);
-    expect_box(t.file.data_box, 4194304.5f, 4194305.5f, 4194304.5f, 4194305.5f);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, true);
+    expect_box(t.view.data_box, 4194304.5f, 4194305.5f, 4194304.5f, 4194305.5f);
     // 10000001 is odd: the halves round to the even neighbours, two apart.
     test_file odd({{{{10000001.0f, 10000001.0f}}, 1}});
-    plt_autoscale(&odd.file, AUTOSCALE_XY, true);
-    expect_box(odd.file.data_box, 10000000.0f, 10000002.0f, 10000000.0f, 10000002.0f);
+    plt_autoscale(&odd.file, &odd.view, AUTOSCALE_XY, true);
+    expect_box(odd.view.data_box, 10000000.0f, 10000002.0f, 10000000.0f, 10000002.0f);
 }
 
 TEST(Autoscale, PointsThatAreNotNumbersAreLeftOut)
 {
     test_file t(
         {{{{NAN, 3.0f}, {2.0f, NAN}, {INFINITY, 1.0f}, {4.0f, -INFINITY}, {6.0f, 5.0f}}, 1}});
-    plt_autoscale(&t.file, AUTOSCALE_XY, true);
-    expect_box(t.file.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
+    plt_autoscale(&t.file, &t.view, AUTOSCALE_XY, true);
+    expect_box(t.view.data_box, 2.0f, 6.0f, 1.0f, 5.0f);
 
     test_file all_bad({{{{NAN, NAN}}, 1}});
-    plt_autoscale(&all_bad.file, AUTOSCALE_XY, true);
-    expect_box(all_bad.file.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
+    plt_autoscale(&all_bad.file, &all_bad.view, AUTOSCALE_XY, true);
+    expect_box(all_bad.view.data_box, -0.5f, 0.5f, -0.5f, 0.5f);
 }
 
 unsigned box_bits(const plot_box &b, int k)
@@ -185,10 +185,11 @@ TEST(Autoscale, BlockwiseVisitMatchesPointByPoint)
             test_file plain(list);
             fast.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
             plain.set_box(-3.0f, 2.0f, -0.0f, 0.0f);
-            plt_autoscale(&fast.file, static_cast<autoscale_range>(type), true);
-            plt_autoscale_reference(&plain.file, static_cast<autoscale_range>(type), true);
+            plt_autoscale(&fast.file, &fast.view, static_cast<autoscale_range>(type), true);
+            plt_autoscale_reference(&plain.file, &plain.view, static_cast<autoscale_range>(type),
+                                    true);
             for (int k = 0; k < 4; ++k)
-                ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+                ASSERT_EQ(box_bits(fast.view.data_box, k), box_bits(plain.view.data_box, k))
                     << "trial " << trial << " type " << type << " field " << k;
         }
     }
@@ -231,10 +232,10 @@ TEST(Autoscale, TracesTakenInParallelMatchPointByPoint)
         }
         test_file fast(list);
         test_file plain(list);
-        plt_autoscale(&fast.file, AUTOSCALE_XY, true);
-        plt_autoscale_reference(&plain.file, AUTOSCALE_XY, true);
+        plt_autoscale(&fast.file, &fast.view, AUTOSCALE_XY, true);
+        plt_autoscale_reference(&plain.file, &plain.view, AUTOSCALE_XY, true);
         for (int k = 0; k < 4; ++k)
-            ASSERT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+            ASSERT_EQ(box_bits(fast.view.data_box, k), box_bits(plain.view.data_box, k))
                 << "trial " << trial << " field " << k;
     }
 }
@@ -264,10 +265,10 @@ TEST(Autoscale, RangesCarriedByTheTracesGiveThePointByPointBox)
                 trace.y_range = value_range{1e9f, -1e9f, true};
             }
         }
-        plt_autoscale(&fast.file, AUTOSCALE_XY, true);
-        plt_autoscale_reference(&plain.file, AUTOSCALE_XY, true);
+        plt_autoscale(&fast.file, &fast.view, AUTOSCALE_XY, true);
+        plt_autoscale_reference(&plain.file, &plain.view, AUTOSCALE_XY, true);
         for (int k = 0; k < 4; ++k)
-            EXPECT_EQ(box_bits(fast.file.data_box, k), box_bits(plain.file.data_box, k))
+            EXPECT_EQ(box_bits(fast.view.data_box, k), box_bits(plain.view.data_box, k))
                 << "stale trace " << stale << " field " << k;
     }
 }

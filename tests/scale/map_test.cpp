@@ -36,10 +36,10 @@ TEST(PanelMap, SendsDataCornersToPanelCorners)
 
 TEST(PanelMap, PointsThroughTheMap)
 {
-    plot_file file{};
-    file.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
-    file.data_box = plot_box{2000.0f, 0.0f, 7.7f, -12.3f};
-    const plot_map m = plt_map_of(&file);
+    panel_view view{};
+    view.screen_box = plot_box{500.0f, 100.0f, 350.0f, 50.0f};
+    view.data_box = plot_box{2000.0f, 0.0f, 7.7f, -12.3f};
+    const plot_map m = plt_map_of(view);
     float sx, sy;
     plt_to_screen(m, 2000.0f, -12.3f, &sx, &sy);
     EXPECT_EQ(sx, 500.0f);

@@ -24,8 +24,8 @@ struct test_file : test_plot {
             add(static_cast<int>(t + 1), list[t].on != 0, list[t].points);
         if (list.empty())
             file.traces = nullptr;
-        plt_time_units(&file.x_axis);
-        plt_distance_units(&file.y_axis);
+        plt_time_units(&view.x_axis);
+        plt_distance_units(&view.y_axis);
     }
 };
 

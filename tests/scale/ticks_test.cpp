@@ -58,8 +58,8 @@ TEST(AxisTicks, WorkedExamples)
         test_file t;
         t.set_box(c.axis == 1 ? c.low : 0.0f, c.axis == 1 ? c.high : 1.0f,
                   c.axis == 1 ? 0.0f : c.low, c.axis == 1 ? 1.0f : c.high);
-        plt_axis_ticks(&t.file, static_cast<tick_axis>(c.axis));
-        const axis_units &a = c.axis == 1 ? t.file.x_axis : t.file.y_axis;
+        plt_axis_ticks(&t.view, static_cast<tick_axis>(c.axis));
+        const axis_units &a = c.axis == 1 ? t.view.x_axis : t.view.y_axis;
         EXPECT_STREQ(a.units[a.display_unit].name, c.unit);
         EXPECT_EQ(a.minor_step, c.minor_step);
         EXPECT_EQ(a.major_step, c.major_step);
@@ -77,26 +77,26 @@ TEST(AxisTicks, MinusThreeToMinusOneStartsAtMinusTwoPointNine)
 {
     test_file t;
     t.set_box(0.0f, 1.0f, -3.0f, -1.0f);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    EXPECT_EQ(tick_label(t.file.y_axis, t.file.y_axis.minor_start), "-2.9");
-    EXPECT_EQ(tick_label(t.file.y_axis, t.file.y_axis.minor_end), "-1.0");
+    plt_axis_ticks(&t.view, TICKS_Y);
+    EXPECT_EQ(tick_label(t.view.y_axis, t.view.y_axis.minor_start), "-2.9");
+    EXPECT_EQ(tick_label(t.view.y_axis, t.view.y_axis.minor_end), "-1.0");
 }
 
 TEST(AxisTicks, SelectedAxisOnlyIsWritten)
 {
     test_file t;
     t.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    const axis_units x_before = t.file.x_axis;
-    plt_axis_ticks(&t.file, TICKS_Y);
-    EXPECT_EQ(std::memcmp(&x_before, &t.file.x_axis, sizeof x_before), 0);
-    EXPECT_STREQ(t.file.y_axis.title, "DISTANCE");
-    EXPECT_EQ(t.file.y_axis.base_unit, 2);
-    EXPECT_EQ(t.file.y_axis.display_unit, 1);
+    const axis_units x_before = t.view.x_axis;
+    plt_axis_ticks(&t.view, TICKS_Y);
+    EXPECT_EQ(std::memcmp(&x_before, &t.view.x_axis, sizeof x_before), 0);
+    EXPECT_STREQ(t.view.y_axis.title, "DISTANCE");
+    EXPECT_EQ(t.view.y_axis.base_unit, 2);
+    EXPECT_EQ(t.view.y_axis.display_unit, 1);
     // Any axis number other than 1 means the distance axis.
     test_file u;
     u.set_box(0.0f, 2880.0f, -0.05f, 0.05f);
-    plt_axis_ticks(&u.file, static_cast<tick_axis>(7));
-    EXPECT_EQ(std::memcmp(&u.file.y_axis, &t.file.y_axis, sizeof u.file.y_axis), 0);
+    plt_axis_ticks(&u.view, static_cast<tick_axis>(7));
+    EXPECT_EQ(std::memcmp(&u.view.y_axis, &t.view.y_axis, sizeof u.view.y_axis), 0);
 }
 
 // The unit is the last one of the unbroken run, from the smallest, in which
@@ -221,13 +221,14 @@ TEST(CommonY, OneFileKeepsItsRange)
 {
     test_file t;
     t.set_box(0.0f, 100.0f, -3.0f, -1.0f);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    const axis_units before = t.file.y_axis;
-    plot_file *list[] = {&t.file, nullptr};
-    plt_common_y(list);
-    EXPECT_EQ(t.file.data_box.y_low, -3.0f);
-    EXPECT_EQ(t.file.data_box.y_high, -1.0f);
-    EXPECT_EQ(std::memcmp(&before, &t.file.y_axis, sizeof before), 0);
+    plt_axis_ticks(&t.view, TICKS_Y);
+    const axis_units before = t.view.y_axis;
+    panel_views views = {t.view};
+    plt_common_y(&views);
+    t.view = views[0];
+    EXPECT_EQ(t.view.data_box.y_low, -3.0f);
+    EXPECT_EQ(t.view.data_box.y_high, -1.0f);
+    EXPECT_EQ(std::memcmp(&before, &t.view.y_axis, sizeof before), 0);
 }
 
 TEST(CommonY, WidestRangeFromDifferentFiles)
@@ -236,29 +237,30 @@ TEST(CommonY, WidestRangeFromDifferentFiles)
     a.set_box(0.0f, 10.0f, -1.0f, 2.0f);
     b.set_box(5.0f, 50.0f, -12.3f, 0.5f); // lowest low
     c.set_box(1.0f, 2.0f, 0.0f, 7.7f);    // highest high
-    plot_file *list[] = {&a.file, &b.file, &c.file, nullptr};
-    plt_common_y(list);
+    panel_views views = {a.view, b.view, c.view};
+    plt_common_y(&views);
+    a.view = views[0];
+    b.view = views[1];
+    c.view = views[2];
 
     test_file expect;
     expect.set_box(0.0f, 1.0f, -12.3f, 7.7f);
-    plt_axis_ticks(&expect.file, TICKS_Y);
+    plt_axis_ticks(&expect.view, TICKS_Y);
     for (const test_file *f : {&a, &b, &c}) {
-        EXPECT_EQ(f->file.data_box.y_low, -12.3f);
-        EXPECT_EQ(f->file.data_box.y_high, 7.7f);
-        EXPECT_EQ(std::memcmp(&f->file.y_axis, &expect.file.y_axis, sizeof expect.file.y_axis), 0);
+        EXPECT_EQ(f->view.data_box.y_low, -12.3f);
+        EXPECT_EQ(f->view.data_box.y_high, 7.7f);
+        EXPECT_EQ(std::memcmp(&f->view.y_axis, &expect.view.y_axis, sizeof expect.view.y_axis), 0);
         // The time axis is not touched.
-        EXPECT_EQ(f->file.x_axis.major_step, 0.0f);
+        EXPECT_EQ(f->view.x_axis.major_step, 0.0f);
     }
-    EXPECT_EQ(a.file.data_box.x_high, 10.0f);
-    EXPECT_EQ(b.file.data_box.x_low, 5.0f);
+    EXPECT_EQ(a.view.data_box.x_high, 10.0f);
+    EXPECT_EQ(b.view.data_box.x_low, 5.0f);
 
-    // An empty list and no list: nothing to join and nothing touched. These
-    // two calls have nothing to assert; they are here for the sanitizers,
-    // which catch a read past the end of the list or through the null list.
-    plot_file *empty[] = {nullptr};
-    plt_common_y(empty);
-    plt_common_y(nullptr);
-    EXPECT_EQ(empty[0], nullptr);
+    // No panel: nothing to join and nothing touched (for the sanitizers,
+    // which catch a read past the end).
+    panel_views empty;
+    plt_common_y(&empty);
+    EXPECT_TRUE(empty.empty());
 }
 
 // Data boxes that the autoscale never produces still give defined, finite
@@ -278,9 +280,9 @@ TEST(AxisTicks, HostileRangesStayFinite)
         SCOPED_TRACE(testing::Message() << c.low << " .. " << c.high);
         test_file t;
         t.set_box(c.low, c.high, c.low, c.high);
-        plt_axis_ticks(&t.file, TICKS_X);
-        plt_axis_ticks(&t.file, TICKS_Y);
-        for (const axis_units *a : {&t.file.x_axis, &t.file.y_axis}) {
+        plt_axis_ticks(&t.view, TICKS_X);
+        plt_axis_ticks(&t.view, TICKS_Y);
+        for (const axis_units *a : {&t.view.x_axis, &t.view.y_axis}) {
             EXPECT_TRUE(std::isfinite(a->minor_step));
             EXPECT_TRUE(std::isfinite(a->major_step));
             EXPECT_TRUE(std::isfinite(a->major_start));
@@ -293,7 +295,7 @@ TEST(AxisTicks, HostileRangesStayFinite)
         }
     }
     // Descriptors whose unit tables were never filled.
-    plot_file blank{};
+    panel_view blank{};
     blank.data_box = plot_box{10.0f, 0.0f, 1.0f, -1.0f};
     plt_axis_ticks(&blank, TICKS_X);
     plt_axis_ticks(&blank, TICKS_Y);
@@ -303,11 +305,11 @@ TEST(AxisTicks, HostileRangesStayFinite)
     // An overflowing range between finite ends is ticked over the whole range.
     test_file t;
     t.set_box(0.0f, 1.0f, -3e38f, 3e38f);
-    plt_axis_ticks(&t.file, TICKS_Y);
-    EXPECT_EQ(t.file.y_axis.display_unit, 3);
-    EXPECT_GT(t.file.y_axis.major_step, 1e34f);
-    EXPECT_LT(t.file.y_axis.major_start, 0.0f);
-    EXPECT_GT(t.file.y_axis.major_end, 0.0f);
+    plt_axis_ticks(&t.view, TICKS_Y);
+    EXPECT_EQ(t.view.y_axis.display_unit, 3);
+    EXPECT_GT(t.view.y_axis.major_step, 1e34f);
+    EXPECT_LT(t.view.y_axis.major_start, 0.0f);
+    EXPECT_GT(t.view.y_axis.major_end, 0.0f);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "io/plot_data.h"
+#include "io/panel_view.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -191,11 +191,15 @@ TEST(TimeTicks, Labels)
 namespace
 {
 
-plot_file *file_at(float first_epoch, float x_low, float x_high, double start, double interval)
+// A file and, into views, its panel's view of x_low to x_high.
+plot_file *file_at(panel_views *views, float first_epoch, float x_low, float x_high, double start,
+                   double interval)
 {
     auto *f = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     f->first_epoch = first_epoch;
-    f->data_box = plot_box{x_high, x_low, 1.0f, 0.0f};
+    panel_view view{};
+    view.data_box = plot_box{x_high, x_low, 1.0f, 0.0f};
+    views->push_back(view);
     f->time_start_s = start;
     f->time_interval_s = interval;
     return f;
@@ -206,17 +210,19 @@ plot_file *file_at(float first_epoch, float x_low, float x_high, double start, d
 // keeps its range, and so does a file without a time axis.
 TEST(TimeTicks, PanelsOfOneStartAndIntervalShareTheirTimes)
 {
-    std::vector<plot_file *> files = {file_at(100, 100, 200, 6 * HOUR, 30), // 06:00 to 06:50
-                                      file_at(0, 0, 50, 6 * HOUR, 30),      // 06:00 to 06:25
-                                      file_at(7, 17, 27, 6 * HOUR, 30),     // 06:05 to 06:10
-                                      file_at(0, 0, 10, 6 * HOUR, 1),       // 06:00:00 to 06:00:10
-                                      file_at(0, -3, 3, 0, 0),              // epochs
-                                      nullptr};
-    plt_common_time_x(files.data());
+    panel_views views;
+    std::vector<plot_file *> files = {
+        file_at(&views, 100, 100, 200, 6 * HOUR, 30), // 06:00 to 06:50
+        file_at(&views, 0, 0, 50, 6 * HOUR, 30),      // 06:00 to 06:25
+        file_at(&views, 7, 17, 27, 6 * HOUR, 30),     // 06:05 to 06:10
+        file_at(&views, 0, 0, 10, 6 * HOUR, 1),       // 06:00:00 to 06:00:10
+        file_at(&views, 0, -3, 3, 0, 0),              // epochs
+        nullptr};
+    plt_common_time_x(files.data(), views.data());
     const float expect[][2] = {{100, 200}, {0, 100}, {7, 107}, {0, 10}, {-3, 3}};
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_EQ(files[i]->data_box.x_low, expect[i][0]) << i;
-        EXPECT_EQ(files[i]->data_box.x_high, expect[i][1]) << i;
+        EXPECT_EQ(views[i].data_box.x_low, expect[i][0]) << i;
+        EXPECT_EQ(views[i].data_box.x_high, expect[i][1]) << i;
         std::free(files[i]);
     }
 }
@@ -228,8 +234,9 @@ TEST(TimeTicks, PanelsOfOneStartAndIntervalShareTheirTimes)
 TEST(TimeTicks, GpsFilesShareOneClockWhateverTheirStarts)
 {
     const double day0 = 12184.0 * DAY; // 2013-05-16 00:00 GPS
-    plot_file *a = file_at(0, 0, 3600, 0, 0), *b = file_at(0, 0, 600, 0, 0);
-    plot_file *c = file_at(0, 0, 10, 16 * HOUR, 1);
+    panel_views views;
+    plot_file *a = file_at(&views, 0, 0, 3600, 0, 0), *b = file_at(&views, 0, 0, 600, 0, 0);
+    plot_file *c = file_at(&views, 0, 0, 10, 16 * HOUR, 1);
     a->format = io_format::compact3;
     a->gps_start_s = day0 + 16 * HOUR; // 16:00 to 17:00
     b->format = io_format::compact3;
@@ -238,15 +245,16 @@ TEST(TimeTicks, GpsFilesShareOneClockWhateverTheirStarts)
     plt_gps_clock(files.data());
     EXPECT_EQ(a->time_start_s, 16 * HOUR);
     EXPECT_EQ(b->time_start_s, DAY + HOUR);
-    plt_common_time_x(files.data());
-    EXPECT_EQ(a->data_box.x_low, 0);
-    EXPECT_EQ(a->data_box.x_high, 9 * HOUR + 600); // to 01:10 of the next day
-    EXPECT_EQ(b->data_box.x_low, -9 * HOUR);
-    EXPECT_EQ(b->data_box.x_high, 600);
-    EXPECT_EQ(c->data_box.x_low, 0); // COMPACT: its own start and interval
-    EXPECT_EQ(c->data_box.x_high, 10);
+    plt_common_time_x(files.data(), views.data());
+    EXPECT_EQ(views[0].data_box.x_low, 0);
+    EXPECT_EQ(views[0].data_box.x_high, 9 * HOUR + 600); // to 01:10 of the next day
+    EXPECT_EQ(views[1].data_box.x_low, -9 * HOUR);
+    EXPECT_EQ(views[1].data_box.x_high, 600);
+    EXPECT_EQ(views[2].data_box.x_low, 0); // COMPACT: its own start and interval
+    EXPECT_EQ(views[2].data_box.x_high, 10);
     const time_base base = plt_time_base(b);
-    const time_ticks ticks = time_axis_ticks(b->data_box.x_low, b->data_box.x_high, base);
+    const time_ticks ticks =
+        time_axis_ticks(views[1].data_box.x_low, views[1].data_box.x_high, base);
     EXPECT_EQ(time_axis_title(ticks, base), "TIME [hh:mm] GPS 2013-05-16");
     std::string last;
     for (const time_tick &t : ticks.ticks)

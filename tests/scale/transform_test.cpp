@@ -10,14 +10,19 @@
 namespace
 {
 
-plot_file panel(axis_kind kind, double interval_s = 0.0)
-{
+struct test_panel {
     plot_file file{};
-    file.screen_box = plot_box{620.0f, 60.0f, 400.0f, 40.0f};
-    file.data_box = plot_box{90.0f, 0.0f, 2.5f, -1.5f};
-    file.x_axis.kind = kind;
-    file.time_interval_s = interval_s;
-    return file;
+    panel_view view{};
+};
+
+test_panel panel(axis_kind kind, double interval_s = 0.0)
+{
+    test_panel p;
+    p.view.screen_box = plot_box{620.0f, 60.0f, 400.0f, 40.0f};
+    p.view.data_box = plot_box{90.0f, 0.0f, 2.5f, -1.5f};
+    p.view.x_axis.kind = kind;
+    p.file.time_interval_s = interval_s;
+    return p;
 }
 
 TEST(PanelTransform, AffineKindsMatchTheMapAndInvertIt)
@@ -31,11 +36,11 @@ TEST(PanelTransform, AffineKindsMatchTheMapAndInvertIt)
                                {axis_kind::epochs, 30.0, axis_kind::time_of_day},
                                {axis_kind::degrees, 0.0, axis_kind::degrees}};
     for (const kind_case &c : cases) {
-        const plot_file file = panel(c.stored, c.interval_s);
-        const plot_transform t = plt_transform_of(&file);
+        const test_panel p = panel(c.stored, c.interval_s);
+        const plot_transform t = plt_transform_of(&p.file, p.view);
         EXPECT_EQ(t.x.kind, c.expected);
         EXPECT_EQ(t.y.kind, axis_kind::linear);
-        const plot_map m = plt_map_of(&file);
+        const plot_map m = plt_map_of(p.view);
         for (float x : {0.0f, 13.7f, 45.0f, 90.0f}) {
             for (float y : {-1.5f, 0.3f, 2.5f}) {
                 float ax, ay, bx, by;
@@ -53,9 +58,9 @@ TEST(PanelTransform, AffineKindsMatchTheMapAndInvertIt)
         EXPECT_FALSE(axis_ascending(t.y)); // rows grow downward
     }
     // A non-number keeps its place nowhere.
-    const plot_file file = panel(axis_kind::degrees);
+    const test_panel p = panel(axis_kind::degrees);
     float sx, sy;
-    plt_forward(plt_transform_of(&file), 10.0f, NAN, &sx, &sy);
+    plt_forward(plt_transform_of(&p.file, p.view), 10.0f, NAN, &sx, &sy);
     EXPECT_TRUE(std::isnan(sx));
 }
 
@@ -66,9 +71,9 @@ TEST(PanelTransform, SkyCircleAtEverySize)
                               {1270.0f, 100.0f, 400.0f, 40.0f},
                               {8000.0f, 200.0f, 8000.0f, 40.0f}};
     for (const plot_box &s : areas) {
-        plot_file file = panel(axis_kind::polar);
-        file.screen_box = s;
-        const plot_transform t = plt_transform_of(&file);
+        test_panel p = panel(axis_kind::polar);
+        p.view.screen_box = s;
+        const plot_transform t = plt_transform_of(&p.file, p.view);
         ASSERT_EQ(t.x.kind, axis_kind::polar);
         const sky_circle c = t.sky;
         // Inside the plot area and left of the colour bar.

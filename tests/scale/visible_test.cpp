@@ -44,28 +44,28 @@ TEST(VisibleRange, OnlyShownTracesInsideTheWindowCount)
                  {{{1, 100}, {2, -100}, {3, 0}}, 0},
                  {{{2, 3}, {3, NAN}, {3.5f, INFINITY}}, 1}});
     t.set_box(1, 4, -100, 100); // the whole-file box takes every trace
-    const plot_box whole = t.file.data_box;
+    const plot_box whole = t.view.data_box;
 
-    const plot_box zoomed = plt_window_box(t.file, whole, 2, 3, true);
+    const plot_box zoomed = plt_window_box(t.file, t.view, whole, 2, 3, true);
     EXPECT_EQ(zoomed.x_low, 2.0f);
     EXPECT_EQ(zoomed.x_high, 3.0f);
     EXPECT_EQ(zoomed.y_low, -1.0f); // the off trace's -100 does not count
     EXPECT_EQ(zoomed.y_high, 3.0f); // nor the point at epoch 4, nor NAN or INFINITY
 
-    const plot_box kept = plt_window_box(t.file, whole, 2, 3, false);
+    const plot_box kept = plt_window_box(t.file, t.view, whole, 2, 3, false);
     EXPECT_EQ(kept.y_low, -100.0f);
     EXPECT_EQ(kept.y_high, 100.0f);
 
     // One value inside: widened by half a unit; no point inside: the whole range.
-    const plot_box single = plt_window_box(t.file, whole, 3.9f, 4.1f, true);
+    const plot_box single = plt_window_box(t.file, t.view, whole, 3.9f, 4.1f, true);
     EXPECT_EQ(single.y_low, 39.5f);
     EXPECT_EQ(single.y_high, 40.5f);
-    const plot_box empty = plt_window_box(t.file, whole, 5, 9, true);
+    const plot_box empty = plt_window_box(t.file, t.view, whole, 5, 9, true);
     EXPECT_EQ(empty.y_low, -100.0f);
     EXPECT_EQ(empty.y_high, 100.0f);
 
-    t.file.traces[1].on = 1;
-    EXPECT_EQ(plt_window_box(t.file, whole, 2, 3, true).y_low, -100.0f);
+    t.view.on[1] = 1;
+    EXPECT_EQ(plt_window_box(t.file, t.view, whole, 2, 3, true).y_low, -100.0f);
 }
 
 // The autoscale restricted to shown traces inside the x range defines the
@@ -88,11 +88,11 @@ TEST(VisibleRange, AgreesWithTheAutoscaleOverShownPoints)
              {0, 900}, {100, 101}, {250.5f, 300.25f}, {10, 10}, {380, 800}}) {
         SCOPED_TRACE(testing::Message() << low << " .. " << high);
         t.set_box(low, high, 0, 0);
-        plt_autoscale_reference(&t.file, AUTOSCALE_Y, false);
-        const plot_box want = t.file.data_box;
+        plt_autoscale_reference(&t.file, &t.view, AUTOSCALE_Y, false);
+        const plot_box want = t.view.data_box;
         float lo = 0, hi = 0;
-        ASSERT_TRUE(plt_visible_y(t.file, low, high, &lo, &hi)); // a window with points
-        const plot_box got = plt_window_box(t.file, plot_box{}, low, high, true);
+        ASSERT_TRUE(plt_visible_y(t.file, t.view, low, high, &lo, &hi)); // a window with points
+        const plot_box got = plt_window_box(t.file, t.view, plot_box{}, low, high, true);
         EXPECT_EQ(got.y_low, want.y_low);
         EXPECT_EQ(got.y_high, want.y_high);
     }
@@ -124,10 +124,10 @@ TEST(VisibleRange, SummariesGiveTheRangeOfThePoints)
         const float width = 150000.0f / static_cast<float>(1 << (k % 16));
         const float low = std::uniform_real_distribution<float>(-10.0f, 150000.0f)(rng);
         for (int on = 0; on < 3; ++on)
-            with.file.traces[on].on = without.file.traces[on].on = (k >> on) % 2 || on == 0;
+            with.view.on[on] = without.view.on[on] = (k >> on) % 2 || on == 0;
         float lo[2] = {7, 7}, hi[2] = {7, 7};
-        const bool a = plt_visible_y(with.file, low, low + width, &lo[0], &hi[0]);
-        const bool b = plt_visible_y(without.file, low, low + width, &lo[1], &hi[1]);
+        const bool a = plt_visible_y(with.file, with.view, low, low + width, &lo[0], &hi[0]);
+        const bool b = plt_visible_y(without.file, without.view, low, low + width, &lo[1], &hi[1]);
         ASSERT_EQ(a, b) << low << " .. " << low + width;
         ASSERT_EQ(std::signbit(lo[0]), std::signbit(lo[1])) << low << " .. " << low + width;
         ASSERT_EQ(std::signbit(hi[0]), std::signbit(hi[1])) << low << " .. " << low + width;
