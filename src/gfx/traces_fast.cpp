@@ -81,10 +81,12 @@ inline int32_t point_flags(float fx, float fy, const plot_map &m, const trace_ar
         // window's first epochs lands (at the whole view, a column's worth
         // of every trace).
         const int32_t l = pixel_of(q.l), r = pixel_of(q.r);
-        const bool full = ((l == *px - 1) | ((l == *px) & (*px == pixel_of(p.left)))) &
-                          ((r == *px + 1) | ((r == *px) & (*px == pixel_of(p.right)))) &
-                          (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
-        flags |= in & full ? FAST_FULL : 0;
+        // Bitwise on 0/1 ints, not && on bools: no branch per point.
+        const auto one = [](bool b) { return static_cast<int>(b); };
+        const int full = (one(l == *px - 1) | (one(l == *px) & one(*px == pixel_of(p.left)))) &
+                         (one(r == *px + 1) | (one(r == *px) & one(*px == pixel_of(p.right)))) &
+                         one(pixel_of(q.t) == *py - 1) & one(pixel_of(q.b) == *py + 1);
+        flags |= (one(in) & full) != 0 ? FAST_FULL : 0;
     }
     return flags;
 }

@@ -629,16 +629,17 @@ TEST_F(FastTraces, SquaresCutAtEitherEdgeTakeTheColumnPath)
         panel.add(1, true, pts);
         style.squares = true;
         style.mono = false;
-        EXPECT_TRUE(same_both_ways([&] { plt_traces_reference(cv, style, &panel.file); },
-                                   [&] { plt_traces(cv, style, &panel.file); }, rng, 0));
+        EXPECT_TRUE(
+            same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                           [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, 0));
         // Line by line each square would be nine lines; on the column path
         // the points cost a few rectangles a column.
         dev_call_list calls;
         const dev_sink recorder = dev_call_recorder(&calls);
         gr_pen_state pen{0, 0, 0};
         bool drew = false;
-        trace_draw_fast(recorder, panel.file.traces[0], 0, N, plt_map_of(&panel.file),
-                        trace_area_of(&panel.file), true, pen, drew);
+        trace_draw_fast(recorder, panel.file.traces[0], 0, N, plt_map_of(panel.view),
+                        trace_area_of(panel.view), true, pen, drew);
         EXPECT_TRUE(drew);
         EXPECT_LT(calls.size, static_cast<size_t>(N / 8));
     }
