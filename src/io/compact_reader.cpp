@@ -13,6 +13,7 @@
 #include "io/smoothing.h"
 #include "io/sv_labels.h"
 #include "platform/memory.h"
+#include "platform/text_feed.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -136,19 +137,20 @@ struct record_start {
     int *piece_ints;  // the per-SV arrays of the pieces, in one block
 };
 
-io_file_version version_of(FILE *stream);
+io_file_version version_of(FILE *stream, const text_feed *feed);
 
 // The header: the COMPACT line, header lines up to the SV line. False after
 // saying why the file was rejected.
-bool read_compact_header(const char *path, FILE *stream, io_compact_header *h)
+bool read_compact_header(const char *path, FILE *stream, text_feed *feed, io_compact_header *h)
 {
-    h->version = version_of(stream);
-    h->start = std::ftell(stream);
+    h->version = version_of(stream, feed);
+    h->start = stream != nullptr ? std::ftell(stream) : 0;
     h->ok = false;
     h->sv_line.clear();
     h->sv_count = 0;
     h->block.assign(BLOCK_SPACE, 0);
     io_stream_init(&h->in, stream, h->block.data() + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    h->in.feed = feed;
     char buf_space[BUF_SPACE] = {};
     char *buf = buf_space + IO_READ_PAD_BEFORE;
     const int first_length = io_get_line(&h->in, buf, IO_LINE_MAX);
@@ -244,7 +246,8 @@ void start_file(read_state *r, const read_options &options, const char *path)
 template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, record_start *start)
 {
     long long data_bytes = 0;
-    start->fd = Fast && r->smooth == 1 ? piece_fd(stream, start->offset, &data_bytes) : -1;
+    start->fd =
+        Fast && r->smooth == 1 ? piece_fd(stream, start->offset, r->in.feed, &data_bytes) : -1;
     if (start->fd < 0)
         return;
     r->pieces_wanted = pieces_for(data_bytes, pieces);
@@ -263,11 +266,12 @@ template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, r
     }
     r->cut_bytes = std::max<long long>(data_bytes / k, 1);
     r->next_cut = start->offset;
-    // Counted in one piece (one or two processors), the file leaves a
-    // processor idle: it faults in the traces' arrays meanwhile, which take
-    // about a byte per byte of data (a point's x and y for a value of about
-    // eight characters), fewer with decimation. The storing pass stops it.
-    if (!count_in_pieces_wanted(r))
+    // Counted in one piece (one or two processors), or waiting for its text
+    // as it is decompressed, the file leaves processors idle: one faults in
+    // the traces' arrays meanwhile, which take about a byte per byte of data
+    // (a point's x and y for a value of about eight characters), fewer with
+    // decimation. The storing pass stops it.
+    if (!count_in_pieces_wanted(r) || r->in.feed != nullptr)
         memory_prefault_ahead(static_cast<size_t>(data_bytes / r->every));
     workers_start(k); // they start while the counting pass runs
 }
@@ -356,7 +360,7 @@ int read_once(const char *path, FILE *stream, const io_compact_header &header, p
     r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
     r.every = options.decimate_n > 0 ? options.decimate_n : 1;
     r.next_cut = LLONG_MAX;
-    r.in = header.in; // its block stays the header's
+    r.in = header.in; // its block stays the header's, and it reads through the feed
     char buf_space[BUF_SPACE] = {};
     r.buf = buf_space + IO_READ_PAD_BEFORE;
 
@@ -373,6 +377,14 @@ int read_once(const char *path, FILE *stream, const io_compact_header &header, p
     plan_pieces<Fast>(&r, stream, probe != nullptr ? probe->pieces : 0, &start);
     if (!Fast || !count_in_pieces(&r, start.fd, start.offset, start.epoch))
         counting_pass<Fast>(&r, line, length, start.epoch);
+    // A text whose decompression failed is not stored: the file is reported
+    // as corrupt or too large, and what the reading said is dropped.
+    if (options.feed != nullptr && options.feed->failed.load()) {
+        safe_free(start.piece_ints);
+        safe_free(r.pieces);
+        free_work(&r.w);
+        return -1;
+    }
     if (r.epochs_stall)
         io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
     size_traces(&r);
@@ -391,8 +403,9 @@ int read_once(const char *path, FILE *stream, const io_compact_header &header, p
 // modification and change times, and a checksum of its start. The change
 // time moves on every write, also when the modification time is put back
 // (as copies that keep times do); the checksum catches a rewrite within one
-// tick of a coarse clock. Unknown for a stream without a descriptor and for
-// anything but a regular file.
+// tick of a coarse clock. Unknown for a stream without a descriptor, for
+// anything but a regular file and for a text still being decompressed (a
+// memory file that only grows, and that nothing else writes).
 using file_version = io_file_version;
 
 constexpr size_t HEAD_SUM_BYTES = 16 * 1024;
@@ -414,9 +427,11 @@ uint64_t head_sum(int fd)
     return sum;
 }
 
-io_file_version version_of(FILE *stream)
+io_file_version version_of(FILE *stream, const text_feed *feed)
 {
     file_version v{};
+    if (feed != nullptr)
+        return v;
     const int fd = ::fileno(stream);
     // Only a regular file has versions: the times of a pipe or a device
     // change as it is written, not as what it reads back changes.
@@ -471,10 +486,10 @@ int read_compact(const char *path, FILE *stream, io_compact_header header, plot_
     FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
         if (attempt > 0)
-            read_compact_header(path, reading, &header);
+            read_compact_header(path, reading, options.feed, &header);
         const int result =
             header.ok ? read_once<Fast>(path, reading, header, file, options, probe) : -1;
-        const bool same = same_version(header.version, version_of(reading));
+        const bool same = same_version(header.version, version_of(reading, options.feed));
         if (reading != stream)
             std::fclose(reading);
         if (same)
@@ -495,7 +510,7 @@ int read_whole(const char *path, FILE *stream, plot_file *file, const read_optio
                io_pieces_probe *probe)
 {
     io_compact_header header;
-    read_compact_header(path, stream, &header);
+    read_compact_header(path, stream, options.feed, &header);
     return read_compact<Fast>(path, stream, std::move(header), file, options, probe);
 }
 
@@ -503,9 +518,9 @@ int read_whole(const char *path, FILE *stream, plot_file *file, const read_optio
 
 // ---- entry points ----------------------------------------------------------
 
-bool io_read_compact_header(const char *path, FILE *stream, io_compact_header *out)
+bool io_read_compact_header(const char *path, FILE *stream, io_compact_header *out, text_feed *feed)
 {
-    return read_compact_header(path, stream, out);
+    return read_compact_header(path, stream, feed, out);
 }
 
 int io_rdfl_records(const char *path, FILE *stream, io_compact_header &&header, plot_file *file,

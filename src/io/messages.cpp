@@ -133,10 +133,14 @@ void io_hold_end(io_held_messages *held, bool keep)
         io_log_write(&held->log);
         return;
     }
-    const size_t base = held->outer->text.size();
-    held->outer->text += held->log.text;
-    for (const auto &[stream, end] : held->log.pieces)
-        held->outer->pieces.emplace_back(stream, base + end);
+    try {
+        const size_t base = held->outer->text.size();
+        held->outer->text += held->log.text;
+        for (const auto &[stream, end] : held->log.pieces)
+            held->outer->pieces.emplace_back(stream, base + end);
+    } catch (const std::bad_alloc &) {
+        io_out_of_memory(nullptr);
+    }
 }
 
 void io_out_of_memory(const char *tag)

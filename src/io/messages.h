@@ -27,7 +27,8 @@ void io_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 void io_log_write(const io_message_log *log);
 
 // The messages of a reading that may be given up (a file that changed while
-// it was read is read again): held apart from the thread's log or streams
+// it was read is read again; a compressed file read while it is decompressed
+// may turn out damaged or over the input limit): held apart from the thread's log or streams
 // from io_hold_begin on, and at io_hold_end added to them when kept, else
 // dropped. If the program ends for want of memory meanwhile, the held
 // messages go out after those that come before them.

@@ -8,7 +8,10 @@
 #include "io/gnss_reader.h"
 #include "io/messages.h"
 #include "platform/file_text.h"
+#include "platform/text_feed.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -19,13 +22,25 @@ namespace
 {
 
 // The format of the stream's first line; the stream is left at its start.
-io_format peek_format(FILE *stream)
+// A text still being decompressed is waited for until it holds that line's
+// bytes; one in memory (a null stream) is read from there.
+io_format peek_format(FILE *stream, text_feed *feed)
 {
-    const long start = std::ftell(stream);
     char line[16] = {};
-    const bool read = std::fgets(line, sizeof line, stream) != nullptr;
-    std::fseek(stream, start < 0 ? 0 : start, SEEK_SET);
-    std::clearerr(stream);
+    bool read = false;
+    const long long held = feed != nullptr ? feed_wait(feed, sizeof line - 1) : 0;
+    if (feed != nullptr && feed->data != nullptr) {
+        const size_t n = static_cast<size_t>(std::clamp<long long>(held, 0, sizeof line - 1));
+        std::memcpy(line, feed->data, n);
+        if (char *nl = static_cast<char *>(std::memchr(line, '\n', n)))
+            nl[1] = '\0';
+        read = n > 0;
+    } else {
+        const long start = std::ftell(stream);
+        read = std::fgets(line, sizeof line, stream) != nullptr;
+        std::fseek(stream, start < 0 ? 0 : start, SEEK_SET);
+        std::clearerr(stream);
+    }
     if (!read)
         return io_format::compact;
     size_t n = std::strlen(line);
@@ -42,14 +57,25 @@ struct whole_text {
     const char *data = nullptr;
     size_t size = 0;
     bool own_pages = false; // from platform_read_file_text (text), else malloc
+    bool borrowed = false;  // a decompressed text's memory, the feed's
     file_text text;
     bool complete = true;
     bool ok = false;
 };
 
-whole_text text_of(FILE *stream)
+whole_text text_of(FILE *stream, text_feed *feed)
 {
     whole_text t;
+    // A text still being decompressed is read once it is whole; in memory,
+    // where it lies.
+    const long long held = feed != nullptr ? feed_wait(feed, LLONG_MAX) : 0;
+    if (feed != nullptr && feed->data != nullptr) {
+        t.data = reinterpret_cast<const char *>(feed->data);
+        t.size = static_cast<size_t>(std::max<long long>(held, 0));
+        t.borrowed = true;
+        t.ok = true;
+        return t;
+    }
     const int fd = ::fileno(stream);
     struct stat info {
     };
@@ -89,6 +115,8 @@ whole_text text_of(FILE *stream)
 
 void release(const whole_text &t)
 {
+    if (t.borrowed)
+        return;
     if (t.own_pages)
         platform_release_file_text(t.text);
     else
@@ -111,9 +139,12 @@ struct version {
     };
 };
 
-version version_of(FILE *stream)
+// Unknown for a text still being decompressed, which nothing else writes.
+version version_of(FILE *stream, const text_feed *feed)
 {
     version v;
+    if (feed != nullptr)
+        return v;
     const int fd = ::fileno(stream);
     v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
     return v;
@@ -138,13 +169,18 @@ int read_gnss_text(const char *path, FILE *stream, plot_file *file, const read_o
         // The messages of a reading that is given up are dropped with it.
         io_held_messages held;
         io_hold_begin(&held);
-        const version before = version_of(stream);
-        const whole_text t = text_of(stream);
+        const version before = version_of(stream, options.feed);
+        const whole_text t = text_of(stream, options.feed);
         int result = -1;
         // A text cut short is not read: the file changed, whatever its
         // size and time say now.
         const bool cut_short = t.ok && !t.complete;
-        if (!t.ok)
+        // A text whose decompression failed is not read: the file is
+        // reported as corrupt or too large instead.
+        const bool failed = options.feed != nullptr && options.feed->failed.load();
+        if (failed)
+            result = -1;
+        else if (!t.ok)
             io_warn("%s: the file could not be read\n", path);
         else if (cut_short)
             result = -1;
@@ -153,7 +189,7 @@ int read_gnss_text(const char *path, FILE *stream, plot_file *file, const read_o
         else
             result = io_read_gnss(path, t.data, text_size(t), file, options);
         release(t);
-        const bool kept = !cut_short && same_version(before, version_of(stream));
+        const bool kept = !cut_short && same_version(before, version_of(stream, options.feed));
         io_hold_end(&held, kept);
         if (kept)
             return result;
@@ -171,10 +207,10 @@ template <bool Reference>
 int read_plot(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     int result = -1;
-    if (peek_format(stream) == io_format::compact) {
+    if (peek_format(stream, options.feed) == io_format::compact) {
         // The header as a value, which the record passes take.
         io_compact_header header;
-        io_read_compact_header(path, stream, &header);
+        io_read_compact_header(path, stream, &header, options.feed);
         result = Reference
                      ? io_rdfl_records_reference(path, stream, std::move(header), file, options)
                      : io_rdfl_records(path, stream, std::move(header), file, options);
