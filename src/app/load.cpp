@@ -97,8 +97,8 @@ void say_not_opened(const char *arg, input_status status, packing kind, long lon
     }
 }
 
-// An opened file announced and read into a new record (its panel's view
-// into *panel); null after the reader said why it rejected the file.
+// An opened file announced and read into a new record (its panel's view into
+// *panel); null after the reader said why it rejected the file.
 plot_file *read_opened(const char *arg, FILE *stream, panel_view *panel, const view_options &view,
                        const app_settings &settings, text_feed *feed)
 {

@@ -12,10 +12,11 @@ struct text_feed;
 
 // Reads one open file into the zero-filled record, with the gaps, labels and
 // time base of the view options and the smoothing and decimation of the
-// settings, and sets up the panel's view of it (*panel: the data box by the
-// autoscale of the settings, the axes and their ticks). Returns 1 on success,
-// -1 when the reader rejected the file. With a feed, the stream's text is
-// still being decompressed and every read waits for its bytes.
+// settings, and sets up the panel's view of it (*panel: the first SV on, the
+// data box by the autoscale of the settings, the axes and their ticks).
+// Returns 1 on success, -1 when the reader rejected the file. With a feed,
+// the stream's text is still being decompressed and every read waits for its
+// bytes.
 int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *panel,
                  const view_options &view = view_options{},
                  const app_settings &settings = app_settings{}, text_feed *feed = nullptr);
