@@ -14,6 +14,7 @@
 #include "io/decimal.h"
 #include "io/gnss_records.h"
 #include "io/messages.h"
+#include "io/plot_reader.h"
 #include "io/smoothing.h"
 #include "platform/memory.h"
 #include "platform/workers.h"
@@ -511,7 +512,11 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     if (!read)
         return -1;
     start_file(file, pass, header, path, options);
-    io_say("%d SV's found\n", file->sv_count);
+    // The messages count what --systems keeps: the others go after reading.
+    int kept = 0;
+    for (int s = 0; s < file->sv_count; ++s)
+        kept += io_system_kept(file->traces[s], options.systems) ? 1 : 0;
+    io_say("%d SV's found\n", kept);
     reading rd{&pass,
                file,
                every,
@@ -542,6 +547,8 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                     "record is left out\n",
                     path, line, found);
     for (int s = 0; s < file->sv_count; ++s) {
+        if (!io_system_kept(file->traces[s], options.systems))
+            continue;
         points += file->traces[s].n_points;
         marks += file->traces[s].n_marks;
     }

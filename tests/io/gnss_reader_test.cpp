@@ -153,6 +153,8 @@ TEST(GnssReader, SystemsKeepTheirSvsAndAFileLeftWithNoneIsSkipped)
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(names(r), "R01 E11");
     EXPECT_EQ(r.trace(0).on, 1);
+    // The messages count what is kept: R01's point and mark, E11's four and one.
+    EXPECT_EQ(r.out, "2 SV's found\n5 points and 2 flags\nFinished reading data\n");
     read_outcome none;
     keep.systems = "C";
     read_with(&none, THREE, keep);
