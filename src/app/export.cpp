@@ -68,11 +68,21 @@ bool exists(const std::string &path)
 } // namespace
 
 bool app_export(pic_format format, const char *path, const picture_source &src,
-                const export_options &options)
+                const export_options &asked)
 {
     dev_pixel_view pixels;
     if (!dev_sink_pixels(*src.screen, &pixels))
         return false;
+    // The report figure has time and elevation axes only: a sky plot drawn
+    // there would be its points joined along an axis of epochs. It is
+    // written as the screen shows it, and the run says so.
+    export_options options = asked;
+    if (options.report && src.list != nullptr && src.list[0] != nullptr &&
+        src.list[0]->x_axis.kind == axis_kind::polar) {
+        options.report = false;
+        std::fprintf(
+            stderr, "%s: --STYLE report draws no sky plot, written as the screen shows it\n", path);
+    }
     std::string error;
     bool ok;
     if (options.report || options.width > 0)

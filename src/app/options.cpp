@@ -203,6 +203,17 @@ void apply_text(const option_call &c, const char **out)
         *out = c.value;
 }
 
+// --EXPORT-NAME: the first part of key E's file names. An empty one would
+// name the files "-000.png" (a name no command line takes as a file), and
+// one that ends in '/' names a folder, not a file.
+void apply_export_name(const option_call &c)
+{
+    if (c.value != nullptr && (c.value[0] == '\0' || c.value[std::strlen(c.value) - 1] == '/'))
+        std::printf("%s value of %s is bad, value unchanged\n", c.name, c.value);
+    else
+        apply_text(c, &c.flags->exports.base);
+}
+
 // --DPI: the report PNG's resolution, 10 to 10000 dots per inch.
 void apply_dpi(const option_call &c)
 {
@@ -297,7 +308,7 @@ const app_option APP_OPTIONS[] = {
          if (apply_word(c, COLOURINGS, 2, &k))
              c.flags->exports.by_system = k == 1;
      }},
-    {"--EXPORT-NAME", true, [](const option_call &c) { apply_text(c, &c.flags->exports.base); }},
+    {"--EXPORT-NAME", true, apply_export_name},
     // the SVs on and the window at start
     {"--SV", true, [](const option_call &c) { apply_text(c, &c.flags->start.svs); }},
     {"--FROM", true, [](const option_call &c) { apply_text(c, &c.flags->start.from); }},

@@ -161,8 +161,13 @@ void app_start_window(zoom_view *view, const start_options &start)
         *ends[k] = epoch;
     }
     if (low >= high) {
-        std::printf("--FROM %s is not before --TO %s, ignored\n", start.from ? start.from : "",
-                    start.to ? start.to : "");
+        // Where one end is not given, the data's end stands in: name it.
+        if (start.from == nullptr)
+            std::printf("--TO %s is not after the data's start, ignored\n", start.to);
+        else if (start.to == nullptr)
+            std::printf("--FROM %s is not before the data's end, ignored\n", start.from);
+        else
+            std::printf("--FROM %s is not before --TO %s, ignored\n", start.from, start.to);
         return;
     }
     zoom_view_set(view, zoom_range(low, high, limits));

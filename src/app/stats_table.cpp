@@ -5,15 +5,26 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace
 {
+
+// A value that the table's six decimals show as zero, written without a
+// sign: a mean of -4e-7 or a minimum of -0 reads 0.000000, not -0.000000.
+double unsigned_zero(double v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.6f", v);
+    return std::strcmp(text, "-0.000000") == 0 ? 0.0 : v;
+}
 
 void print_row(const char *name, const series_stats &s)
 {
     std::printf("%-8s %9lld %8lld %6lld %14.6f %14.6f %14.6f %14.6f %14.6f\n", name,
                 static_cast<long long>(s.points), static_cast<long long>(s.segments),
-                static_cast<long long>(s.marks), s.mean, s.sd, s.rms, s.min, s.max);
+                static_cast<long long>(s.marks), unsigned_zero(s.mean), s.sd, s.rms,
+                unsigned_zero(s.min), unsigned_zero(s.max));
 }
 
 const char *base_unit_name(const plot_file &file)

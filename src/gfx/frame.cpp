@@ -187,11 +187,15 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, bool fit)
     for (const auto &[col, label] : marks) {
         const int lw = gr_text_width(cv, label.c_str());
         int left = trunc32(col - lw * 0.5);
-        if (fit)
+        if (fit || in_time)
             left = std::max(0, std::min(left, gr_screen_width(cv) - lw));
         spans.emplace_back(left, last_pixel(left, lw));
     }
-    const size_t x_stride = fit ? label_stride(spans, gr_text_width(cv, " ") / 2) : 1;
+    // Times of day are kept on the screen on every adapter (a later day's
+    // "1+03:30" at the right edge of 640 columns would be cut), and thinned
+    // should that bring two together; their step already keeps them apart
+    // elsewhere, so the stride is 1 and nothing else changes.
+    const size_t x_stride = fit || in_time ? label_stride(spans, gr_text_width(cv, " ") / 2) : 1;
     const int x_label_row = trunc32(s.y_high + 3.0);
     std::vector<std::pair<int, int>> x_drawn; // the spans of the labels drawn
     for (size_t i = 0; i < marks.size(); ++i) {

@@ -176,6 +176,11 @@ std::vector<tick> x_ticks(const plot_file *file, std::string *title)
 {
     const time_base base = plt_time_base(file);
     const plot_box &box = file->data_box;
+    // Against elevation x is in degrees, whatever time the file keeps.
+    if (file->x_axis.kind == axis_kind::degrees) {
+        *title = "Elevation (deg)";
+        return nice_ticks(box.x_low, box.x_high, 9);
+    }
     if (time_base_on(base)) {
         const time_ticks t = time_axis_ticks(box.x_low, box.x_high, base);
         if (!t.ticks.empty()) {
@@ -556,6 +561,18 @@ void draw_panel(figure &f, const plot_file *file, const area &a, const colouring
         draw_marks(f, file, m, colours, s.tick);
 }
 
+// The time axis's title, centred under its panel.
+void add_x_title(figure &f, const std::string &text, float x, float y, float size, float room)
+{
+    fig_text xt;
+    xt.x = x;
+    xt.y = y;
+    xt.text = text;
+    xt.size = size;
+    xt.anchor = fig_anchor::middle;
+    fig_add_text(f, fitted(xt, room));
+}
+
 } // namespace
 
 figure report_figure(plot_list list, const report_style &style)
@@ -601,8 +618,17 @@ figure report_figure(plot_list list, const report_style &style)
     const float header = s.label * 1.5f * (n > 1 ? 2 : 1);
     const float under = s.tick * 1.7f;
     const float x_title_h = s.label * 1.6f;
-    const float panel_h = (H - mg - top - x_title_h - n * (header + under)) / n;
-    std::string x_title;
+    // Panels whose time axes read alike share one title under the last;
+    // where they differ (epochs beside GPS time, or other dates) each panel
+    // names its own, so that no title stands for an axis it does not name.
+    std::vector<std::string> x_titles(n);
+    for (int k = 0; k < n; ++k)
+        x_ticks(list[k], &x_titles[k]);
+    const bool shared = std::all_of(x_titles.begin(), x_titles.end(),
+                                    [&](const std::string &t) { return t == x_titles[0]; });
+    const float own_title_h = shared ? 0.0f : x_title_h;
+    const float panel_h =
+        (H - mg - top - (shared ? x_title_h : 0.0f) - n * (header + under + own_title_h)) / n;
     float y = top;
     for (int k = 0; k < n; ++k) {
         const plot_file *file = list[k];
@@ -623,15 +649,13 @@ figure report_figure(plot_list list, const report_style &style)
         fig_add_text(f, fitted(yl, right - mg));
         const area a{left, y + header, right, y + header + panel_h};
         draw_panel(f, file, a, colours, style, s);
-        x_ticks(file, &x_title);
         y = a.bottom + under;
+        if (!shared) {
+            add_x_title(f, x_titles[k], (left + right) / 2, y + s.label, s.label, W - 2 * mg);
+            y += own_title_h;
+        }
     }
-    fig_text xt;
-    xt.x = (left + right) / 2;
-    xt.y = y + s.label;
-    xt.text = x_title;
-    xt.size = s.label;
-    xt.anchor = fig_anchor::middle;
-    fig_add_text(f, fitted(xt, W - 2 * mg));
+    if (shared)
+        add_x_title(f, x_titles[0], (left + right) / 2, y + s.label, s.label, W - 2 * mg);
     return f;
 }

@@ -128,8 +128,8 @@ void say(const char *path, int line, const char *what)
 
 // The names of a record line after its count, into the list; what is wrong
 // with them, or null.
-const char *read_names(const char *pos, const char *end, long long count, name_table *names,
-                       std::vector<int32_t> *list, std::vector<int32_t> *seen, int32_t stamp)
+const char *read_names_once(const char *pos, const char *end, long long count, name_table *names,
+                            std::vector<int32_t> *list, std::vector<int32_t> *seen, int32_t stamp)
 {
     list->clear();
     for (pos = skip_blanks(pos, end); pos < end; pos = skip_blanks(pos, end)) {
@@ -147,6 +147,21 @@ const char *read_names(const char *pos, const char *end, long long count, name_t
     if (static_cast<long long>(list->size()) != count)
         return "the record line's count does not match its names";
     return nullptr;
+}
+
+// As read_names_once; a line that is left out adds no name, so that its SVs
+// do not become traces without a point.
+const char *read_names(const char *pos, const char *end, long long count, name_table *names,
+                       std::vector<int32_t> *list, std::vector<int32_t> *seen, int32_t stamp)
+{
+    const size_t known = names->ids.size();
+    const char *fault = read_names_once(pos, end, count, names, list, seen, stamp);
+    if (fault != nullptr) {
+        for (size_t k = known; k < names->ids.size(); ++k)
+            names->slot_of.erase(names->ids[k].system * 1000 + names->ids[k].number);
+        names->ids.resize(known);
+    }
+    return fault;
 }
 
 // ---- sorting the names -----------------------------------------------------------

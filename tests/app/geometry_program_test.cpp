@@ -178,6 +178,28 @@ TEST_F(geometry_fixture, BadGeometryLeavesThePlainTimeAxis)
 namespace
 {
 
+// The report figure has no sky plot: with --style report a sky plot's
+// pictures are the screen's, as without it, and each says so in one line
+// (not a figure of the sky's points joined along an axis of epochs).
+TEST_F(geometry_fixture, ReportStyleWritesTheSkyPlotAsTheScreenShowsIt)
+{
+    const program_result plain =
+        svplot({"-QUIT", "--sky", "d.azi", "d.ele", "--png", "p.png", "--svg", "p.svg", "d.cmp"});
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    const program_result report = svplot({"-QUIT", "--style", "report", "--sky", "d.azi", "d.ele",
+                                          "--png", "r.png", "--svg", "r.svg", "d.cmp"});
+    ASSERT_EQ(report.status, 0) << report.out << report.err;
+    EXPECT_EQ(read_file(dir + "/r.png"), read_file(dir + "/p.png"));
+    EXPECT_EQ(read_file(dir + "/r.svg"), read_file(dir + "/p.svg"));
+    for (const char *name : {"r.png", "r.svg"})
+        EXPECT_NE(report.err.find(std::string(name) +
+                                  ": --STYLE report draws no sky plot, written as the screen "
+                                  "shows it\n"),
+                  std::string::npos)
+            << report.err;
+    EXPECT_EQ(plain.err.find("sky plot"), std::string::npos) << plain.err;
+}
+
 // In a sky plot the zoom keys change no panel; a native screen says so at the
 // end of its status line (at 1280 pixels, with the keys alone before it),
 // other screens stay as they were.
@@ -235,6 +257,18 @@ TEST_F(geometry_fixture, StatsTablesOnStandardOutput)
         EXPECT_NE(r.out.find(w), std::string::npos) << w << "\nin\n" << r.out;
     // The tables of the series as loaded come before the placing.
     EXPECT_LT(r.out.find("ALL "), r.out.find("points without elevation"));
+}
+
+// Values that six decimals show as zero are written without a sign, a -0
+// and a mean of -1.5e-9 as 0.000000.
+TEST_F(geometry_fixture, StatsTableWritesNoNegativeZero)
+{
+    write_file(dir + "/z.cmp", "COMPACT\nSVS 1:\n1 1\n-0.000000001\n1 1\n-0.000000002\n1 1\n-0\n");
+    const program_result r = svplot({"-QUIT", "--stats", "z.cmp"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("SV01             3        1      0       0.000000"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("-0.000000"), std::string::npos) << r.out;
 }
 
 } // namespace

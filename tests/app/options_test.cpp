@@ -195,6 +195,8 @@ TEST(OptionPass, ExportAndStartOptions)
         {{"--dpi", "5"}, "--DPI value of 5 is bad, value unchanged\n"},
         {{"--dpi"}, "--DPI needs a value, value unchanged\n"},
         {{"--sv"}, "--SV needs a value, value unchanged\n"},
+        {{"--export-name", ""}, "--EXPORT-NAME value of  is bad, value unchanged\n"},
+        {{"--export-name", "figs/"}, "--EXPORT-NAME value of figs/ is bad, value unchanged\n"},
     };
     for (const bad_case &c : cases) {
         const option_run bad = run_options(c.args);
@@ -202,6 +204,7 @@ TEST(OptionPass, ExportAndStartOptions)
         EXPECT_FALSE(bad.flags.exports.report);
         EXPECT_FALSE(bad.flags.exports.letter);
         EXPECT_EQ(bad.flags.exports.dpi, 0);
+        EXPECT_EQ(bad.flags.exports.base, nullptr);
     }
 }
 

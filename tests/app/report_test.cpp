@@ -219,6 +219,29 @@ TEST_F(report_fixture, UnknownNamesAndTimesAreReportedAndPassedOver)
     EXPECT_TRUE(file_exists(dir + "/p.png"));
 }
 
+// A window with no room between its ends names both ends, the data's start
+// or end where the command line gives only one (the day is 00:00 to 1+00:00).
+TEST_F(report_fixture, AnEmptyWindowNamesItsEnds)
+{
+    struct tcase {
+        std::vector<std::string> args;
+        const char *line;
+    };
+    const tcase cases[] = {
+        {{"--to", "00:00"}, "--TO 00:00 is not after the data's start, ignored\n"},
+        {{"--from", "1+00:00"}, "--FROM 1+00:00 is not before the data's end, ignored\n"},
+        {{"--from", "05:00", "--to", "04:00"}, "--FROM 05:00 is not before --TO 04:00, ignored\n"},
+    };
+    for (const tcase &c : cases) {
+        std::vector<std::string> args = {"-QUIT", "--interval", "30"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("sub/day.cmp");
+        const program_result r = svplot(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(c.line), std::string::npos) << c.line << r.out;
+    }
+}
+
 // Key E names its three files by --export-name; the pictures of --png,
 // --svg and --pdf show the view after --keys (here one SV, zoomed), not the
 // first picture.

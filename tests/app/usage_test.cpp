@@ -80,6 +80,15 @@ TEST(Usage, ListsEveryOptionOfTheTableOnce)
     }
 }
 
+// The usage text fits a terminal of 80 columns, line by line.
+TEST(Usage, EveryLineFitsEightyColumns)
+{
+    std::istringstream text(APP_USAGE_TEXT);
+    std::string line;
+    while (std::getline(text, line))
+        EXPECT_LE(line.size(), 80u) << line;
+}
+
 // Every option of the table is one the option pass acts on, whatever the case
 // it is written in; none is reported as unknown.
 TEST(Usage, EveryOptionOfTheTableIsKnownToTheOptionPass)

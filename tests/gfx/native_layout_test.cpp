@@ -272,4 +272,40 @@ TEST(NativeLayout, StatusNoteTakesTheRoomOfTheCommandsWords)
     dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
 }
 
+// The emulated modes do not fit their texts, but times of day are laid out
+// on every screen: a later day's labels ("1+01:30") over two and a half
+// hours stand apart on 640 columns, and the last one, at the right edge,
+// is kept on the screen.
+TEST(FixedModeLayout, TimeLabelsOfALaterDayStandApartOnTheScreen)
+{
+    ASSERT_NE(dev_set_video_mode(18), 0);
+    test_plot p("late.m12");
+    std::vector<std::pair<float, float>> pts;
+    for (int t = 0; t <= 9000; t += 60)
+        pts.push_back({float(t), float((t % 7) * 2.5)});
+    p.add(3, true, pts);
+    p.prepare();
+    p.file.first_epoch = 0.0f;
+    p.file.time_start_s = 86400.0 + 3600.0; // 1+01:00, one second an epoch
+    p.file.time_interval_s = 1.0;
+    plot_file *list[] = {&p.file, nullptr};
+    recorder r;
+    const dev_sink sink = recording_sink(&r);
+    gr_canvas cv = gr_make_canvas(&sink);
+    plt_draw_all(cv, test_style(), list);
+
+    std::vector<const text_box *> labels;
+    for (const text_box &t : r.texts)
+        if (t.text.rfind("1+", 0) == 0)
+            labels.push_back(&t);
+    ASSERT_GE(labels.size(), 3u);
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(labels[i]->x0 >= 0 && labels[i]->x1 < 640) << labels[i]->text;
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE(overlap(*labels[i], *labels[j]))
+                << labels[i]->text << " and " << labels[j]->text;
+    }
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+}
+
 } // namespace

@@ -148,3 +148,96 @@ TEST(ReportFigure, NothingLeavesThePage)
 }
 
 } // namespace
+
+namespace
+{
+
+// The texts of a figure that read exactly so, top to bottom.
+std::vector<const fig_text *> texts_reading(const figure &f, const std::string &text)
+{
+    std::vector<const fig_text *> out;
+    for (const fig_item &item : f.items)
+        if (item.is_text && item.text.text == text)
+            out.push_back(&item.text);
+    std::sort(out.begin(), out.end(), [](auto *a, auto *b) { return a->y < b->y; });
+    return out;
+}
+
+// Panels whose x axes read alike share one title under the last panel; a
+// panel in epochs above one in time of day names its own axis under itself,
+// above the next panel's name, and the time panel keeps its title.
+TEST(ReportFigure, EachPanelsAxisIsNamedWhereTheAxesDiffer)
+{
+    const std::vector<std::pair<float, float>> pts = {{0, 1}, {50, 2}, {100, 3}};
+    struct tcase {
+        const char *name;
+        bool second_in_time;
+        int epoch_titles, time_titles;
+    };
+    const tcase cases[] = {{"both in epochs", false, 1, 0}, {"epochs, then time", true, 1, 1}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        test_plot a("a.cmp"), b("b.cmp");
+        a.add(1, true, pts);
+        b.add(1, true, pts);
+        a.prepare();
+        b.prepare();
+        if (c.second_in_time) {
+            b.file.first_epoch = 0.0f;
+            b.file.time_start_s = 6 * 3600.0;
+            b.file.time_interval_s = 30.0;
+        }
+        plot_file *list[3] = {&a.file, &b.file, nullptr};
+        report_style style;
+        style.width = 842;
+        style.height = 595;
+        style.margin = 30;
+        const figure f = report_figure(list, style);
+        const auto epochs = texts_reading(f, "Epoch");
+        const auto times = texts_reading(f, "Time (hh:mm)");
+        const auto second_name = texts_reading(f, "b.cmp");
+        ASSERT_EQ(epochs.size(), size_t(c.epoch_titles));
+        ASSERT_EQ(times.size(), size_t(c.time_titles));
+        ASSERT_EQ(second_name.size(), 1u);
+        if (c.second_in_time) {
+            EXPECT_LT(epochs[0]->y, second_name[0]->y);
+            EXPECT_GT(times[0]->y, second_name[0]->y);
+        } else {
+            EXPECT_GT(epochs[0]->y, second_name[0]->y);
+        }
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// Placed against elevation, a file that keeps a GPS time still has its x in
+// degrees: the axis is named and ticked so, never as seconds of the day.
+TEST(ReportFigure, AgainstElevationTheAxisIsInDegrees)
+{
+    test_plot a("a.m12");
+    a.add(1, true, {{0, 1}, {45, 2}, {90, 3}});
+    a.prepare();
+    a.file.first_epoch = 0.0f;
+    a.file.time_start_s = 6 * 3600.0;
+    a.file.time_interval_s = 30.0;
+    a.file.x_axis.kind = axis_kind::degrees;
+    plot_file *list[2] = {&a.file, nullptr};
+    report_style style;
+    style.width = 842;
+    style.height = 595;
+    style.margin = 30;
+    const figure f = report_figure(list, style);
+    EXPECT_EQ(texts_reading(f, "Elevation (deg)").size(), 1u);
+    for (const char *label : {"0", "10", "50", "90"})
+        EXPECT_EQ(texts_reading(f, label).size(), 1u) << label;
+    for (const fig_item &item : f.items) {
+        if (item.is_text) {
+            EXPECT_EQ(item.text.text.find(':'), std::string::npos) << item.text.text;
+        }
+    }
+}
+
+} // namespace

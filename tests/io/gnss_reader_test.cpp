@@ -221,6 +221,22 @@ TEST(GnssReader, BadInputGetsOneLineAndLosesNothingElse)
     }
 }
 
+// A record line that is left out names no SV: its new names (E05 here) do
+// not become traces without a point.
+TEST(GnssReader, NamesOfARecordLeftOutAreNoSVs)
+{
+    const std::string head = "COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n0.0 2 G01 G02\n1 2\n";
+    const char *const bad_lines[] = {"1.0 3 E05 G01 X\n1 2 3\n", "1.0 3 E05 G01 G01\n1 2 3\n",
+                                     "1.0 3 E05 G01\n1 2 3\n"};
+    for (const char *bad : bad_lines) {
+        read_outcome r;
+        read_with(&r, head + bad + "2.0 2 G01 G02\n3 4\n", read_options{});
+        ASSERT_EQ(r.result, 1) << bad;
+        EXPECT_EQ(names(r), "G01 G02") << bad;
+        EXPECT_EQ(r.trace(0).n_points, 2) << bad;
+    }
+}
+
 // ---- the fast reading against the reference ------------------------------------
 
 // A made-up day: SVs of several systems coming and going, values with
