@@ -152,9 +152,11 @@ std::string zoom_range_text(const zoom_view &view)
         return time_label(time_of_epoch(view.bases[0], window.low), true) + "-" +
                time_label(time_of_epoch(view.bases[0], window.high), true);
     const int decimals = static_cast<double>(window.high) - window.low < 20.0 ? 1 : 0;
+    // Against elevation the window is a range of degrees, which says so.
+    const bool degrees = !view.whole_x.empty() && view.whole_x[0].kind == axis_kind::degrees;
     char text[80];
-    std::snprintf(text, sizeof text, "%.*f-%.*f", decimals, static_cast<double>(window.low),
-                  decimals, static_cast<double>(window.high));
+    std::snprintf(text, sizeof text, "%.*f-%.*f%s", decimals, static_cast<double>(window.low),
+                  decimals, static_cast<double>(window.high), degrees ? " deg" : "");
     return text;
 }
 

@@ -60,7 +60,8 @@ double zoom_view_to_file(const zoom_view &view, size_t k, double epoch);
 double zoom_view_from_file(const zoom_view &view, size_t k, double epoch);
 
 // "1234-1381": the window's epochs, with a decimal when it is narrow; with a
-// time axis on the first panel its times, "10:17:00-10:19:27".
+// time axis on the first panel its times, "10:17:00-10:19:27"; against
+// elevation its degrees, "22-68 deg".
 std::string zoom_range_text(const zoom_view &view);
 // The window title: the base title, the range while zoomed, the readout.
 std::string zoom_view_title(const zoom_view &view);
