@@ -51,6 +51,7 @@ void app_start_svs(plot_list list, const char *names)
 {
     std::vector<sv_wanted> wanted;
     std::vector<std::string> texts;
+    bool bad = false;
     for (const char *p = names;;) {
         const char *comma = std::strchr(p, ',');
         const std::string text(p, comma ? static_cast<size_t>(comma - p) : std::strlen(p));
@@ -60,10 +61,16 @@ void app_start_svs(plot_list list, const char *names)
             texts.push_back(text);
         } else if (!text.empty()) {
             std::printf("--SV name %s is bad, ignored\n", text.c_str());
+            bad = true;
         }
         if (!comma)
             break;
         p = comma + 1;
+    }
+    // Only commas (or nothing): say so rather than pass over it silently.
+    if (wanted.empty() && !bad) {
+        std::printf("--SV value of %s names no SV, ignored\n", names);
+        return;
     }
     std::vector<bool> found(wanted.size(), false);
     for (int k = 0; list[k] != nullptr; ++k) {

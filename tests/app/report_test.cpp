@@ -219,6 +219,19 @@ TEST_F(report_fixture, UnknownNamesAndTimesAreReportedAndPassedOver)
     EXPECT_TRUE(file_exists(dir + "/p.png"));
 }
 
+// An --sv of commas alone names no SV: one line, and the panel keeps its SVs.
+TEST_F(report_fixture, SvOfNoNamesIsReported)
+{
+    for (const char *value : {",,", ",", ""}) {
+        SCOPED_TRACE(std::string("'") + value + "'");
+        const program_result r = svplot({"-QUIT", "--sv", value, "sub/day.cmp"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("--SV value of ") + value + " names no SV, ignored\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
 // A window with no room between its ends names both ends, the data's start
 // or end where the command line gives only one (the day is 00:00 to 1+00:00).
 TEST_F(report_fixture, AnEmptyWindowNamesItsEnds)
