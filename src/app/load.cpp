@@ -39,12 +39,13 @@ void release_file(plot_file *file)
 } // namespace
 
 int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_options &view,
-                 const app_settings &settings)
+                 const app_settings &settings, text_feed *feed)
 {
     read_options opts{settings[smooth_n], settings[decimate_n]};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
     opts.systems = view.systems;
+    opts.feed = feed;
     const int result = io_read_plot(path, stream, file, opts);
     if (result == -1)
         return -1;
@@ -75,20 +76,19 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, const view_opt
 namespace
 {
 
-// Opens a data file for reading (platform/input_file: pipes read whole,
-// compressed files decompressed), or says why it cannot and gives null.
-FILE *open_input(const char *arg, long long input_limit)
+// Says why a data file could not be opened (platform/input_file: pipes read
+// whole, compressed files decompressed).
+void say_not_opened(const char *arg, input_status status, packing kind, long long input_limit)
 {
-    const input_file input = platform_open_input(arg, input_limit);
-    switch (input.status) {
+    switch (status) {
     case input_status::opened:
-        return input.stream;
+        break;
     case input_status::cannot_open:
         io_warn("Could not open file '%s'\n", arg);
         break;
     case input_status::corrupt:
         io_warn("Could not decompress file '%s': its %s data is corrupt or cut short\n", arg,
-                packing_name(input.kind));
+                packing_name(kind));
         break;
     case input_status::too_large:
         io_warn("File '%s' holds more than %lld bytes of text, the input limit: skipped\n", arg,
@@ -97,31 +97,69 @@ FILE *open_input(const char *arg, long long input_limit)
     case input_status::no_memory:
         io_out_of_memory(nullptr);
     }
-    return nullptr;
 }
 
-// One data file of the file pass: it is opened, announced and read, and
-// what that says goes to the standard streams (or to its log).
-plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings,
-                    long long input_limit)
+// An opened file announced and read into a new record; null after the
+// reader said why it rejected the file.
+plot_file *read_opened(const char *arg, FILE *stream, const view_options &view,
+                       const app_settings &settings, text_feed *feed)
 {
-    FILE *stream = open_input(arg, input_limit);
-    if (stream == nullptr)
-        return nullptr;
     io_say("Will now load file %s\n", arg);
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
-    const int result = io_load_plot(arg, stream, file, view, settings);
-    // Nothing reads the stream again; closing it now lets a run take any
-    // number of files.
-    std::fclose(stream);
-    if (result == -1) {
+    if (io_load_plot(arg, stream, file, view, settings, feed) == -1) {
         release_file(file);
         return nullptr;
     }
     return file;
 }
+
+plot_file *load_one(const char *arg, const view_options &view, const app_settings &settings,
+                    long long input_limit)
+{
+    return app_load_file(arg, view, settings, input_limit, true);
+}
+
+} // namespace
+
+plot_file *app_load_file(const char *arg, const view_options &view, const app_settings &settings,
+                         long long input_limit, bool overlapped)
+{
+    input_file input = overlapped ? platform_open_input_overlapped(arg, input_limit)
+                                  : platform_open_input(arg, input_limit);
+    if (input.unpacking == nullptr) {
+        if (input.status != input_status::opened) {
+            say_not_opened(arg, input.status, input.kind, input_limit);
+            return nullptr;
+        }
+        plot_file *file = read_opened(arg, input.stream, view, settings, nullptr);
+        // Nothing reads the stream again; closing it now lets a run take
+        // any number of files.
+        std::fclose(input.stream);
+        return file;
+    }
+    // Read while it is decompressed: what the reading says is held until the
+    // decompression has ended, and dropped with what was read when the file
+    // turns out corrupt or over the limit, so that the messages are those of
+    // the file decompressed first.
+    io_held_messages held;
+    io_hold_begin(&held);
+    plot_file *file = read_opened(arg, input.stream, view, settings, input.feed);
+    const input_status status = platform_finish_input(&input);
+    io_hold_end(&held, status == input_status::opened);
+    if (input.stream != nullptr)
+        std::fclose(input.stream);
+    if (status == input_status::opened)
+        return file;
+    if (file != nullptr)
+        release_file(file);
+    say_not_opened(arg, status, input.kind, input_limit);
+    return nullptr;
+}
+
+namespace
+{
 
 // Several long files are loaded in parallel, each by a loader thread of its
 // own (their storing passes take turns on the worker threads), and their

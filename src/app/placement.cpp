@@ -57,27 +57,52 @@ struct placing {
     std::vector<int64_t> left_out; // per trace
 };
 
-// The indices of the finite values of el in the order of their values, equal
-// values in the order of their indices: a stable radix sort of the values'
-// bits, which order as the values do since none is negative, 11 bits a pass.
-std::vector<uint32_t> order_by_value(const std::vector<float> &el)
+// Against elevation every point is a segment of its own: the breaks of
+// every trace of a file are the first of 0, 1, 2 ... held once.
+int32_t *every_point_breaks(const plot_file &file, placement_store *store)
 {
-    std::vector<uint32_t> order, keys, next_order, next_keys;
+    int32_t longest = 0;
+    for (int32_t t = 0; t < file.sv_count; ++t)
+        longest = std::max(longest, file.traces[t].n_points);
+    store->point_breaks.emplace_back(static_cast<size_t>(longest));
+    std::vector<int32_t> &breaks = store->point_breaks.back();
+    for (int32_t k = 0; k < longest; ++k)
+        breaks[static_cast<size_t>(k)] = k;
+    return breaks.data();
+}
+
+// The finite values of el as sort keys (their bits, which order as the
+// values do since none is negative) beside their indices.
+struct sort_keys {
+    std::vector<uint32_t> order, keys;
+};
+
+sort_keys keys_of(const std::vector<float> &el)
+{
+    sort_keys k;
+    k.order.reserve(el.size());
+    k.keys.reserve(el.size());
     for (size_t i = 0; i < el.size(); ++i) {
         if (!std::isfinite(el[i]))
             continue;
         uint32_t bits;
         const float e = el[i] + 0.0f; // no -0, whose bits would sort last
         std::memcpy(&bits, &e, sizeof bits);
-        order.push_back(static_cast<uint32_t>(i));
-        keys.push_back(bits);
+        k.order.push_back(static_cast<uint32_t>(i));
+        k.keys.push_back(bits);
     }
-    next_order.resize(order.size());
-    next_keys.resize(keys.size());
+    return k;
+}
+
+// A stable radix sort of the keys, 11 bits a pass.
+std::vector<uint32_t> radix_order(sort_keys k)
+{
+    std::vector<uint32_t> &order = k.order, &keys = k.keys;
+    std::vector<uint32_t> next_order(order.size()), next_keys(keys.size());
     for (int shift = 0; shift < 32; shift += 11) {
         size_t count[2049] = {};
-        for (uint32_t k : keys)
-            ++count[((k >> shift) & 2047) + 1];
+        for (uint32_t key : keys)
+            ++count[((key >> shift) & 2047) + 1];
         for (int b = 0; b < 2048; ++b)
             count[b + 1] += count[b];
         for (size_t j = 0; j < keys.size(); ++j) {
@@ -91,6 +116,95 @@ std::vector<uint32_t> order_by_value(const std::vector<float> &el)
     return order;
 }
 
+// A key beside its index, for the merging of runs.
+struct keyed {
+    uint32_t key, index;
+};
+
+// The keys cut into runs that do not fall or do not rise, each run that
+// falls turned round (with the points of one key kept in their order), so
+// that every run rises; the runs' ends. Empty when there are more runs than
+// max_runs.
+std::vector<size_t> rising_runs(std::vector<keyed> &v, size_t max_runs)
+{
+    std::vector<size_t> ends;
+    size_t s = 0;
+    while (s < v.size()) {
+        size_t e = s + 1;
+        while (e < v.size() && v[e].key == v[s].key)
+            ++e;
+        const bool falls = e < v.size() && v[e].key < v[e - 1].key;
+        while (e < v.size() && (falls ? v[e].key <= v[e - 1].key : v[e].key >= v[e - 1].key))
+            ++e;
+        if (falls) {
+            std::reverse(v.begin() + static_cast<std::ptrdiff_t>(s),
+                         v.begin() + static_cast<std::ptrdiff_t>(e));
+            for (size_t g = s; g < e;) { // points of one key back in their order
+                size_t h = g + 1;
+                while (h < e && v[h].key == v[g].key)
+                    ++h;
+                std::reverse(v.begin() + static_cast<std::ptrdiff_t>(g),
+                             v.begin() + static_cast<std::ptrdiff_t>(h));
+                g = h;
+            }
+        }
+        ends.push_back(e);
+        if (ends.size() > max_runs)
+            return {};
+        s = e;
+    }
+    return ends;
+}
+
+} // namespace
+
+std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el)
+{
+    return radix_order(keys_of(el));
+}
+
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+{
+    // The elevations of a pass rise and then fall: a few long runs, merged
+    // in turn (each merge reads and writes its keys in order, where a radix
+    // pass scatters them over 2048 places). Values in no such order go to
+    // the radix sort.
+    sort_keys k = keys_of(el);
+    std::vector<keyed> v(k.keys.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = {k.keys[i], k.order[i]};
+    std::vector<size_t> ends = rising_runs(v, 64);
+    if (ends.empty() && !v.empty())
+        return radix_order(std::move(k));
+    // Neighbouring runs merged, the earlier first on equal keys (its points
+    // come first in time): stable.
+    std::vector<keyed> next(v.size());
+    const auto by_key = [](const keyed &a, const keyed &b) { return a.key < b.key; };
+    while (ends.size() > 1) {
+        std::vector<size_t> merged;
+        size_t begin = 0;
+        for (size_t r = 0; r < ends.size(); r += 2) {
+            const size_t mid = ends[r], end = r + 1 < ends.size() ? ends[r + 1] : mid;
+            std::merge(v.begin() + static_cast<std::ptrdiff_t>(begin),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(mid),
+                       v.begin() + static_cast<std::ptrdiff_t>(end),
+                       next.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
+            merged.push_back(end);
+            begin = end;
+        }
+        v.swap(next);
+        ends.swap(merged);
+    }
+    std::vector<uint32_t> order(v.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        order[i] = v[i].index;
+    return order;
+}
+
+namespace
+{
+
 // Against elevation: the matched points sorted by elevation (x ascends,
 // scale/transform.h), those of one elevation in their order of time.
 void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
@@ -99,52 +213,84 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
     const size_t n_in = static_cast<size_t>(trace.n_points);
     std::vector<float> el(n_in);
     io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    const std::vector<uint32_t> keys = order_by_value(el);
+    const std::vector<uint32_t> keys = app_order_by_elevation(el);
     const size_t n = keys.size();
-    a.x.resize(n + 1); // each array carries its spare element
-    a.y.resize(n + 1);
-    a.epoch.resize(n + 1);
-    a.breaks.resize(n);
-    std::vector<int32_t> where(n_in, -1);
+    a.x.reserve(n + 1); // each array carries its spare element
+    a.y.reserve(n + 1);
+    a.epoch.reserve(n + 1);
     for (size_t k = 0; k < n; ++k) {
         const uint32_t i = keys[k];
-        a.x[k] = el[i];
-        a.y[k] = trace.y[i];
-        a.epoch[k] = trace.x[i];
-        a.breaks[k] = static_cast<int32_t>(k); // each point a segment: no lines
-        where[i] = static_cast<int32_t>(k);
+        a.x.push_back(el[i]);
+        a.y.push_back(trace.y[i]);
+        a.epoch.push_back(trace.x[i]);
     }
+    for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
+        v->push_back(0.0f);
+    // The new index of every point, for the marks (-1: left out).
+    std::vector<int32_t> where(trace.n_marks > 0 ? n_in : 0, -1);
+    if (!where.empty())
+        for (size_t k = 0; k < n; ++k)
+            where[keys[k]] = static_cast<int32_t>(k);
     move_marks(trace, where, &a.marks);
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
 }
 
 // In the sky: the points with both an azimuth and an elevation, in their
-// order of time, projected onto the unit circle once.
+// order of time, projected onto the unit circle once. The azimuths and
+// elevations are matched into the arrays of the places and projected there,
+// each place written at or before the values it is made from. When every
+// point is kept, x and y stay those of the loaded trace (x_loaded).
 void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
 {
     const sv_trace &trace = job.file->traces[t];
     const size_t n_in = static_cast<size_t>(trace.n_points);
-    std::vector<float> az(n_in), el(n_in);
-    io_match_trace(*job.file, t, *job.azimuth, job.azi_tolerance, az.data());
-    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    std::vector<int32_t> where(n_in, -1);
-    a.x.reserve(n_in + 1);
+    a.east.resize(n_in + 1);
+    a.north.resize(n_in + 1);
+    io_match_pair(*job.file, t, {job.azimuth, job.azi_tolerance},
+                  {job.elevation, job.ele_tolerance}, a.east.data(), a.north.data());
+    std::vector<int32_t> where; // point i's new index, once a point is left out
+    size_t n = 0;
     for (size_t i = 0; i < n_in; ++i) {
-        if (!std::isfinite(az[i]) || !std::isfinite(el[i]))
+        const float az = a.east[i], el = a.north[i];
+        if (!std::isfinite(az) || !std::isfinite(el)) {
+            if (where.empty()) {
+                where.resize(n_in, -1);
+                for (size_t k = 0; k < i; ++k)
+                    where[k] = static_cast<int32_t>(k); // all kept so far
+            }
             continue;
-        where[i] = static_cast<int32_t>(a.x.size());
+        }
+        if (!where.empty())
+            where[i] = static_cast<int32_t>(n);
         float east, north;
-        plt_sky_project(az[i], el[i], &east, &north);
-        a.x.push_back(trace.x[i]);
-        a.y.push_back(trace.y[i]);
-        a.east.push_back(east);
-        a.north.push_back(north);
+        plt_sky_project(az, el, &east, &north);
+        a.east[n] = east;
+        a.north[n] = north;
+        ++n;
     }
-    const size_t n = a.x.size();
-    for (std::vector<float> *v : {&a.x, &a.y, &a.east, &a.north})
-        v->push_back(0.0f);
-    move_marks(trace, where, &a.marks);
+    a.east.resize(n + 1);
+    a.north.resize(n + 1);
+    a.east[n] = a.north[n] = 0.0f;
+    a.x_loaded = where.empty();
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
+    if (a.x_loaded) { // every point at its own index: the marks as move_marks keeps them
+        for (int32_t k = 0; k < trace.n_marks; ++k)
+            if (trace.marks[k].point_index >= 0 && trace.marks[k].point_index < trace.n_points)
+                a.marks.push_back(trace.marks[k]);
+        a.marks.push_back({});
+        return;
+    }
+    a.x.reserve(n + 1);
+    a.y.reserve(n + 1);
+    for (size_t i = 0; i < n_in; ++i) {
+        if (where[i] >= 0) {
+            a.x.push_back(trace.x[i]);
+            a.y.push_back(trace.y[i]);
+        }
+    }
+    a.x.push_back(0.0f);
+    a.y.push_back(0.0f);
+    move_marks(trace, where, &a.marks);
 }
 
 void place_task(void *arg, int t)
@@ -168,17 +314,28 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     if (file.sv_count > 1 && workers_count() > 1)
         workers_start(workers_count());
     workers_run(file.sv_count, place_task, &job);
+    int32_t *breaks = job.azimuth == nullptr ? every_point_breaks(file, store) : nullptr;
     std::vector<sv_trace> out;
     *unmatched = 0;
     for (int32_t t = 0; t < file.sv_count; ++t) {
         placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
         sv_trace p = placed_base(file.traces[t]);
-        p.n_points = static_cast<int32_t>(a.x.size() - 1);
-        p.x = a.x.data();
-        p.y = a.y.data();
+        if (a.x_loaded) { // the loaded arrays, and the ranges taken as they were read
+            const sv_trace &loaded = file.traces[t];
+            p.x = loaded.x;
+            p.y = loaded.y;
+            p.n_points = loaded.n_points;
+            p.range_points = loaded.range_points;
+            p.x_range = loaded.x_range;
+            p.y_range = loaded.y_range;
+        } else {
+            p.x = a.x.data();
+            p.y = a.y.data();
+            p.n_points = static_cast<int32_t>(a.x.size() - 1);
+        }
         if (job.azimuth == nullptr) {
             p.epoch = a.epoch.data();
-            p.breaks = a.breaks.data();
+            p.breaks = breaks;
             p.n_breaks = p.n_points;
         } else {
             p.sky_east = a.east.data();
@@ -395,8 +552,16 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
         }
         left_out.push_back(unmatched);
     }
-    release(ele);
-    release(azi);
+    store->releasing.join();
+    try {
+        store->releasing.thread = std::thread([ele, azi] {
+            release(ele);
+            release(azi);
+        });
+    } catch (const std::system_error &) {
+        release(ele); // no thread to be had
+        release(azi);
+    }
     files->elevation.file = files->azimuth.file = nullptr;
     if (!usable)
         return placement_kind::none;
@@ -427,6 +592,7 @@ placement_kind app_place_files(plot_list list, geometry_files *files, bool magni
 
 void app_unplace_files(placement_store *store)
 {
+    store->releasing.join();
     for (const placement_store::loaded_traces &l : store->loaded) {
         l.file->traces = l.traces;
         l.file->sv_count = l.sv_count;

@@ -39,17 +39,43 @@ void app_start_geometry(const geometry_options &g, const view_options &view, lon
 // Waits for the loads and writes out their messages (the first call only).
 void app_wait_geometry(geometry_files *files);
 
-// The arrays of one placed trace: x and y, against elevation the epochs and
-// the segment starts (every point), in the sky the projected places.
+// The arrays of one placed trace: x and y, against elevation the epochs, in
+// the sky the projected places. A sky
+// trace that keeps every point keeps the x and y of the loaded trace
+// (x_loaded; x and y are then empty), which live as long as the file.
 struct placed_arrays {
     std::vector<float> x, y, epoch, east, north;
-    std::vector<int32_t> breaks;
+    bool x_loaded = false;
     std::vector<sv_mark> marks;
+};
+
+// A thread that is waited for before it is replaced and when it goes.
+struct joined_thread {
+    std::thread thread;
+    joined_thread() = default;
+    joined_thread(joined_thread &&) = default;
+    joined_thread &operator=(joined_thread &&other)
+    {
+        join();
+        thread = std::move(other.thread);
+        return *this;
+    }
+    ~joined_thread()
+    {
+        join();
+    }
+    void join()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 };
 
 struct placement_store {
     std::deque<std::vector<placed_arrays>> arrays; // a vector per file, a trace each
     std::deque<std::vector<sv_trace>> traces;
+    // Against elevation, per file: 0, 1, 2 ..., the breaks of every trace.
+    std::deque<std::vector<int32_t>> point_breaks;
     // The traces each placed file held as loaded, which the placed ones
     // stand in for until app_unplace_files.
     struct loaded_traces {
@@ -58,6 +84,10 @@ struct placement_store {
         int32_t sv_count;
     };
     std::vector<loaded_traces> loaded;
+    // The geometry files, freed on a thread of their own once the points are
+    // placed (giving back their pages takes about as long as the placing);
+    // joined by app_unplace_files or when the store goes.
+    joined_thread releasing;
 };
 
 enum class placement_kind { none, elevation, sky };
@@ -101,6 +131,13 @@ placement_kind app_place_geometry(plot_list list, const run_flags &flags,
 // out; *unmatched counts them.
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
                                              placement_store *store, int64_t *unmatched);
+// The indices of the finite values of el in the order of their values, equal
+// values in the order of their indices (a stable sort; no value may be
+// negative). The fast path merges the runs in which the values rise or fall,
+// as a pass's elevations do; the reference is a radix sort of the values'
+// bits.
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el);
+std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el);
 // Loads a geometry file without smoothing or decimation; null (with one line
 // naming it) when it cannot be read.
 plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit);

@@ -167,10 +167,12 @@ constexpr int64_t SKY_PARALLEL_MIN_POINTS = 50000;
 
 } // namespace
 
-void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
+namespace
 {
-    const int saved = gr_get_color(cv);
-    colour_bar(cv, style, file);
+
+// The dots of the traces that are on, worked out on the worker threads.
+sky_job sky_dots(const draw_style &style, const plot_file *file)
+{
     sky_job job{file, &style, plt_transform_of(file), {}, {}};
     int64_t points = 0;
     for (int k = 0; k < file->sv_count; ++k) {
@@ -180,24 +182,72 @@ void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *fil
             points += trace.n_points;
         }
     }
-    // The dots of the traces are worked out on the worker threads, then
-    // painted in the traces' order as boxes of the sink.
     job.dots.resize(job.traces.size());
     const int n = static_cast<int>(job.traces.size());
     if (n > 1 && points >= SKY_PARALLEL_MIN_POINTS && workers_count() > 1)
         workers_start(workers_count());
     workers_run(n, sky_dots_task, &job);
+    return job;
+}
+
+// Marks the dots that a later dot at the same pixel paints over whole (its
+// box is the same box): only the last dot at a pixel, in the order of
+// painting, can show. Empty (every dot kept) when the dots spread over more
+// pixels than are worth a grid.
+std::vector<std::vector<bool>> covered_dots(const sky_job &job)
+{
+    int32_t x_low = INT32_MAX, x_high = INT32_MIN, y_low = INT32_MAX, y_high = INT32_MIN;
+    int64_t count = 0;
+    for (const std::vector<sky_dot> &dots : job.dots) {
+        for (const sky_dot &d : dots) {
+            x_low = std::min(x_low, d.x), x_high = std::max(x_high, d.x);
+            y_low = std::min(y_low, d.y), y_high = std::max(y_high, d.y);
+        }
+        count += static_cast<int64_t>(dots.size());
+    }
+    constexpr int64_t GRID_MAX = int64_t(1) << 24;
+    const int64_t width = int64_t(x_high) - x_low + 1, height = int64_t(y_high) - y_low + 1;
+    if (count == 0 || count >= INT32_MAX || width * height > GRID_MAX)
+        return {};
+    // The grid holds, per pixel, the number of the last dot there.
+    std::vector<int32_t> last(static_cast<size_t>(width * height), -1);
+    const auto cell = [&](const sky_dot &d) {
+        return static_cast<size_t>((int64_t(d.y) - y_low) * width + (int64_t(d.x) - x_low));
+    };
+    int32_t number = 0;
+    for (const std::vector<sky_dot> &dots : job.dots)
+        for (const sky_dot &d : dots)
+            last[cell(d)] = number++;
+    std::vector<std::vector<bool>> covered(job.dots.size());
+    number = 0;
+    for (size_t k = 0; k < job.dots.size(); ++k) {
+        covered[k].resize(job.dots[k].size());
+        for (size_t i = 0; i < job.dots[k].size(); ++i)
+            covered[k][i] = last[cell(job.dots[k][i])] != number++;
+    }
+    return covered;
+}
+
+// The colour bar, then trace by trace its dots (those not covered) as boxes
+// of the sink and its SV's name just beyond the last point of its track.
+void paint_sky(gr_canvas &cv, const draw_style &style, const plot_file *file, const sky_job &job,
+               const std::vector<std::vector<bool>> &covered)
+{
+    const int saved = gr_get_color(cv);
+    colour_bar(cv, style, file);
     const dev_sink &out = *cv.sink;
     for (size_t k = 0; k < job.traces.size(); ++k) {
         int set = -1;
-        for (const sky_dot &d : job.dots[k]) {
+        for (size_t i = 0; i < job.dots[k].size(); ++i) {
+            if (!covered.empty() && covered[k][i])
+                continue;
+            const sky_dot &d = job.dots[k][i];
             if (d.colour != set) {
                 out.set_color(out.self, d.colour);
                 set = d.colour;
             }
             out.fill_rect(out.self, d.x - 1, d.y - 1, d.x + 1, d.y + 1);
         }
-        // The SV's name just beyond the last point of its track.
         const sv_trace &trace = file->traces[job.traces[k]];
         const int32_t last = trace.n_points - 1;
         float sx, sy;
@@ -208,4 +258,19 @@ void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *fil
         gr_text(cv, static_cast<int32_t>(sx + 4.0f), static_cast<int32_t>(sy + 2.0f), name);
     }
     gr_set_color(cv, saved);
+}
+
+} // namespace
+
+void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file)
+{
+    paint_sky(cv, style, file, sky_dots(style, file), {});
+}
+
+void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file)
+{
+    // A day of 1-second tracks comes back to the same pixels again and
+    // again: only the dots that can show are painted (and recorded).
+    const sky_job job = sky_dots(style, file);
+    paint_sky(cv, style, file, job, covered_dots(job));
 }

@@ -13,8 +13,12 @@
 // S, W.
 void plt_sky_frame(gr_canvas &cv, const plot_file *file);
 // The colour bar with its ticks and labels, then the points of the traces
-// that are on and their SV names.
+// that are on and their SV names. The reference paints every point's box in
+// turn (leaving out only a box that repeats the one before it); the fast
+// path paints only the boxes that no later box at the same pixel paints
+// over, which gives the same pixels with fewer calls.
 void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file);
+void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file);
 // The colour of a value on the panel's scale (its distance range, by
 // magnitude with magnitude set): one of the SKY_COLOUR_COUNT colours.
 int plt_sky_colour(const plot_file *file, float value, bool magnitude);

@@ -2,7 +2,7 @@
 
 void column_window::paint(int c, int s_left, int s_mid, int s_right, int s_lines)
 {
-    if (c > last_column)
+    if (c > last_column || c < first_column)
         s_left = s_mid = s_right = -1;
     int ya = INT32_MAX, yb = INT32_MIN;
     for (int s : {s_left, s_mid, s_right})

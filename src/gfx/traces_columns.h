@@ -16,8 +16,9 @@
 // the one before it; column x - 1 is painted once the points move on to
 // x + 1, when every block that reaches it is known: its rows are those of the
 // centres in x - 2, x - 1 and x, one row up and down, and those of its lines,
-// painted as a vertical span per run of rows; in the plot area's last column
-// a block is cut at its edge, and no block paints the column after it. So
+// painted as a vertical span per run of rows; in the plot area's first and
+// last columns a block is cut at its edge, and no block paints the column
+// beyond it. So
 // noisy points that jump up
 // and down within a column cost a bit each, and every pixel of a column is
 // painted once. The bits cover every row of an inside point (the plot area
@@ -30,8 +31,9 @@ struct column_window {
     bool open = false;
     int x = 0;    // the current column
     int slot = 0; // the slot of column x; x - 1 and x - 2 in the ones before
-    // The plot area's last column: blocks reach no further (those of its
-    // points are cut there).
+    // The plot area's first and last columns: blocks reach no further
+    // (those of their points are cut there).
+    int first_column = INT32_MIN;
     int last_column = INT32_MAX;
     // Rows in use in each slot, lo > hi when none.
     int lo[3] = {INT32_MAX, INT32_MAX, INT32_MAX}, hi[3] = {INT32_MIN, INT32_MIN, INT32_MIN};
@@ -115,7 +117,7 @@ struct column_window {
     {
         move_to(cx);
         if (!on_bits(y - 1) || !on_bits(y + 1)) {
-            fill(cx - 1, y - 1, std::min(cx + 1, last_column), y + 1);
+            fill(std::max(cx - 1, first_column), y - 1, std::min(cx + 1, last_column), y + 1);
             return;
         }
         set_bit(centres(slot), static_cast<unsigned>(y - row0));

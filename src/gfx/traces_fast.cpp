@@ -76,9 +76,12 @@ inline int32_t point_flags(float fx, float fy, const plot_map &m, const trace_ar
         // In the plot area's last column the square's right side is pulled
         // in to the point's own column: its pixels are the 2x3 block, which
         // the column window paints as a full one cut at that column (past
-        // 2^24 epochs every later record lands there).
-        const int32_t r = pixel_of(q.r);
-        const bool full = (pixel_of(q.l) == *px - 1) &
+        // 2^24 epochs every later record lands there). The same holds for
+        // the left side in the first column, where every point of the
+        // window's first epochs lands (at the whole view, a column's worth
+        // of every trace).
+        const int32_t l = pixel_of(q.l), r = pixel_of(q.r);
+        const bool full = ((l == *px - 1) | ((l == *px) & (*px == pixel_of(p.left)))) &
                           ((r == *px + 1) | ((r == *px) & (*px == pixel_of(p.right)))) &
                           (pixel_of(q.t) == *py - 1) & (pixel_of(q.b) == *py + 1);
         flags |= in & full ? FAST_FULL : 0;
@@ -362,6 +365,13 @@ inline float screen_x(const summary_walk &w, float v)
 // rows k - 2 to k + 1, k = P, in place of k - 2 to k.
 inline int odd_square_row(float lo, float hi)
 {
+    // Such a k lies from lo + 0.5 - 2^-5 to hi + 0.5 + 2^-5 (the margins
+    // are under 2^-5): most blocks' rows hold no power of two in that
+    // reach, which whole numbers tell at less cost than the search below.
+    const auto from_k = static_cast<uint32_t>(double(lo) + 0.5 - 0x1p-5);
+    const auto to_k = static_cast<uint32_t>(double(hi) + 0.5 + 0x1p-5);
+    if (std::bit_floor(to_k) < from_k)
+        return 0;
     // The first power of two whose P - 0.5 (less the widest margin, 2^-5)
     // is not below lo, or the next.
     const double from = std::max(4.0, std::ceil(double(lo) + 0.5 - 0x1p-5));
@@ -512,10 +522,14 @@ int take_blocks(trace_state &st, const summary_walk &w, int i, int last, const t
     for (;;) {
         const long long at = i + w.offset;
         // Block sizes are powers of two: a block of level l starts where the
-        // low bits of its first point's index are clear.
-        int level = n_levels - 1;
+        // low bits of its first point's index are clear, SUMMARY_LEAF_BITS +
+        // l * SUMMARY_FAN_BITS of them; the largest of those that fits.
+        const int clear = at == 0 ? 64 : std::countr_zero(static_cast<unsigned long long>(at));
+        int level = clear < SUMMARY_LEAF_BITS
+                        ? -1
+                        : std::min(n_levels - 1, (clear - SUMMARY_LEAF_BITS) / SUMMARY_FAN_BITS);
         int bits = SUMMARY_LEAF_BITS + SUMMARY_FAN_BITS * level;
-        while (level >= 0 && ((at & ((1LL << bits) - 1)) != 0 || i + (1LL << bits) > last)) {
+        while (level >= 0 && i + (1LL << bits) > last) {
             --level;
             bits -= SUMMARY_FAN_BITS;
         }
@@ -565,6 +579,7 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         st.blocks.row0 = top;
         st.blocks.words = words;
         st.blocks.store = need <= BLOCK_ROOM_WORDS ? block_room : block_bits.data();
+        st.blocks.first_column = pixel_of(p.left);
         st.blocks.last_column = pixel_of(p.right);
         st.spans.window = &st.blocks;
     }

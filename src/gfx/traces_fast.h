@@ -10,7 +10,8 @@
 
 constexpr int FAST_CHUNK = 512;
 constexpr int FAST_GROUP = 8;
-// FAST_FULL: the square is the full 3x3 block (cut to 2x3 in the plot area's last column).
+// FAST_FULL: the square is the full 3x3 block (cut to 2x3 in the plot area's first or last
+// column).
 constexpr int32_t FAST_INSIDE = 1, FAST_FULL = 2;
 
 struct fast_chunk {

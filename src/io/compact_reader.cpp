@@ -1,5 +1,6 @@
-// Loading a COMPACT file: the header read, then the named steps of one
-// reading (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
+// Loading a COMPACT file: the header read into a value (the SV line and the
+// line reader after it), then the named steps of one reading from that
+// value (reader_passes.cpp holds the passes, reader_pieces.cpp the pieces),
 // and the check that the reading is that of one version of the file.
 //
 // Sections: the SV line and the file name; records and traces; the steps of
@@ -12,6 +13,7 @@
 #include "io/smoothing.h"
 #include "io/sv_labels.h"
 #include "platform/memory.h"
+#include "platform/text_feed.h"
 #include "platform/workers.h"
 
 #include <algorithm>
@@ -135,34 +137,57 @@ struct record_start {
     int *piece_ints;  // the per-SV arrays of the pieces, in one block
 };
 
-// The header: the COMPACT line, header lines up to the SV line, whose SVs
-// make the traces and the working arrays. Returns the SV count, or -1 after
+io_file_version version_of(FILE *stream, const text_feed *feed);
+
+// The header: the COMPACT line, header lines up to the SV line. False after
 // saying why the file was rejected.
-int read_header(const char *path, read_state *r, const read_options &options)
+bool read_compact_header(const char *path, FILE *stream, text_feed *feed, io_compact_header *h)
 {
-    char *buf = r->buf;
-    const int first_length = io_get_line(&r->in, buf, IO_LINE_MAX);
+    h->version = version_of(stream, feed);
+    h->start = stream != nullptr ? std::ftell(stream) : 0;
+    h->ok = false;
+    h->sv_line.clear();
+    h->sv_count = 0;
+    h->block.assign(BLOCK_SPACE, 0);
+    io_stream_init(&h->in, stream, h->block.data() + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    h->in.feed = feed;
+    char buf_space[BUF_SPACE] = {};
+    char *buf = buf_space + IO_READ_PAD_BEFORE;
+    const int first_length = io_get_line(&h->in, buf, IO_LINE_MAX);
     if (first_length == 0) {
         io_say("First line of data file is empty!\nFile: %s\n", path);
-        return -1;
+        return false;
     }
     if (first_length != 7 || std::memcmp(buf, "COMPACT", 7) != 0) {
         io_say("File is not COMPACT format, can not read\nFile: %s\n", path);
-        return -1;
+        return false;
     }
     while (std::strncmp(buf, "EPOCH", 5) != 0 && std::strncmp(buf, "SVS", 3) != 0) {
-        io_get_line(&r->in, buf, IO_LINE_MAX);
-        if (r->in.at_end) {
+        io_get_line(&h->in, buf, IO_LINE_MAX);
+        if (h->in.at_end) {
             io_say("No EPOCH or SVS line\nFile: %s\n", path);
-            return -1;
+            return false;
         }
     }
     const int sv_count = io_count_svs(buf);
     if (sv_count == 0) {
         io_say("No SVS poairs in the header line!\nFile %s\n", path);
-        return -1;
+        return false;
     }
     io_say("%d SV's found\n", sv_count);
+    h->sv_line = buf;
+    h->sv_count = sv_count;
+    h->ok = true;
+    return true;
+}
+
+// The traces and working arrays of the header's SVs; the reading goes on
+// from the header's line reader.
+void start_traces(read_state *r, const io_compact_header &header, const read_options &options)
+{
+    char *buf = r->buf;
+    std::memcpy(buf, header.sv_line.c_str(), header.sv_line.size() + 1);
+    const int sv_count = header.sv_count;
     plot_file *file = r->file;
     file->traces = static_cast<sv_trace *>(safe_calloc(sv_count, sizeof(sv_trace), "trace header"));
     alloc_work(&r->w, sv_count);
@@ -179,7 +204,6 @@ int read_header(const char *path, read_state *r, const read_options &options)
         sv_trace &t = file->traces[i];
         t.id = sv_id_of_entry(t.sv_number, options.labels ? t.label : nullptr);
     }
-    return sv_count;
 }
 
 // Further header lines begin with a letter; the first line that does not is
@@ -225,7 +249,8 @@ void start_file(read_state *r, const read_options &options, const char *path)
 template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, record_start *start)
 {
     long long data_bytes = 0;
-    start->fd = Fast && r->smooth == 1 ? piece_fd(stream, start->offset, &data_bytes) : -1;
+    start->fd =
+        Fast && r->smooth == 1 ? piece_fd(stream, start->offset, r->in.feed, &data_bytes) : -1;
     if (start->fd < 0)
         return;
     r->pieces_wanted = pieces_for(data_bytes, pieces);
@@ -244,11 +269,12 @@ template <bool Fast> void plan_pieces(read_state *r, FILE *stream, int pieces, r
     }
     r->cut_bytes = std::max<long long>(data_bytes / k, 1);
     r->next_cut = start->offset;
-    // Counted in one piece (one or two processors), the file leaves a
-    // processor idle: it faults in the traces' arrays meanwhile, which take
-    // about a byte per byte of data (a point's x and y for a value of about
-    // eight characters), fewer with decimation. The storing pass stops it.
-    if (!count_in_pieces_wanted(r))
+    // Counted in one piece (one or two processors), or waiting for its text
+    // as it is decompressed, the file leaves processors idle: one faults in
+    // the traces' arrays meanwhile, which take about a byte per byte of data
+    // (a point's x and y for a value of about eight characters), fewer with
+    // decimation. The storing pass stops it.
+    if (!count_in_pieces_wanted(r) || r->in.feed != nullptr)
         memory_prefault_ahead(static_cast<size_t>(data_bytes / r->every));
     workers_start(k); // they start while the counting pass runs
 }
@@ -326,24 +352,22 @@ int store_data(const char *path, read_state *r, const record_start &start, io_pi
     return 1;
 }
 
-// One reading of the file: the header, the counting pass, the traces sized,
-// the storing pass.
+// One reading of the file after its header: the counting pass, the traces
+// sized, the storing pass.
 template <bool Fast>
-int read_once(const char *path, FILE *stream, plot_file *file, const read_options &options,
-              io_pieces_probe *probe)
+int read_once(const char *path, FILE *stream, const io_compact_header &header, plot_file *file,
+              const read_options &options, io_pieces_probe *probe)
 {
     read_state r{};
     r.file = file;
     r.smooth = options.smooth_n > 0 ? options.smooth_n : 1;
     r.every = options.decimate_n > 0 ? options.decimate_n : 1;
     r.next_cut = LLONG_MAX;
-    char block_space[BLOCK_SPACE] = {};
-    io_stream_init(&r.in, stream, block_space + IO_READ_PAD_BEFORE, IO_BLOCK_SIZE);
+    r.in = header.in; // its block stays the header's, and it reads through the feed
     char buf_space[BUF_SPACE] = {};
     r.buf = buf_space + IO_READ_PAD_BEFORE;
 
-    if (read_header(path, &r, options) < 0)
-        return -1;
+    start_traces(&r, header, options);
     const char *line = nullptr;
     int length = 0;
     record_start start{0, 0.0f, -1, nullptr};
@@ -356,6 +380,14 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
     plan_pieces<Fast>(&r, stream, probe != nullptr ? probe->pieces : 0, &start);
     if (!Fast || !count_in_pieces(&r, start.fd, start.offset, start.epoch))
         counting_pass<Fast>(&r, line, length, start.epoch);
+    // A text whose decompression failed is not stored: the file is reported
+    // as corrupt or too large, and what the reading said is dropped.
+    if (options.feed != nullptr && options.feed->failed.load()) {
+        safe_free(start.piece_ints);
+        safe_free(r.pieces);
+        free_work(&r.w);
+        return -1;
+    }
     if (r.epochs_stall)
         io_warn("Epochs past 16777216 lose their spacing\nFile: %s\n", path);
     size_traces(&r);
@@ -374,13 +406,10 @@ int read_once(const char *path, FILE *stream, plot_file *file, const read_option
 // modification and change times, and a checksum of its start. The change
 // time moves on every write, also when the modification time is put back
 // (as copies that keep times do); the checksum catches a rewrite within one
-// tick of a coarse clock. Unknown for a stream without a descriptor and for
-// anything but a regular file.
-struct file_version {
-    bool known;
-    struct stat info;
-    uint64_t head_sum;
-};
+// tick of a coarse clock. Unknown for a stream without a descriptor, for
+// anything but a regular file and for a text still being decompressed (a
+// memory file that only grows, and that nothing else writes).
+using file_version = io_file_version;
 
 constexpr size_t HEAD_SUM_BYTES = 16 * 1024;
 
@@ -401,9 +430,11 @@ uint64_t head_sum(int fd)
     return sum;
 }
 
-file_version version_of(FILE *stream)
+io_file_version version_of(FILE *stream, const text_feed *feed)
 {
     file_version v{};
+    if (feed != nullptr)
+        return v;
     const int fd = ::fileno(stream);
     // Only a regular file has versions: the times of a pipe or a device
     // change as it is written, not as what it reads back changes.
@@ -447,18 +478,21 @@ FILE *stream_again(FILE *stream, long start)
     return again;
 }
 
-// Reads the file, and reads it once more when it changed while it was read
-// (the data would mix two versions); a file that changes again is skipped.
+// Reads the file after its header, and reads it once more, header and all,
+// when it changed while it was read (the data would mix two versions); a
+// file that changes again is skipped.
 template <bool Fast>
-int read_compact(const char *path, FILE *stream, plot_file *file, const read_options &options,
-                 io_pieces_probe *probe)
+int read_compact(const char *path, FILE *stream, io_compact_header header, plot_file *file,
+                 const read_options &options, io_pieces_probe *probe)
 {
-    const long start = std::ftell(stream);
+    const long start = header.start;
     FILE *reading = stream;
     for (int attempt = 0;; ++attempt) {
-        const file_version before = version_of(reading);
-        const int result = read_once<Fast>(path, reading, file, options, probe);
-        const bool same = same_version(before, version_of(reading));
+        if (attempt > 0)
+            read_compact_header(path, reading, options.feed, &header);
+        const int result =
+            header.ok ? read_once<Fast>(path, reading, header, file, options, probe) : -1;
+        const bool same = same_version(header.version, version_of(reading, options.feed));
         if (reading != stream)
             std::fclose(reading);
         if (same)
@@ -474,22 +508,48 @@ int read_compact(const char *path, FILE *stream, plot_file *file, const read_opt
     }
 }
 
+template <bool Fast>
+int read_whole(const char *path, FILE *stream, plot_file *file, const read_options &options,
+               io_pieces_probe *probe)
+{
+    io_compact_header header;
+    read_compact_header(path, stream, options.feed, &header);
+    return read_compact<Fast>(path, stream, std::move(header), file, options, probe);
+}
+
 } // namespace
 
 // ---- entry points ----------------------------------------------------------
 
+bool io_read_compact_header(const char *path, FILE *stream, io_compact_header *out, text_feed *feed)
+{
+    return read_compact_header(path, stream, feed, out);
+}
+
+int io_rdfl_records(const char *path, FILE *stream, io_compact_header &&header, plot_file *file,
+                    const read_options &options)
+{
+    return read_compact<true>(path, stream, std::move(header), file, options, nullptr);
+}
+
+int io_rdfl_records_reference(const char *path, FILE *stream, io_compact_header &&header,
+                              plot_file *file, const read_options &options)
+{
+    return read_compact<false>(path, stream, std::move(header), file, options, nullptr);
+}
+
 int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<true>(path, stream, file, options, nullptr);
+    return read_whole<true>(path, stream, file, options, nullptr);
 }
 
 int io_rdfl_reference(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
-    return read_compact<false>(path, stream, file, options, nullptr);
+    return read_whole<false>(path, stream, file, options, nullptr);
 }
 
 int io_rdfl_pieces(const char *path, FILE *stream, plot_file *file, const read_options &options,
                    io_pieces_probe *probe)
 {
-    return read_compact<true>(path, stream, file, options, probe);
+    return read_whole<true>(path, stream, file, options, probe);
 }

@@ -2,14 +2,35 @@
 // fills the traces, both under the same decimation and smoothing rules.
 #pragma once
 
+#include "io/format_header.h"
 #include "io/plot_data.h"
 #include "io/read_options.h"
 
 #include <cstdio>
 
-// Reads the open stream (positioned at its start, seekable) into the
-// zero-filled file record. Returns 1 on success, -1 after printing why the
-// file was rejected. The stream stays open and the caller's.
+// Reads the header of a COMPACT file from the open stream (at its start,
+// seekable): the COMPACT line and the header lines up to the SV line. False
+// after saying why the file was rejected; else "N SV's found" is said and
+// *out holds the header, with the line reader standing after the SV line.
+// With a feed (a text still being decompressed), the stream may be null: the
+// feed then holds the text in memory, and the line reader waits on it.
+bool io_read_compact_header(const char *path, FILE *stream, io_compact_header *out,
+                            text_feed *feed = nullptr);
+
+// Reads the records of the open stream, whose header is read into header
+// (which the reading takes over), into the zero-filled file record. Returns
+// 1 on success, -1 after printing why the file was rejected. The stream
+// stays open and the caller's. A file that changed while it was read is
+// read again from its start, its header too.
+int io_rdfl_records(const char *path, FILE *stream, io_compact_header &&header, plot_file *file,
+                    const read_options &options);
+// The same with the reference reading.
+int io_rdfl_records_reference(const char *path, FILE *stream, io_compact_header &&header,
+                              plot_file *file, const read_options &options);
+
+// The header and the records of the open stream (positioned at its start,
+// seekable): io_read_compact_header, then io_rdfl_records. The stream is
+// null when the options' feed holds the text in memory.
 int io_rdfl(const char *path, FILE *stream, plot_file *file, const read_options &options);
 // The same read the straightforward way: every line copied out of the
 // stream, every token taken apart character by character and converted by

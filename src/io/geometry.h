@@ -38,6 +38,24 @@ geometry_values io_match_geometry(const plot_file &data, const plot_file &geomet
 int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geometry,
                        double tolerance, float *out);
 
+// Trace t of data matched with two geometry files at once (a sky plot's
+// azimuth and elevation), each within its tolerance: the values or
+// non-numbers as io_match_trace gives them, into first_out and second_out.
+// Where both files hold the SV's points at the same times (as the files of
+// one run do), one walk finds the records of both; the reference matches
+// with each file in turn.
+struct geometry_file {
+    const plot_file *file;
+    double tolerance;
+};
+void io_match_pair(const plot_file &data, int32_t t, const geometry_file &first,
+                   const geometry_file &second, float *first_out, float *second_out);
+void io_match_pair_reference(const plot_file &data, int32_t t, const geometry_file &first,
+                             const geometry_file &second, float *first_out, float *second_out);
+
 // True when every value of the file lies within low to high; *bad gets the
-// first value outside.
+// first value outside (in the order of the traces, then of their points).
+// The traces are looked at on the worker threads when there are many
+// values; the reference looks at one value after another.
 bool io_values_within(const plot_file &file, float low, float high, float *bad);
+bool io_values_within_reference(const plot_file &file, float low, float high, float *bad);

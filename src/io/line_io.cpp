@@ -1,5 +1,6 @@
 #include "io/line_io.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -31,7 +32,16 @@ bool refill(io_stream *s)
         return false;
     const size_t want = static_cast<size_t>(s->capacity - s->len);
     size_t got = 0;
-    if (s->file != nullptr) {
+    const long long at = s->offset + s->len;
+    const long long held =
+        s->feed != nullptr ? feed_wait(s->feed, at + static_cast<long long>(want)) : 0;
+    if (s->feed != nullptr && s->feed->data != nullptr) {
+        got =
+            held > at
+                ? static_cast<size_t>(std::min<long long>(static_cast<long long>(want), held - at))
+                : 0;
+        std::memcpy(s->block + s->len, s->feed->data + at, got);
+    } else if (s->file != nullptr) {
         got = std::fread(s->block + s->len, 1, want, s->file);
     } else {
         ssize_t n = -1;
@@ -127,7 +137,7 @@ void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity)
     stream->fd = -1;
     stream->block = block;
     stream->capacity = capacity;
-    const long at = std::ftell(file);
+    const long at = file != nullptr ? std::ftell(file) : 0;
     stream->offset = at > 0 ? at : 0;
     stream->cr_at = -1;
     stream->eof_at = -1;

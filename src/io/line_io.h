@@ -7,6 +7,8 @@
 // line and a Ctrl-Z ends the file (nothing after it is read).
 #pragma once
 
+#include "platform/text_feed.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -33,10 +35,12 @@ struct io_stream {
     bool drained;      // the file gave no more bytes
     bool ctrl_z;       // a Ctrl-Z was read: the file ends there
     long long line_at; // position in the file where the last line read began
+    text_feed *feed;   // a text still being written: a read waits for its bytes (null: whole)
 };
 
 // Lays a reader over file, which is positioned where reading starts. block must
-// hold capacity + 1 bytes; it stays the caller's.
+// hold capacity + 1 bytes; it stays the caller's. The file may be null when
+// the reader's feed holds the text in memory (set feed then).
 void io_stream_init(io_stream *stream, FILE *file, char *block, int capacity);
 // Lays a reader over the descriptor fd from offset on, reading by position
 // (pread): several readers may share one descriptor, each in its own place.

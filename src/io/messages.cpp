@@ -94,6 +94,55 @@ void io_log_before_exit()
         exit_hook(exit_context);
 }
 
+namespace
+{
+
+void write_held(void *context)
+{
+    io_held_messages *held = static_cast<io_held_messages *>(context);
+    current = held->outer;
+    if (held->outer_hook != nullptr)
+        held->outer_hook(held->outer_context);
+    else if (held->outer != nullptr)
+        io_log_write(held->outer);
+    io_log_write(&held->log);
+    current = nullptr; // written: nothing more to write before the end
+}
+
+} // namespace
+
+void io_hold_begin(io_held_messages *held)
+{
+    held->log = io_message_log{};
+    held->outer = current;
+    held->outer_hook = exit_hook;
+    held->outer_context = exit_context;
+    current = &held->log;
+    exit_hook = write_held;
+    exit_context = held;
+}
+
+void io_hold_end(io_held_messages *held, bool keep)
+{
+    current = held->outer;
+    exit_hook = held->outer_hook;
+    exit_context = held->outer_context;
+    if (!keep)
+        return;
+    if (held->outer == nullptr) {
+        io_log_write(&held->log);
+        return;
+    }
+    try {
+        const size_t base = held->outer->text.size();
+        held->outer->text += held->log.text;
+        for (const auto &[stream, end] : held->log.pieces)
+            held->outer->pieces.emplace_back(stream, base + end);
+    } catch (const std::bad_alloc &) {
+        io_out_of_memory(nullptr);
+    }
+}
+
 void io_out_of_memory(const char *tag)
 {
     io_log_before_exit();

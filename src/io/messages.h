@@ -26,6 +26,21 @@ void io_warn(const char *format, ...) __attribute__((format(printf, 1, 2)));
 // Writes a log to the standard streams, piece by piece.
 void io_log_write(const io_message_log *log);
 
+// The messages of a reading that may be given up (a file that changed while
+// it was read is read again; a compressed file read while it is decompressed
+// may turn out damaged or over the input limit): held apart from the thread's log or streams
+// from io_hold_begin on, and at io_hold_end added to them when kept, else
+// dropped. If the program ends for want of memory meanwhile, the held
+// messages go out after those that come before them.
+struct io_held_messages {
+    io_message_log log;
+    io_message_log *outer = nullptr;
+    void (*outer_hook)(void *) = nullptr;
+    void *outer_context = nullptr;
+};
+void io_hold_begin(io_held_messages *held);
+void io_hold_end(io_held_messages *held, bool keep);
+
 // The program is about to end for want of memory on this thread: a thread
 // with a log calls the hook set for it, which writes out the messages that
 // come before (those of the files before, then its own) first. The hook is

@@ -1,30 +1,46 @@
-// The format front end: the first line names the format; a COMPACT file is
-// read from its stream, a COMPACT2 or COMPACT3 file from its whole text in
-// memory (a regular file mapped, anything else read whole).
+// The format front end: the first line names the format; a COMPACT file's
+// header is read into a value that its record passes take, from its stream, a COMPACT2 or COMPACT3
+// file from its whole text in memory (read whole, a regular file in pieces on the worker threads).
 #include "io/plot_reader.h"
 
 #include "io/compact_reader.h"
 #include "io/format_header.h"
 #include "io/gnss_reader.h"
 #include "io/messages.h"
+#include "platform/file_text.h"
+#include "platform/text_feed.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 
 // The format of the stream's first line; the stream is left at its start.
-io_format peek_format(FILE *stream)
+// A text still being decompressed is waited for until it holds that line's
+// bytes; one in memory (a null stream) is read from there.
+io_format peek_format(FILE *stream, text_feed *feed)
 {
-    const long start = std::ftell(stream);
     char line[16] = {};
-    const bool read = std::fgets(line, sizeof line, stream) != nullptr;
-    std::fseek(stream, start < 0 ? 0 : start, SEEK_SET);
-    std::clearerr(stream);
+    bool read = false;
+    const long long held = feed != nullptr ? feed_wait(feed, sizeof line - 1) : 0;
+    if (feed != nullptr && feed->data != nullptr) {
+        const size_t n = static_cast<size_t>(std::clamp<long long>(held, 0, sizeof line - 1));
+        std::memcpy(line, feed->data, n);
+        if (char *nl = static_cast<char *>(std::memchr(line, '\n', n)))
+            nl[1] = '\0';
+        read = n > 0;
+    } else {
+        const long start = std::ftell(stream);
+        read = std::fgets(line, sizeof line, stream) != nullptr;
+        std::fseek(stream, start < 0 ? 0 : start, SEEK_SET);
+        std::clearerr(stream);
+    }
     if (!read)
         return io_format::compact;
     size_t n = std::strlen(line);
@@ -33,30 +49,44 @@ io_format peek_format(FILE *stream)
     return io_format_of_line(line, n);
 }
 
-// The whole text of the stream from its start: mapped when it is a regular
-// file, else read into a block of its own.
+// The whole text of the stream from its start: a regular file read into
+// memory of our own on the worker threads (a mapping of it would raise
+// SIGBUS if the file were cut short meanwhile), anything else read whole.
+// `complete` is false when the file came out shorter than it was.
 struct whole_text {
     const char *data = nullptr;
     size_t size = 0;
-    bool mapped = false;
+    bool own_pages = false; // from platform_read_file_text (text), else malloc
+    bool borrowed = false;  // a decompressed text's memory, the feed's
+    file_text text;
+    bool complete = true;
     bool ok = false;
 };
 
-whole_text text_of(FILE *stream)
+whole_text text_of(FILE *stream, text_feed *feed)
 {
     whole_text t;
+    // A text still being decompressed is read once it is whole; in memory,
+    // where it lies.
+    const long long held = feed != nullptr ? feed_wait(feed, LLONG_MAX) : 0;
+    if (feed != nullptr && feed->data != nullptr) {
+        t.data = reinterpret_cast<const char *>(feed->data);
+        t.size = static_cast<size_t>(std::max<long long>(held, 0));
+        t.borrowed = true;
+        t.ok = true;
+        return t;
+    }
     const int fd = ::fileno(stream);
     struct stat info {
     };
     if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        // Not populated: the record pass in pieces faults the pages in on
-        // every thread at once.
-        void *p = ::mmap(nullptr, static_cast<size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-        if (p != MAP_FAILED) {
-            ::madvise(p, static_cast<size_t>(info.st_size), MADV_WILLNEED);
-            t.data = static_cast<const char *>(p);
-            t.size = static_cast<size_t>(info.st_size);
-            t.mapped = true;
+        const file_text read = platform_read_file_text(fd, static_cast<size_t>(info.st_size));
+        if (read.data != nullptr) {
+            t.data = read.data;
+            t.size = read.size;
+            t.text = read;
+            t.own_pages = true;
+            t.complete = read.complete;
             t.ok = true;
             return t;
         }
@@ -85,8 +115,10 @@ whole_text text_of(FILE *stream)
 
 void release(const whole_text &t)
 {
-    if (t.mapped)
-        ::munmap(const_cast<char *>(t.data), t.size);
+    if (t.borrowed)
+        return;
+    if (t.own_pages)
+        platform_release_file_text(t.text);
     else
         std::free(const_cast<char *>(t.data));
 }
@@ -107,9 +139,12 @@ struct version {
     };
 };
 
-version version_of(FILE *stream)
+// Unknown for a text still being decompressed, which nothing else writes.
+version version_of(FILE *stream, const text_feed *feed)
 {
     version v;
+    if (feed != nullptr)
+        return v;
     const int fd = ::fileno(stream);
     v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
     return v;
@@ -131,17 +166,32 @@ template <bool Reference>
 int read_gnss_text(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     for (int attempt = 0;; ++attempt) {
-        const version before = version_of(stream);
-        const whole_text t = text_of(stream);
+        // The messages of a reading that is given up are dropped with it.
+        io_held_messages held;
+        io_hold_begin(&held);
+        const version before = version_of(stream, options.feed);
+        const whole_text t = text_of(stream, options.feed);
         int result = -1;
-        if (!t.ok)
+        // A text cut short is not read: the file changed, whatever its
+        // size and time say now.
+        const bool cut_short = t.ok && !t.complete;
+        // A text whose decompression failed is not read: the file is
+        // reported as corrupt or too large instead.
+        const bool failed = options.feed != nullptr && options.feed->failed.load();
+        if (failed)
+            result = -1;
+        else if (!t.ok)
             io_warn("%s: the file could not be read\n", path);
+        else if (cut_short)
+            result = -1;
         else if (Reference)
             result = io_read_gnss_reference(path, t.data, text_size(t), file, options);
         else
             result = io_read_gnss(path, t.data, text_size(t), file, options);
         release(t);
-        if (same_version(before, version_of(stream)))
+        const bool kept = !cut_short && same_version(before, version_of(stream, options.feed));
+        io_hold_end(&held, kept);
+        if (kept)
             return result;
         io_free_traces(file);
         *file = plot_file{};
@@ -157,9 +207,13 @@ template <bool Reference>
 int read_plot(const char *path, FILE *stream, plot_file *file, const read_options &options)
 {
     int result = -1;
-    if (peek_format(stream) == io_format::compact) {
-        result = Reference ? io_rdfl_reference(path, stream, file, options)
-                           : io_rdfl(path, stream, file, options);
+    if (peek_format(stream, options.feed) == io_format::compact) {
+        // The header as a value, which the record passes take.
+        io_compact_header header;
+        io_read_compact_header(path, stream, &header, options.feed);
+        result = Reference
+                     ? io_rdfl_records_reference(path, stream, std::move(header), file, options)
+                     : io_rdfl_records(path, stream, std::move(header), file, options);
     } else {
         result = read_gnss_text<Reference>(path, stream, file, options);
     }

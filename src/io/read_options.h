@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct text_feed;
+
 struct read_options {
     int32_t smooth_n = 1;   // average every smooth_n consecutive values of an SV
     int32_t decimate_n = 1; // use only every decimate_n-th data record
@@ -17,4 +19,7 @@ struct read_options {
     bool labels = false;
     // With a text: only the SVs of these systems are kept ("GRE").
     const char *systems = nullptr;
+    // The text is still being written (decompressed) while it is read: every
+    // read waits on the feed for its bytes. Null: the file is whole.
+    text_feed *feed = nullptr;
 };

@@ -16,6 +16,7 @@
 #include "io/repeat_records.h"
 #include "platform/workers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <unistd.h>
 
@@ -44,11 +45,21 @@ bool starts_list(const char *line)
 // limit bytes of it; -1 for none. Lists change seldom (most record lines
 // keep the one before), so the search reads on a block at a time, into
 // bytes (look bytes and one more).
-long long piece_line_after(int fd, long long cut, long long limit, char *bytes, int look)
+long long piece_line_after(int fd, text_feed *feed, long long cut, long long limit, char *bytes,
+                           int look)
 {
     long long from = cut - 1; // the line feed before a line that begins at cut
     while (from < cut + limit) {
-        const ssize_t got = ::pread(fd, bytes, static_cast<size_t>(look), static_cast<off_t>(from));
+        ssize_t got = 0;
+        if (feed != nullptr && feed->data != nullptr) {
+            const long long held = feed_wait(feed, from + look);
+            got = static_cast<ssize_t>(std::clamp<long long>(held - from, 0, look));
+            std::memcpy(bytes, feed->data + from, static_cast<size_t>(got));
+        } else {
+            if (feed != nullptr)
+                feed_wait(feed, from + look);
+            got = ::pread(fd, bytes, static_cast<size_t>(look), static_cast<off_t>(from));
+        }
         if (got <= 0)
             return -1;
         bytes[got] = '\0';
@@ -85,6 +96,7 @@ static_assert(COUNT_BLOCK > 2 * IO_LINE_MAX);
 // thread; the pieces are checked to agree once they are counted.
 struct count_cuts {
     int fd;
+    text_feed *feed; // a text still being written (null: whole)
     long long first; // the first record line
     long long step;  // bytes from one cut to the next
     int n;           // pieces
@@ -108,7 +120,7 @@ long long piece_start_of(const count_cuts &c, int k, char *bytes)
 {
     if (k == 0)
         return c.first;
-    return piece_line_after(c.fd, c.first + k * c.step, c.step / 2, bytes, COUNT_BLOCK);
+    return piece_line_after(c.fd, c.feed, c.first + k * c.step, c.step / 2, bytes, COUNT_BLOCK);
 }
 
 // Finds where the piece starts and ends, and lays its reader there; false
@@ -122,6 +134,7 @@ bool place_piece(count_job *job, int k)
     if (job->offset < 0 || job->end < 0)
         return false;
     io_stream_init_at(&job->state.in, c.fd, job->offset, bytes, COUNT_BLOCK);
+    job->state.in.feed = c.feed;
     return true;
 }
 
@@ -257,7 +270,7 @@ bool count_in_pieces(read_state *r, int fd, long long first_offset, float first_
     const int wanted = r->pieces_wanted;
     if (fd < 0 || !count_in_pieces_wanted(r))
         return false;
-    const count_cuts cuts{fd, first_offset, r->cut_bytes, wanted};
+    const count_cuts cuts{fd, r->in.feed, first_offset, r->cut_bytes, wanted};
     const int n = wanted;
     count_job *jobs = static_cast<count_job *>(safe_calloc(n, sizeof(count_job), "io_rdfl temp"));
     for (int k = 0; k < n; ++k)

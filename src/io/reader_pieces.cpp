@@ -7,6 +7,7 @@
 #include "platform/workers.h"
 
 #include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 
 namespace compact
@@ -70,6 +71,7 @@ void piece_job_set(piece_job *job, const read_state *r, int k, int fd, char *blo
     job->file.traces = job->view;
     io_stream_init_at(&s->in, fd, from.offset, job->block_space + IO_READ_PAD_BEFORE,
                       IO_BLOCK_SIZE);
+    s->in.feed = r->in.feed;
     s->buf = job->buf_space + IO_READ_PAD_BEFORE;
     s->file = &job->file;
     s->smooth = r->smooth;
@@ -212,9 +214,18 @@ int pieces_for(long long data_bytes, int pieces)
 
 // The descriptor the pieces read by position, and the bytes from offset to
 // the end of the file; -1 for a stream without one or not a regular file.
-int piece_fd(FILE *stream, long long offset, long long *data_bytes)
+int piece_fd(FILE *stream, long long offset, text_feed *feed, long long *data_bytes)
 {
-    const int fd = ::fileno(stream);
+    // A text in memory is read through its feed: its pieces take no
+    // descriptor, and 0 stands for one.
+    const int fd = stream != nullptr ? ::fileno(stream) : 0;
+    // A text still being written is cut by the length its header gives;
+    // when it gives none, once it is written whole.
+    if (feed != nullptr) {
+        const long long whole = feed->expected >= 0 ? feed->expected : feed_wait(feed, LLONG_MAX);
+        *data_bytes = whole - offset;
+        return fd >= 0 && *data_bytes > 0 ? fd : -1;
+    }
     struct stat info {
     };
     if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))

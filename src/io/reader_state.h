@@ -211,7 +211,9 @@ int store_in_pieces(read_state *r, int fd);
 int pieces_for(long long data_bytes, int pieces);
 // The descriptor the pieces read by position, and the bytes from offset to
 // the end of the file; -1 for a stream without one or not a regular file.
-int piece_fd(FILE *stream, long long offset, long long *data_bytes);
+// With a feed, the bytes are those its header gives (-1 when it gives none),
+// and a text in memory takes no descriptor (0).
+int piece_fd(FILE *stream, long long offset, text_feed *feed, long long *data_bytes);
 // The counting pass in the pieces of the storing pass, in parallel, for a
 // reading without smoothing, decimation or gaps: each piece counts from a
 // record line that begins a list, and the pieces are joined when each ended

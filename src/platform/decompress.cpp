@@ -1,8 +1,23 @@
+// gzip and zstd data decompressed into a text sink.
+//
+// Sections: helpers; gzip and zstd on one thread (the stream: the
+// reference); zstd frames in parallel; packing, and the sink.
 #include "platform/decompress.h"
 
+#include "platform/text_feed.h"
+#include "platform/workers.h"
 #include "platform/write_all.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
@@ -12,6 +27,8 @@
 namespace
 {
 
+// ---- helpers ---------------------------------------------------------------
+
 constexpr size_t CHUNK = 256 * 1024;
 
 // What a sink that takes no more stands for.
@@ -19,6 +36,20 @@ unpack_status stopped(const text_sink *out)
 {
     return out->now == text_sink::state::no_memory ? unpack_status::no_memory
                                                    : unpack_status::stopped;
+}
+
+// Where a decompressor puts its next output, and how much: straight into the
+// sink's memory (one byte past the limit at most, which tells that the text
+// goes past it), or into its own buffer.
+unsigned char *output_room(text_sink *out, std::vector<unsigned char> &own, size_t *room)
+{
+    if (out->memory == nullptr) {
+        *room = own.size();
+        return own.data();
+    }
+    *room = static_cast<size_t>(
+        std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - out->written));
+    return out->memory + out->written;
 }
 
 // One read of up to n bytes, retried when a signal cuts it; -1 on an error.
@@ -47,6 +78,8 @@ unpack_status only_zeros(int in, const unsigned char *held, size_t n, unsigned c
         n = static_cast<size_t>(got);
     }
 }
+
+// ---- gzip and zstd on one thread -------------------------------------------
 
 unpack_status unpack_gzip(int in, text_sink *out)
 {
@@ -80,8 +113,10 @@ unpack_status unpack_gzip(int in, text_sink *out)
             break;
         }
         member_open = true;
-        z.next_out = output.data();
-        z.avail_out = static_cast<uInt>(output.size());
+        size_t room = 0;
+        unsigned char *to = output_room(out, output, &room);
+        z.next_out = to;
+        z.avail_out = static_cast<uInt>(room);
         const int rc = inflate(&z, Z_NO_FLUSH);
         if (rc == Z_MEM_ERROR) {
             result = unpack_status::no_memory;
@@ -90,8 +125,8 @@ unpack_status unpack_gzip(int in, text_sink *out)
         if (rc != Z_OK && rc != Z_STREAM_END && rc != Z_BUF_ERROR)
             break; // Z_DATA_ERROR: bad data or a wrong check sum
         output_full = z.avail_out == 0;
-        const size_t made = output.size() - z.avail_out;
-        if (made > 0 && !text_put(out, output.data(), made)) {
+        const size_t made = room - z.avail_out;
+        if (made > 0 && !text_put(out, to, made)) {
             result = stopped(out);
             break;
         }
@@ -131,13 +166,15 @@ unpack_status unpack_zstd(int in, text_sink *out)
         bool failed = false;
         bool output_full = false; // a full output buffer may leave more to flush
         do {
-            ZSTD_outBuffer to{output.data(), output.size(), 0};
+            size_t room = 0;
+            unsigned char *at = output_room(out, output, &room);
+            ZSTD_outBuffer to{at, room, 0};
             last = ZSTD_decompressStream(z, &to, &from);
             if (ZSTD_isError(last)) {
                 if (ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
                     result = unpack_status::no_memory;
                 failed = true;
-            } else if (to.pos > 0 && !text_put(out, output.data(), to.pos)) {
+            } else if (to.pos > 0 && !text_put(out, at, to.pos)) {
                 result = stopped(out);
                 failed = true;
             }
@@ -150,7 +187,139 @@ unpack_status unpack_zstd(int in, text_sink *out)
     return result;
 }
 
+// ---- zstd frames in parallel -----------------------------------------------
+
+// A zstd file of several frames that each tell their content size, with the
+// text in the sink's memory, is decompressed a frame a thread, each frame
+// straight into its place; the frames are handed to the sink in order as
+// they end, so the sink looks at the text as it does on one thread. A frame
+// that fails (or makes other than the size it told) and all after it are
+// decompressed again on one thread, by the stream above, which then says
+// how the text ends: the parallel frames only ever give what it gives.
+struct zstd_frame {
+    size_t from = 0, bytes = 0; // in the compressed file
+    long long text_at = 0;      // its text's place in the whole text
+    long long text_bytes = 0;
+    std::atomic<int> state{0}; // 0 waiting, 1 decompressed, -1 failed
+};
+
+struct zstd_frames {
+    const unsigned char *data = nullptr; // the compressed file, mapped
+    size_t size = 0;
+    std::deque<zstd_frame> frames;
+    std::atomic<size_t> next{0}; // the next frame a thread takes
+    std::atomic<bool> stop{false};
+    std::mutex lock;   // over handing frames to the sink
+    size_t handed = 0; // frames handed to the sink
+    text_sink *out = nullptr;
+};
+
+// The frames of the file, when there are at least two and every one tells
+// its content size, and their text fits the sink's limit; false otherwise.
+bool find_frames(zstd_frames *f, long long limit)
+{
+    long long text = 0;
+    for (size_t at = 0; at < f->size;) {
+        const size_t bytes = ZSTD_findFrameCompressedSize(f->data + at, f->size - at);
+        const unsigned long long told = ZSTD_getFrameContentSize(f->data + at, f->size - at);
+        if (ZSTD_isError(bytes) || told >= ZSTD_CONTENTSIZE_ERROR ||
+            told > static_cast<unsigned long long>(limit - text))
+            return false;
+        zstd_frame &frame = f->frames.emplace_back();
+        frame.from = at;
+        frame.bytes = bytes;
+        frame.text_at = text;
+        frame.text_bytes = static_cast<long long>(told);
+        text += frame.text_bytes;
+        at += bytes;
+    }
+    return f->frames.size() >= 2;
+}
+
+// Hands the frames that have ended, in order, to the sink; stops the others
+// once it takes no more.
+void hand_frames(zstd_frames *f)
+{
+    std::lock_guard<std::mutex> hold(f->lock);
+    while (f->handed < f->frames.size() && !f->stop.load()) {
+        zstd_frame &frame = f->frames[f->handed];
+        if (frame.state.load(std::memory_order_acquire) != 1)
+            return;
+        ++f->handed;
+        if (frame.text_bytes > 0 && !text_put(f->out, f->out->memory + frame.text_at,
+                                              static_cast<size_t>(frame.text_bytes)))
+            f->stop.store(true);
+    }
+}
+
+void frames_main(zstd_frames *f)
+{
+    ZSTD_DCtx *z = ZSTD_createDCtx();
+    if (z != nullptr)
+        ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 31);
+    for (size_t k = f->next.fetch_add(1); z != nullptr && k < f->frames.size() && !f->stop.load();
+         k = f->next.fetch_add(1)) {
+        zstd_frame &frame = f->frames[k];
+        const size_t made = ZSTD_decompressDCtx(z, f->out->memory + frame.text_at,
+                                                static_cast<size_t>(frame.text_bytes),
+                                                f->data + frame.from, frame.bytes);
+        const bool sound = !ZSTD_isError(made) && made == static_cast<size_t>(frame.text_bytes);
+        frame.state.store(sound ? 1 : -1, std::memory_order_release);
+        if (!sound)
+            f->stop.store(true); // the frames after it go by the stream
+        hand_frames(f);
+    }
+    ZSTD_freeDCtx(z);
+}
+
+// Decompresses the frames in parallel; false when the file is not such a
+// file (nothing is done then). Otherwise *result is how it ended, with the
+// frames from the first that failed on decompressed by the stream.
+bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
+{
+    struct stat info {
+    };
+    const int threads = std::min(workers_count(), 8);
+    if (out->memory == nullptr || threads < 2 || ::fstat(in, &info) != 0 || info.st_size <= 0)
+        return false;
+    zstd_frames f;
+    f.size = static_cast<size_t>(info.st_size);
+    void *mapped = ::mmap(nullptr, f.size, PROT_READ, MAP_PRIVATE, in, 0);
+    if (mapped == MAP_FAILED)
+        return false;
+    f.data = static_cast<const unsigned char *>(mapped);
+    f.out = out;
+    if (!find_frames(&f, out->limit - out->written)) {
+        ::munmap(mapped, f.size);
+        return false;
+    }
+    std::vector<std::thread> helpers;
+    const int n = std::min<int>(threads, static_cast<int>(f.frames.size()));
+    for (int i = 1; i < n; ++i) {
+        try {
+            helpers.emplace_back(frames_main, &f);
+        } catch (const std::system_error &) {
+            break;
+        }
+    }
+    frames_main(&f);
+    for (std::thread &t : helpers)
+        t.join();
+    ::munmap(mapped, f.size);
+    if (f.handed == f.frames.size())
+        *result = unpack_status::ok;
+    else if (out->now != text_sink::state::taking)
+        *result = stopped(out);
+    else // a frame failed: it and the frames after it by the stream
+        *result = ::lseek(in, static_cast<off_t>(f.frames[f.handed].from), SEEK_SET) >= 0
+                      ? unpack_zstd(in, out)
+                      : unpack_status::corrupt;
+    return true;
+}
+
 } // namespace
+
+// ---- packing, and the sink -------------------------------------------------
 
 packing packing_of(const unsigned char *head, size_t n)
 {
@@ -168,6 +337,9 @@ const char *packing_name(packing kind)
 
 unpack_status unpack_file(packing kind, int in, text_sink *out)
 {
+    unpack_status result = unpack_status::ok;
+    if (kind == packing::zstd && unpack_zstd_frames(in, out, &result))
+        return result;
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
 }
 
@@ -204,10 +376,15 @@ bool text_put(text_sink *sink, const void *data, size_t n)
         sink->now = text_sink::state::too_large;
         return false;
     }
-    if (!write_all(sink->fd, p, take)) {
+    if (sink->memory != nullptr) {
+        if (p != sink->memory + sink->written)
+            std::memcpy(sink->memory + sink->written, p, take);
+    } else if (!write_all_at(sink->fd, p, take, sink->written)) {
         sink->now = text_sink::state::no_memory;
         return false;
     }
     sink->written += static_cast<long long>(take);
+    if (sink->feed != nullptr)
+        feed_grew(sink->feed, sink->written);
     return sink->now == text_sink::state::taking;
 }

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 
+struct text_feed;
+
 enum class packing { none, gzip, zstd };
 
 enum class unpack_status {
@@ -13,9 +15,11 @@ enum class unpack_status {
     stopped,   // the text's sink took no more (see text_sink)
 };
 
-// Where decompressed or piped text goes: a descriptor, with a bound on the
-// text's length, and a look at its first bytes as they come, so that a text
-// that cannot begin a COMPACT file is not read further.
+// Where decompressed or piped text goes: a descriptor (written by position,
+// from its start, so that a reader of the same descriptor keeps its own
+// place), with a bound on the text's length, and a look at its first bytes as
+// they come, so that a text that cannot begin a COMPACT file is not read
+// further.
 struct text_sink {
     enum class state { taking, not_compact, too_large, no_memory };
     int fd = -1;
@@ -25,11 +29,16 @@ struct text_sink {
     // or 3, 8 once the line has ended.
     int head = 0;
     state now = state::taking;
+    text_feed *feed = nullptr; // told of every write, for a reader of the text meanwhile
+    // Set: the text goes into this memory (room for limit + 1 bytes) in
+    // place of fd, and the decompressors write straight into it.
+    unsigned char *memory = nullptr;
 };
 
-// Appends n bytes of text to the sink. False once it takes no more: the text
-// went past its limit (nothing past it is written), its first line is none of
-// COMPACT, COMPACT2 and COMPACT3 (what came up to the byte that tells is written, for the
+// Appends n bytes of text to the sink (data may already be where they go:
+// at memory + written). False once it takes no more: the text went past its
+// limit (nothing past it is written), its first line is none of COMPACT,
+// COMPACT2 and COMPACT3 (what came up to the byte that tells is written, for the
 // reader to report), or the descriptor could not take it.
 bool text_put(text_sink *sink, const void *data, size_t n);
 

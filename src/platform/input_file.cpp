@@ -1,3 +1,9 @@
+// Opening data files: plain files as they are, pipes read whole into a
+// memory file, compressed files decompressed before they are read or while
+// they are read (overlapped), and the input limit.
+//
+// Sections: pipes and memory files; decompressions; opening; the input
+// limit.
 #include "platform/input_file.h"
 
 #include "platform/write_all.h"
@@ -9,15 +15,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 #include <vector>
+#include <zstd.h>
 
 namespace
 {
+
+// ---- pipes and memory files ------------------------------------------------
 
 // What a copy into memory ended with.
 enum class copy_status { ok, empty, failed, no_memory, too_large };
@@ -90,9 +104,198 @@ int memory_file()
     return ::memfd_create("svplot-input", MFD_CLOEXEC);
 }
 
+} // namespace
+
+// ---- decompressions --------------------------------------------------------
+
+// A decompression into a memory file: the compressed file, where its text
+// goes, and how it ended.
+struct input_unpacking {
+    packing kind = packing::none;
+    int in = -1;
+    text_sink sink;
+    unpack_status result = unpack_status::corrupt;
+    text_feed feed;
+    std::thread thread;
+    unsigned char *memory = nullptr; // the text's room, mapped (null: a memory file)
+    size_t memory_size = 0;
+};
+
+namespace
+{
+
+void unpack_now(input_unpacking *u)
+{
+    u->result = ::lseek(u->in, 0, SEEK_SET) == 0 ? unpack_file(u->kind, u->in, &u->sink)
+                                                 : unpack_status::corrupt;
+    ::close(u->in);
+    u->in = -1;
+}
+
+// What a decompression that has ended gives the reader; the memory file is
+// closed unless it is opened as the stream.
+input_status unpacked_status(input_unpacking *u)
+{
+    // A text that stopped at a first line that is no COMPACT line is handed
+    // on as far as it came, for the reader to reject.
+    const bool usable =
+        u->result == unpack_status::ok ||
+        (u->result == unpack_status::stopped && u->sink.now == text_sink::state::not_compact);
+    if (usable)
+        return input_status::opened;
+    return u->result == unpack_status::no_memory ? input_status::no_memory
+           : u->result == unpack_status::stopped ? input_status::too_large
+                                                 : input_status::corrupt;
+}
+
+// The sum of the content sizes of a zstd file's frames, when every frame
+// tells its own; -1 otherwise. The frames are found from their block
+// headers, in the file mapped.
+long long zstd_told_length(int fd, off_t bytes)
+{
+    if (bytes <= 0)
+        return -1;
+    const size_t size = static_cast<size_t>(bytes);
+    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (mapped == MAP_FAILED)
+        return -1;
+    const auto *data = static_cast<const unsigned char *>(mapped);
+    long long text = 0;
+    for (size_t at = 0; at < size && text >= 0;) {
+        const size_t frame = ZSTD_findFrameCompressedSize(data + at, size - at);
+        const unsigned long long told = ZSTD_getFrameContentSize(data + at, size - at);
+        if (ZSTD_isError(frame) || told >= ZSTD_CONTENTSIZE_ERROR ||
+            told > static_cast<unsigned long long>(LLONG_MAX - text))
+            text = -1;
+        else
+            text += static_cast<long long>(told);
+        at += ZSTD_isError(frame) ? size : frame;
+    }
+    ::munmap(mapped, size);
+    return text;
+}
+
+// The length of the text as the compressed data's header or trailer give
+// it, for the reader to plan its pieces by: the zstd frames' content sizes,
+// a gzip member's length (the last member's, modulo 2^32); -1 when they do
+// not say. Only a plan: the text may turn out longer
+// or shorter.
+long long told_length(packing kind, int fd)
+{
+    struct stat info {
+    };
+    if (::fstat(fd, &info) != 0)
+        return -1;
+    if (kind == packing::zstd)
+        return zstd_told_length(fd, info.st_size);
+    unsigned char bytes[4] = {};
+    if (info.st_size < 18 || ::pread(fd, bytes, 4, info.st_size - 4) != 4)
+        return -1;
+    const long long size = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | (long long)bytes[3] << 24;
+    return size > 0 ? size : -1;
+}
+
+// The largest room for a text in memory that is reserved: larger limits
+// keep the text in a memory file.
+constexpr long long ROOM_MAX = 1ll << 40;
+
+// Room in memory for a text of up to limit bytes and one more (so that the
+// sink sees a text go past the limit), reserved, not yet backed: pages are
+// taken as the text is written, in huge pages where the system gives them,
+// which spares the decompressor most of its page faults. False when it
+// cannot be had.
+bool reserve_room(input_unpacking *u, long long limit)
+{
+    if (limit >= ROOM_MAX)
+        return false;
+    // A memory file takes no more than the file-size limit, and a text that
+    // does not fit in it ends the run: such a text stays in a memory file.
+    rlimit file_size{};
+    if (::getrlimit(RLIMIT_FSIZE, &file_size) != 0 ||
+        (file_size.rlim_cur != RLIM_INFINITY &&
+         file_size.rlim_cur < static_cast<rlim_t>(limit) + 1))
+        return false;
+    const size_t size = static_cast<size_t>(limit) + 1;
+    void *p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (p == MAP_FAILED)
+        return false;
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, size, MADV_HUGEPAGE);
+#endif
+    u->memory = static_cast<unsigned char *>(p);
+    u->memory_size = size;
+    return true;
+}
+
+void release_room(input_unpacking *u)
+{
+    if (u->memory != nullptr)
+        ::munmap(u->memory, u->memory_size);
+    u->memory = nullptr;
+}
+
+// Starts the decompression on a thread of its own, which takes no signals
+// (as the workers); false when no thread can be had.
+bool unpack_on_thread(input_unpacking *u)
+{
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    bool started = true;
+    try {
+        u->thread = std::thread([u] {
+            unpack_now(u);
+            u->feed.failed.store(unpacked_status(u) != input_status::opened);
+            feed_end(&u->feed);
+        });
+    } catch (const std::system_error &) {
+        started = false;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return started;
+}
+
+// ---- opening ---------------------------------------------------------------
+
+// Starts the decompression of u (its input and its memory file text set) on
+// a thread of its own and opens the text for reading meanwhile: in memory
+// reserved for it, read through the feed alone (no stream), or else in the
+// memory file. Takes over u, its input and text.
+input_file open_overlapped(input_unpacking *u, int text, long long limit, input_file result)
+{
+    u->feed.expected = told_length(u->kind, u->in);
+    u->sink.feed = &u->feed;
+    if (reserve_room(u, limit)) {
+        ::close(text);
+        text = -1;
+        u->sink.memory = u->memory;
+        u->feed.data = u->memory;
+    } else {
+        result.stream = ::fdopen(text, "r");
+    }
+    if ((result.stream != nullptr || text < 0) && unpack_on_thread(u)) {
+        result.status = input_status::opened;
+        result.feed = &u->feed;
+        result.unpacking = u;
+        return result;
+    }
+    if (result.stream != nullptr)
+        std::fclose(result.stream); // closes text
+    else if (text >= 0)
+        ::close(text);
+    ::close(u->in);
+    release_room(u);
+    delete u;
+    result.stream = nullptr;
+    result.status = input_status::no_memory;
+    return result;
+}
+
 // A seekable file from its start: decompressed into memory when its first
-// bytes say it is compressed, else as it is. Takes over fd.
-input_file open_seekable(int fd, long long limit)
+// bytes say it is compressed, else as it is; overlapped, on a thread of its
+// own while the caller reads. Takes over fd.
+input_file open_seekable(int fd, long long limit, bool overlapped)
 {
     input_file result;
     unsigned char head[4] = {};
@@ -110,23 +313,24 @@ input_file open_seekable(int fd, long long limit)
         result.status = input_status::no_memory;
         return result;
     }
-    text_sink sink;
-    sink.fd = text;
-    sink.limit = limit;
-    const unpack_status unpacked = ::lseek(fd, 0, SEEK_SET) == 0
-                                       ? unpack_file(result.kind, fd, &sink)
-                                       : unpack_status::corrupt;
-    ::close(fd);
-    // A text that stopped at a first line that is no COMPACT line is handed
-    // on as far as it came, for the reader to reject.
-    const bool usable =
-        unpacked == unpack_status::ok ||
-        (unpacked == unpack_status::stopped && sink.now == text_sink::state::not_compact);
-    if (!usable) {
+    auto *u = new (std::nothrow) input_unpacking;
+    if (u == nullptr) {
         ::close(text);
-        result.status = unpacked == unpack_status::no_memory ? input_status::no_memory
-                        : unpacked == unpack_status::stopped ? input_status::too_large
-                                                             : input_status::corrupt;
+        ::close(fd);
+        result.status = input_status::no_memory;
+        return result;
+    }
+    u->kind = result.kind;
+    u->in = fd;
+    u->sink.fd = text;
+    u->sink.limit = limit;
+    if (overlapped)
+        return open_overlapped(u, text, limit, result);
+    unpack_now(u);
+    result.status = unpacked_status(u);
+    delete u;
+    if (result.status != input_status::opened) {
+        ::close(text);
         return result;
     }
     result.stream = stream_from_start(text);
@@ -134,9 +338,8 @@ input_file open_seekable(int fd, long long limit)
     return result;
 }
 
-} // namespace
-
-input_file platform_open_input(const char *path, long long limit)
+// Opens path, overlapped or not (see platform_open_input).
+input_file open_input(const char *path, long long limit, bool overlapped)
 {
     input_file result;
     // Non-blocking, so that a pipe without a writer is not waited for.
@@ -170,13 +373,41 @@ input_file platform_open_input(const char *path, long long limit)
                 result.status = input_status::too_large;
             return result;
         }
-        return open_seekable(copy, limit);
+        return open_seekable(copy, limit, overlapped);
     }
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    return open_seekable(fd, limit);
+    return open_seekable(fd, limit, overlapped);
 }
+
+} // namespace
+
+input_file platform_open_input(const char *path, long long limit)
+{
+    return open_input(path, limit, false);
+}
+
+input_file platform_open_input_overlapped(const char *path, long long limit)
+{
+    return open_input(path, limit, true);
+}
+
+input_status platform_finish_input(input_file *input)
+{
+    input_unpacking *u = input->unpacking;
+    if (u == nullptr)
+        return input->status;
+    u->thread.join();
+    input->status = unpacked_status(u);
+    input->feed = nullptr;
+    input->unpacking = nullptr;
+    release_room(u);
+    delete u;
+    return input->status;
+}
+
+// ---- the input limit -------------------------------------------------------
 
 namespace
 {

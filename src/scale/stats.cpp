@@ -5,42 +5,32 @@
 #include <algorithm>
 #include <cmath>
 
-namespace
-{
-
-// The segment starts of a trace: listed breaks, and steps longer than one
-// pass's step. A thousandth of the step absorbs the rounding of float epochs.
-int64_t count_segments(const sv_trace &trace, double step)
-{
-    if (trace.n_points <= 0)
-        return 0;
-    int64_t segments = 1;
-    int32_t next_break = 0;
-    while (next_break < trace.n_breaks && trace.breaks[next_break] <= 0)
-        ++next_break;
-    const double longest = step * 1.001;
-    for (int32_t i = 1; i < trace.n_points; ++i) {
-        bool starts = double(trace.x[i]) - trace.x[i - 1] > longest;
-        if (trace.breaks != nullptr && next_break < trace.n_breaks &&
-            trace.breaks[next_break] == i) {
-            starts = true;
-            ++next_break;
-        }
-        segments += starts ? 1 : 0;
-    }
-    return segments;
-}
-
-} // namespace
-
 series_stats plt_trace_stats(const sv_trace &trace, double step)
 {
     series_stats s;
     s.points = trace.n_points;
     s.marks = int64_t(trace.n_marks) + trace.n_loose;
-    s.segments = count_segments(trace, step);
+    if (trace.n_points <= 0)
+        return s;
+    // One walk takes the segment starts (listed breaks, and steps longer than
+    // one pass's step; a thousandth of the step absorbs the rounding of float
+    // epochs) and the sums of the values.
+    int64_t segments = 1;
+    int32_t next_break = 0;
+    while (next_break < trace.n_breaks && trace.breaks[next_break] <= 0)
+        ++next_break;
+    const double longest = step * 1.001;
     double sum = 0.0, squares = 0.0;
     for (int32_t i = 0; i < trace.n_points; ++i) {
+        if (i > 0) {
+            bool starts = double(trace.x[i]) - trace.x[i - 1] > longest;
+            if (trace.breaks != nullptr && next_break < trace.n_breaks &&
+                trace.breaks[next_break] == i) {
+                starts = true;
+                ++next_break;
+            }
+            segments += starts ? 1 : 0;
+        }
         const double v = trace.y[i];
         if (!std::isfinite(v))
             continue;
@@ -52,6 +42,7 @@ series_stats plt_trace_stats(const sv_trace &trace, double step)
         squares += v * v;
         ++s.values;
     }
+    s.segments = segments;
     if (s.values == 0)
         return s;
     const double n = double(s.values);

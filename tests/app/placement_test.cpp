@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <random>
 
 namespace
 {
@@ -118,6 +120,52 @@ TEST(Placement, ElevationOrderOfManyPointsIsAStableSort)
     ASSERT_EQ(placed[0].n_points, 5000);
     for (int k = 0; k < 5000; ++k)
         ASSERT_EQ(placed[0].epoch[k], float(want[static_cast<size_t>(k)])) << k;
+}
+
+// The order by elevation of the fast path (runs merged) against the radix
+// sort, to the index: passes that rise and set (values of three decimals,
+// so that neighbours repeat, and of one), a pass with gaps that are no
+// number, values all equal, random values (no runs: the radix sort), just
+// under and just over the most runs that are merged, and the smallest lists.
+TEST(Placement, OrderByElevationSameAsTheReference)
+{
+    struct order_case {
+        const char *what;
+        int points;
+        int passes;     // rises and sets over the points; 0: random values
+        float decimals; // values rounded to 1 / decimals
+        bool gaps;      // every 97th value no number
+    };
+    const order_case cases[] = {
+        {"passes of three decimals", 40000, 3, 1000.0f, false},
+        {"passes of one decimal", 40000, 5, 10.0f, false},
+        {"passes with gaps", 20000, 2, 1000.0f, true},
+        {"all equal", 3000, 1, 0.0f, false},
+        {"random", 5000, 0, 1000.0f, false},
+        {"31 passes (62 runs)", 31000, 31, 1000.0f, false},
+        {"40 passes (80 runs)", 40000, 40, 1000.0f, false},
+        {"one point", 1, 1, 1000.0f, false},
+        {"no point", 0, 1, 1000.0f, false},
+    };
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
+    for (const order_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<float> el(static_cast<size_t>(c.points));
+        for (int i = 0; i < c.points; ++i) {
+            float v = c.passes == 0 ? 90.0f * unit(rng)
+                                    : 45.0f - 44.9f * std::cos(6.2831853f * float(c.passes) *
+                                                               float(i) / float(c.points));
+            v = c.decimals > 0.0f ? std::round(v * c.decimals) / c.decimals : 7.0f;
+            el[static_cast<size_t>(i)] = c.gaps && i % 97 == 5 ? NAN : v;
+        }
+        const std::vector<uint32_t> fast = app_order_by_elevation(el);
+        const std::vector<uint32_t> reference = app_order_by_elevation_reference(el);
+        EXPECT_EQ(fast, reference);
+        EXPECT_EQ(reference.size(),
+                  static_cast<size_t>(std::count_if(el.begin(), el.end(),
+                                                    [](float v) { return std::isfinite(v); })));
+    }
 }
 
 } // namespace

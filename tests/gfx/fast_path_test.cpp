@@ -4,6 +4,7 @@
 // the screen's edges and inverted plot areas) both must leave the same
 // framebuffer, bit for bit, the same pen and the same colours.
 #include "gfx/traces.h"
+#include "gfx/traces_internal.h"
 #include "io/trace_summary.h"
 #include "platform/call_list.h"
 #include "platform/workers.h"
@@ -586,6 +587,57 @@ TEST_F(FastTraces, SummariesAreWhatTheColumnsAreDrawnFrom)
         clear_screen();
         plt_traces(cv, style, &panel.file);
         EXPECT_NE(screen_now().px, reference.px) << "squares " << squares;
+    }
+}
+
+// Squares cut by the plot area's left or right edge: a column's worth of
+// noisy points in the first or the last column (the whole view puts the
+// first epochs of every trace in the first one) are the 2x3 blocks of the
+// column path, the same pixels and pen as the reference drawing, and are
+// painted a column at a time rather than line by line.
+TEST_F(FastTraces, SquaresCutAtEitherEdgeTakeTheColumnPath)
+{
+    dev_use_window(0);
+    ASSERT_NE(dev_set_video_mode(18), 0);
+    struct edge_case {
+        const char *what;
+        plot_box area;
+        float from, to; // the points' x, as a fraction of a pixel from the area's left edge
+    };
+    const edge_case cases[] = {
+        {"first column, whole-pixel edges", {629, 60, 436, 16}, -0.45f, 0.45f},
+        {"first column and the one after it", {629, 60, 436, 16}, -0.45f, 1.45f},
+        {"first column, fractional edges", {300.3f, 90.7f, 200.5f, 50.5f}, -0.15f, 0.75f},
+        {"last column", {629, 60, 436, 16}, 568.55f, 569.45f},
+        {"an area one column wide", {60.5f, 60.5f, 300, 20}, -0.45f, 0.45f},
+    };
+    std::mt19937 rng(515);
+    std::normal_distribution<float> gauss(0.0f, 1.0f);
+    for (const edge_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        // Data x in pixels from the left edge, y from -3 to 3 over the area.
+        const float width = c.area.x_high - c.area.x_low;
+        test_panel panel(c.area, {width, 0.0f, 3.0f, -3.0f});
+        constexpr int N = 4000;
+        std::vector<std::pair<float, float>> pts;
+        for (int i = 0; i < N; ++i)
+            pts.push_back({c.from + (c.to - c.from) * static_cast<float>(i) / N,
+                           std::sin(i * 0.003f) + 0.05f * gauss(rng)});
+        panel.add(1, true, pts);
+        style.squares = true;
+        style.mono = false;
+        EXPECT_TRUE(same_both_ways([&] { plt_traces_reference(cv, style, &panel.file); },
+                                   [&] { plt_traces(cv, style, &panel.file); }, rng, 0));
+        // Line by line each square would be nine lines; on the column path
+        // the points cost a few rectangles a column.
+        dev_call_list calls;
+        const dev_sink recorder = dev_call_recorder(&calls);
+        gr_pen_state pen{0, 0, 0};
+        bool drew = false;
+        trace_draw_fast(recorder, panel.file.traces[0], 0, N, plt_map_of(&panel.file),
+                        trace_area_of(&panel.file), true, pen, drew);
+        EXPECT_TRUE(drew);
+        EXPECT_LT(calls.size, static_cast<size_t>(N / 8));
     }
 }
 

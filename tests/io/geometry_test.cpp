@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace
 {
@@ -89,6 +92,65 @@ TEST(GeometryMatch, CompactFilesMatchByEpochWithinHalfTheirStep)
     const geometry_values h = io_match_geometry(near.file, ele.file);
     EXPECT_EQ(h.traces[0][0], 55.0f); // the earlier of two at the same distance
     EXPECT_EQ(h.traces[0][1], 77.0f);
+}
+
+// The azimuth and elevation of a point found together (one walk where both
+// files hold the SV at the same times) against each file matched in turn,
+// to the bit: files of one run, files shifted or cut apart, other
+// tolerances, an SV missing from one file, values that are no number and
+// two records at one time.
+TEST(GeometryMatch, PairSameAsEachFileInTurn)
+{
+    struct pair_case {
+        const char *what;
+        double azimuth_start_s; // the elevation file's first record is at 1000 s
+        int azimuth_cut;        // records left off the azimuth's end
+        double azimuth_tolerance;
+        bool azimuth_lacks_sv;
+        bool repeated_time; // the elevation's and azimuth's record 7 at record 6's time
+    };
+    const pair_case cases[] = {
+        {"one run", 1000.0, 0, 0.5, false, false},
+        {"azimuth shifted", 1000.4, 0, 0.5, false, false},
+        {"azimuth cut short", 1000.0, 3, 0.5, false, false},
+        {"other tolerance", 1000.0, 0, 0.2, false, false},
+        {"SV missing", 1000.0, 0, 0.5, true, false},
+        {"two records at one time", 1000.0, 0, 0.5, false, true},
+    };
+    const float NaN = std::numeric_limits<float>::quiet_NaN();
+    for (const pair_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        test_plot data, ele, azi;
+        gps_file(&data, 1000.3);
+        gps_file(&ele, 1000.0);
+        gps_file(&azi, c.azimuth_start_s);
+        // The data: every second, with a stretch missing and a half-second
+        // step; the geometry files every second, some values not numbers.
+        std::vector<std::pair<float, float>> d, e, a;
+        for (int i = 0; i < 30; ++i)
+            if (i < 10 || i > 14)
+                d.push_back({float(i) + (i == 20 ? 0.5f : 0.0f), 1.0f});
+        for (int j = 0; j < 32; ++j) {
+            const float x = c.repeated_time && j == 7 ? 6.0f : float(j);
+            e.push_back({x, j % 9 == 4 ? NaN : 10.0f + j});
+            if (j < 32 - c.azimuth_cut)
+                a.push_back({x, j % 7 == 3 ? NaN : 200.0f + j});
+        }
+        add_named(&data, 'G', 5, d);
+        add_named(&ele, 'G', 5, e);
+        add_named(&azi, c.azimuth_lacks_sv ? 'R' : 'G', 5, a);
+        const size_t n = d.size();
+        std::vector<float> fa(n), fe(n), ra(n), re(n);
+        const geometry_file az{&azi.file, c.azimuth_tolerance}, el{&ele.file, 0.5};
+        io_match_pair(data.file, 0, az, el, fa.data(), fe.data());
+        io_match_pair_reference(data.file, 0, az, el, ra.data(), re.data());
+        EXPECT_EQ(std::memcmp(fa.data(), ra.data(), n * sizeof(float)), 0);
+        EXPECT_EQ(std::memcmp(fe.data(), re.data(), n * sizeof(float)), 0);
+        // The cases match some points and leave some out.
+        const auto found = std::count_if(re.begin(), re.end(), [](float v) { return v == v; });
+        EXPECT_GT(found, 0);
+        EXPECT_LT(static_cast<size_t>(found), n);
+    }
 }
 
 } // namespace

@@ -3,14 +3,14 @@
 // memory limits on one and many threads, outputs that cannot be written, a
 // spooler that never ends, bad thread settings and names that no terminal or
 // script should take raw; compressed and piped input without end, pictures
-// that must replace their files whole, files rewritten while they are read,
+// that must replace their files whole, files rewritten or cut short while they are read,
 // a lock that is never let go, times too large to label, compressed files
 // as their own tools write them, and the native screen's texts at sizes
 // where they used to collide. Every run is a child with a time limit; each
 // row checks the status, the messages, and that no other file changed.
 //
 // Sections: morlen.ps; memory limits; outputs; settings and names; input
-// without bounds; pictures replaced whole; files that change while read;
+// without bounds; pictures replaced whole; files that change or are cut short while read;
 // times; the native screen's texts.
 #include "session_support.h"
 #include "test_support.h"
@@ -903,6 +903,119 @@ TEST_F(fault_fixture, FileRewrittenWhileReadLoadsOneVersion)
     kill(writer, SIGKILL);
     waitpid(writer, nullptr, 0);
     EXPECT_GT(one_version, 0) << skipped << " of 40 runs skipped";
+}
+
+// A COMPACT2 or COMPACT3 day of 24 SVs in 1-second records (about 6 MB),
+// and where a cut at about half of it ends a value line.
+struct gnss_day {
+    std::string text;
+    size_t half = 0;
+};
+
+gnss_day make_gnss_day(int format)
+{
+    gnss_day d;
+    d.text = format == 2 ? "COMPACT2\nT_SAMP 1.0\nSTART_TIME_MJD 56428.0\n"
+                         : "COMPACT3\nGPS_START_TIME 2013  5 16 16 01 40.0000\n";
+    char line[400];
+    for (int r = 0; r < 28000; ++r) {
+        const int listed = r == 0 || r % 900 == 0;
+        if (format == 3)
+            d.text += (std::snprintf(line, sizeof line, "%11.4f ", double(r)), line);
+        d.text += listed ? "24 G01 G02 G03 G04 G05 G06 G07 G08 R 1 R 2 R 3 R 4 R 5 R 6 R 7 R 8 "
+                           "E01 E02 E03 E04 E05 E06 E07 E08\n"
+                         : "-1\n";
+        int n = 0;
+        for (int sv = 0; sv < 24; ++sv)
+            n += std::snprintf(line + n, sizeof line - n, " %8.3f",
+                               double((r / 60 + sv * 7) % 90) + ((r * 37 + sv * 101) % 1000) / 1e3);
+        d.text.append(line, size_t(n));
+        d.text += '\n';
+        if (r == 14000)
+            d.half = d.text.size();
+    }
+    return d;
+}
+
+// A COMPACT2 or COMPACT3 file cut to half its length at a moment of the
+// load (the reading holds its whole text at once), by its name (the cut
+// waits for the reading's lease) or through a descriptor open for writing
+// before the load (no lease: the text is read, and may come out short):
+// every load is the load of one version, the whole or the cut one, after
+// the messages of a file that changed while it was read, or the file is
+// skipped; the run is never ended by a signal.
+TEST_F(fault_fixture, FileCutShortWhileReadLoadsOneVersion)
+{
+    const std::string again = "File 'f.m12' changed while it was read, reading it again\n";
+    struct cut_case {
+        int format;
+        bool by_name;
+    };
+    for (const cut_case cc : {cut_case{3, true}, cut_case{3, false}, cut_case{2, false}}) {
+        const int format = cc.format;
+        SCOPED_TRACE("COMPACT" + std::to_string(format) +
+                     (cc.by_name ? ", by name" : ", by descriptor"));
+        const gnss_day day = make_gnss_day(format);
+        std::string outs[2];
+        for (int v = 0; v < 2; ++v) {
+            write_file(path("f.m12"), day.text.substr(0, v == 0 ? day.text.size() : day.half));
+            const program_result r = run(svplot_bin(), {"-QUIT", "f.m12"});
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(r.err, "");
+            outs[v] = r.out;
+        }
+        ASSERT_NE(outs[0], outs[1]);
+        std::mt19937 random(format);
+        // Up to about two loads' time (far longer in a sanitizer build).
+        std::uniform_int_distribution<useconds_t> delay(0, SANITIZED ? 400000 : 40000);
+        int seen[2] = {0, 0}, skipped = 0;
+        for (int i = 0; i < 40; ++i) {
+            write_file(path("f.m12"), day.text);
+            const useconds_t wait = delay(random);
+            const int fd = cc.by_name ? -1 : open(path("f.m12").c_str(), O_WRONLY);
+            const pid_t cutter = fork();
+            if (cutter == 0) {
+                usleep(wait);
+                const int cut = cc.by_name ? truncate(path("f.m12").c_str(), off_t(day.half))
+                                           : ftruncate(fd, off_t(day.half));
+                _exit(cut == 0 ? 0 : 1);
+            }
+            const program_result r = run(svplot_bin(), {"-QUIT", "f.m12"}, "", {}, ROW_LIMIT);
+            if (fd >= 0)
+                close(fd);
+            int cut = 1;
+            waitpid(cutter, &cut, 0);
+            ASSERT_EQ(cut, 0) << "the file could not be cut";
+            expect_in_time(r, ROW_LIMIT);
+            EXPECT_FALSE(r.status > 128 && r.status < 255)
+                << "run " << i << " ended by signal " << r.status - 128;
+            // Cut while it is read again (the cut is in the file's size
+            // before its time): skipped.
+            if (r.status == 255 && r.err == again + "File 'f.m12' changed while it was read, "
+                                                    "skipped\n") {
+                ++skipped;
+                continue;
+            }
+            EXPECT_EQ(r.status, 0) << r.err.substr(0, 2000);
+            std::string err = r.err;
+            for (size_t at; (at = err.find(again)) != std::string::npos;)
+                err.erase(at, again.size());
+            EXPECT_EQ(err, "") << "run " << i;
+            // A reading given up said what it found: the last one counts.
+            bool loaded[2];
+            for (int v = 0; v < 2; ++v)
+                loaded[v] = starts_with(r.out, "Will now load file f.m12\n") &&
+                            ends_with(r.out, outs[v].substr(outs[v].find(" SV's found") - 2));
+            EXPECT_TRUE(loaded[0] || loaded[1]) << "run " << i << " mixed versions:\n" << r.out;
+            seen[0] += loaded[0];
+            seen[1] += loaded[1];
+        }
+        EXPECT_GT(seen[0] + seen[1], 0) << skipped << " of 40 runs skipped";
+        RecordProperty("COMPACT" + std::to_string(format) +
+                           (cc.by_name ? " by name" : " by descriptor") + ": whole, cut, skipped",
+                       std::to_string(seen[0]) + ", " + std::to_string(seen[1]) + ", " +
+                           std::to_string(skipped));
+    }
 }
 
 // ---------------------------------------------------------------- times

@@ -1,0 +1,284 @@
+// Compressed files read while they are decompressed (app_load_file
+// overlapped): the messages, their order and the loaded data are those of
+// the file decompressed first (the reference), also when the data turn out
+// corrupt or over the input limit part-way.
+#include "test_support.h"
+
+#include "app/load.h"
+#include "io/compact_reader.h"
+#include "io/messages.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <zlib.h>
+#include <zstd.h>
+
+namespace
+{
+
+// A text of some megabytes, long enough to be counted and stored in pieces:
+// twelve SVs, the list changing now and then, marks and '*' values.
+std::string long_text(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string text = "COMPACT\nOverlapped reading\nSVS";
+    for (int s = 1; s <= 12; ++s) {
+        text += ' ';
+        text += std::to_string(s);
+        text += ':';
+    }
+    text += '\n';
+    int listed = 0;
+    for (int r = 0; text.size() < 3u << 20; ++r) {
+        if (r % 500 == 0) {
+            listed = 6 + static_cast<int>(rng() % 7);
+            text += std::to_string(listed);
+            for (int j = 1; j <= listed; ++j) {
+                text += ' ';
+                text += std::to_string(j);
+            }
+        } else {
+            text += "-1";
+        }
+        text += '\n';
+        for (int j = 0; j < listed; ++j) {
+            const unsigned k = rng() % 3000;
+            if (j > 0)
+                text += ' ';
+            if (k == 0) {
+                text += '*';
+                continue;
+            }
+            text += std::to_string(static_cast<int>(rng() % 20000) - 10000);
+            text += '.';
+            text += std::to_string(100 + rng() % 900);
+            if (k < 3)
+                text += 'S';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+// A COMPACT3 text of about 1.5 MB (read whole by its reader once it is
+// decompressed): twenty SVs of three systems, the list changing now and
+// then, missing values and letters.
+std::string gnss_text(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::string text =
+        "COMPACT3\nCOMMENT overlapped reading\nGPS_START_TIME 2013  5 16 00 00  0.0000\n";
+    static const char systems[] = "GRE";
+    for (int r = 0; text.size() < 3u << 19; ++r) {
+        const int listed = 10 + static_cast<int>((r / 200) % 11);
+        text += std::to_string(30 * r) + ".0000 " + std::to_string(listed);
+        for (int j = 0; j < listed; ++j) {
+            text += ' ';
+            text += systems[j % 3];
+            text += std::to_string(10 + j);
+        }
+        text += '\n';
+        for (int j = 0; j < listed; ++j) {
+            const unsigned k = rng() % 2000;
+            if (j > 0)
+                text += ' ';
+            if (k == 0) {
+                text += '*';
+                continue;
+            }
+            text += std::to_string(static_cast<int>(rng() % 20000) - 10000);
+            text += '.';
+            text += std::to_string(100 + rng() % 900);
+            if (k < 3)
+                text += 'R';
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+std::string gzip_of(const std::string &text)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    std::string out(deflateBound(&z, text.size()) + 64, '\0');
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+// A zstd frame with a check sum; with its content size in the header or
+// without (as a stream compressed through a pipe is).
+std::string zstd_of(const std::string &text, bool size_told)
+{
+    ZSTD_CCtx *z = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(z, ZSTD_c_checksumFlag, 1);
+    ZSTD_CCtx_setParameter(z, ZSTD_c_contentSizeFlag, size_told ? 1 : 0);
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    size_t n = 0;
+    if (size_told) {
+        n = ZSTD_compress2(z, out.data(), out.size(), text.data(), text.size());
+    } else {
+        ZSTD_inBuffer from{text.data(), text.size(), 0};
+        ZSTD_outBuffer to{out.data(), out.size(), 0};
+        n = ZSTD_compressStream2(z, &to, &from, ZSTD_e_end);
+        EXPECT_EQ(n, 0u);
+        n = to.pos;
+    }
+    EXPECT_FALSE(ZSTD_isError(n));
+    ZSTD_freeCCtx(z);
+    out.resize(n);
+    return out;
+}
+
+std::string zstd_told(const std::string &text)
+{
+    return zstd_of(text, true);
+}
+
+// Several members or frames, one after the other, make one text.
+std::string in_parts(std::string (*pack)(const std::string &), const std::string &text, int n)
+{
+    std::string out;
+    for (int k = 0; k < n; ++k)
+        out += pack(text.substr(text.size() * k / n, text.size() / n + 1));
+    return out;
+}
+
+// A byte changed at a place of the data (a fraction of its length).
+std::string damaged(std::string data, double at)
+{
+    data[static_cast<size_t>(static_cast<double>(data.size()) * at)] ^= 0x55;
+    return data;
+}
+
+// What one load said, and what it loaded.
+struct load_result {
+    io_message_log log;
+    plot_file *file = nullptr;
+};
+
+load_result load(const std::string &path, long long limit, bool overlapped)
+{
+    load_result r;
+    io_log_set(&r.log);
+    r.file = app_load_file(path.c_str(), view_options{}, app_settings{}, limit, overlapped);
+    io_log_set(nullptr);
+    return r;
+}
+
+template <typename T> bool same_bits(const T *a, const T *b, int n)
+{
+    return n <= 0 || std::memcmp(a, b, sizeof(T) * static_cast<size_t>(n)) == 0;
+}
+
+void expect_same_data(const plot_file *a, const plot_file *b)
+{
+    ASSERT_EQ(a == nullptr, b == nullptr);
+    if (a == nullptr)
+        return;
+    ASSERT_EQ(a->sv_count, b->sv_count);
+    for (int i = 0; i < a->sv_count; ++i) {
+        const sv_trace &s = a->traces[i], &t = b->traces[i];
+        SCOPED_TRACE("trace " + std::to_string(i));
+        ASSERT_EQ(s.n_points, t.n_points);
+        ASSERT_EQ(s.n_marks, t.n_marks);
+        EXPECT_EQ(s.sv_number, t.sv_number);
+        EXPECT_TRUE(same_bits(s.x, t.x, s.n_points));
+        EXPECT_TRUE(same_bits(s.y, t.y, s.n_points));
+        EXPECT_TRUE(same_bits(s.marks, t.marks, s.n_marks));
+    }
+    EXPECT_TRUE(same_bits(&a->x_axis, &b->x_axis, 1));
+    EXPECT_TRUE(same_bits(&a->y_axis, &b->y_axis, 1));
+}
+
+void release(plot_file *file)
+{
+    if (file == nullptr)
+        return;
+    io_free_traces(file);
+    std::free(file);
+}
+
+TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirstGives)
+{
+    const std::string text = long_text(11);
+    // A limit of 1 TiB or more keeps the text in a memory file, below it in
+    // memory reserved for it; both are read while they are written.
+    for (const long long no_limit : {1ll << 36, 1ll << 41}) {
+        SCOPED_TRACE("no limit: " + std::to_string(no_limit));
+        const std::string five_frames = in_parts(zstd_told, text, 5);
+        const std::string gnss = gnss_text(12);
+        const struct {
+            const char *name;
+            std::string data;
+            long long limit;
+            const char *said; // a line the reference says
+        } cases[] = {
+            {"zstd", zstd_told(text), no_limit, "Finished reading data"},
+            {"zstd without its size", zstd_of(text, false), no_limit, "Finished reading data"},
+            {"zstd in five frames", in_parts(zstd_told, text, 5), no_limit,
+             "Finished reading data"},
+            {"gzip", gzip_of(text), no_limit, "Finished reading data"},
+            {"gzip in three members", in_parts(gzip_of, text, 3), no_limit,
+             "Finished reading data"},
+            {"zstd over the limit part-way", zstd_told(text), 2 << 20, "the input limit: skipped"},
+            {"gzip over the limit part-way", gzip_of(text), 2 << 20, "the input limit: skipped"},
+            {"zstd damaged near its end", damaged(zstd_told(text), 0.9), no_limit, "is corrupt"},
+            {"gzip damaged near its end", damaged(gzip_of(text), 0.9), no_limit, "is corrupt"},
+            {"zstd cut short", zstd_told(text).substr(0, 1 << 20), no_limit, "is corrupt"},
+            // Frames decompressed in parallel, and from a frame that fails
+            // on, by the stream.
+            {"zstd frames, the fourth damaged", damaged(five_frames, 0.7), no_limit, "is corrupt"},
+            {"zstd frames, cut in the fourth", five_frames.substr(0, five_frames.size() * 7 / 10),
+             no_limit, "is corrupt"},
+            {"zstd frames over the limit part-way", five_frames, 2 << 20,
+             "the input limit: skipped"},
+            {"zstd frames, one without its size",
+             zstd_told(text.substr(0, 1 << 20)) + zstd_of(text.substr(1 << 20), false), no_limit,
+             "Finished reading data"},
+            {"zstd frames, no COMPACT line", zstd_told("compact\n") + five_frames, no_limit,
+             "not COMPACT"},
+            {"zstd frames, garbage after them", five_frames + "garbage", no_limit, "is corrupt"},
+            {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
+            {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
+            {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
+             "Finished reading data"},
+            // COMPACT3, whose reader takes the whole text once it is there.
+            {"COMPACT3 as zstd", zstd_told(gnss), no_limit, "Finished reading data"},
+            {"COMPACT3 as zstd in five frames", in_parts(zstd_told, gnss, 5), no_limit,
+             "Finished reading data"},
+            {"COMPACT3 as gzip", gzip_of(gnss), no_limit, "Finished reading data"},
+            {"COMPACT3 over the limit part-way", zstd_told(gnss), 1 << 20,
+             "the input limit: skipped"},
+            {"COMPACT3 damaged near its end", damaged(gzip_of(gnss), 0.9), no_limit, "is corrupt"},
+        };
+        const std::string dir = make_temp_dir();
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string path = dir + "/data";
+            write_file(path, c.data);
+            load_result first = load(path, c.limit, false);
+            load_result overlapped = load(path, c.limit, true);
+            EXPECT_NE(first.log.text.find(c.said), std::string::npos) << first.log.text;
+            EXPECT_EQ(overlapped.log.text, first.log.text);
+            EXPECT_EQ(overlapped.log.pieces, first.log.pieces); // the streams, in order
+            expect_same_data(overlapped.file, first.file);
+            release(first.file);
+            release(overlapped.file);
+        }
+        std::filesystem::remove_all(dir);
+    }
+}
+
+} // namespace
