@@ -61,6 +61,9 @@ int io_load_plot(const char *path, FILE *stream, plot_file *file, panel_view *pa
         // loaded), and the quantity its extension names.
         plot_file *one[2] = {file, nullptr};
         plt_gps_clock(one);
+        if (view.interval_s > 0.0)
+            io_say("--INTERVAL and --START do not apply to %s: it carries its own GPS time\n",
+                   path);
         std::strcpy(panel->x_axis.units[0].name, "s"); // x in seconds, not epochs
         plt_quantity_units(&panel->y_axis, path);
     } else {

@@ -51,6 +51,7 @@ void app_start_svs(plot_list list, panel_views *views, const char *names)
 {
     std::vector<sv_wanted> wanted;
     std::vector<std::string> texts;
+    bool bad = false;
     for (const char *p = names;;) {
         const char *comma = std::strchr(p, ',');
         const std::string text(p, comma ? static_cast<size_t>(comma - p) : std::strlen(p));
@@ -60,10 +61,16 @@ void app_start_svs(plot_list list, panel_views *views, const char *names)
             texts.push_back(text);
         } else if (!text.empty()) {
             std::printf("--SV name %s is bad, ignored\n", text.c_str());
+            bad = true;
         }
         if (!comma)
             break;
         p = comma + 1;
+    }
+    // Only commas (or nothing): say so rather than pass over it silently.
+    if (wanted.empty() && !bad) {
+        std::printf("--SV value of %s names no SV, ignored\n", names);
+        return;
     }
     std::vector<bool> found(wanted.size(), false);
     for (int k = 0; list[k] != nullptr; ++k) {
@@ -91,17 +98,13 @@ void app_start_svs(plot_list list, panel_views *views, const char *names)
             std::printf("--SV %s is no SV of the files, ignored\n", texts[w].c_str());
 }
 
-bool app_start_time(const zoom_view &view, const char *text, double *epoch)
+namespace
 {
-    const bool timed = !view.bases.empty() && time_base_on(view.bases[0]);
-    if (!timed) {
-        char *end = nullptr;
-        const double v = std::strtod(text, &end);
-        if (end == text || *end != '\0')
-            return false;
-        *epoch = v;
-        return true;
-    }
+
+// A time "hh:mm[:ss]" or "d+hh:mm[:ss]" (a day from 0) in seconds from the
+// first day's midnight.
+bool read_clock(const char *text, double *seconds)
+{
     double day = 0.0;
     const char *clock = text;
     if (const char *plus = std::strchr(text, '+')) {
@@ -112,11 +115,36 @@ bool app_start_time(const zoom_view &view, const char *text, double *epoch)
         day = static_cast<double>(d);
         clock = plus + 1;
     }
-    double seconds = 0.0;
-    if (!app_parse_start(clock, &seconds))
+    double s = 0.0;
+    if (!app_parse_start(clock, &s))
         return false;
-    *epoch = epoch_of_time(view.bases[0], day * 86400.0 + seconds);
+    *seconds = day * 86400.0 + s;
     return true;
+}
+
+} // namespace
+
+bool app_start_time(const zoom_view &view, const char *text, double *epoch)
+{
+    // A time sets the panels with a time axis, a number of epochs those
+    // without one; the window takes it in the first panel's epochs.
+    double seconds = 0.0;
+    if (view.time_ref < view.bases.size() && read_clock(text, &seconds)) {
+        const double shared = epoch_of_time(view.bases[view.time_ref], seconds);
+        *epoch = zoom_view_from_file(view, view.time_ref, shared);
+        return true;
+    }
+    for (size_t k = 0; k < view.bases.size(); ++k) {
+        if (time_base_on(view.bases[k]))
+            continue;
+        char *end = nullptr;
+        const double v = std::strtod(text, &end);
+        if (end == text || *end != '\0')
+            return false;
+        *epoch = zoom_view_from_file(view, k, v);
+        return true;
+    }
+    return false;
 }
 
 void app_start_window(zoom_view *view, const start_options &start)

@@ -12,9 +12,10 @@
 // one line on standard output and is passed over.
 void app_start_svs(plot_list list, panel_views *views, const char *names);
 
-// A time of --from or --to in the first panel's epochs: "hh:mm[:ss]" or
-// "d+hh:mm[:ss]" (a day from 0) on a time axis, a number of epochs without
-// one. False for text of neither kind.
+// A time of --from or --to in the window's epochs (those of the first
+// panel): "hh:mm[:ss]" or "d+hh:mm[:ss]" (a day from 0) for the panels with a
+// time axis, a number of epochs for those without one. False for text of
+// neither kind, or of a kind no panel has.
 bool app_start_time(const zoom_view &view, const char *text, double *epoch);
 
 // Sets the view's window from --from and --to (either may be left out: the

@@ -42,7 +42,7 @@ const char APP_USAGE_TEXT[] =
     "  --sv NAME[,NAME...]  SVs on at start in every panel (6 or G06)\n"
     "  --from T      the starting window's first time (hh:mm[:ss], d+hh:mm, epochs)\n"
     "  --to T        the starting window's last time\n"
-    "  --interval s  x axis in time of day, epochs s seconds apart (up to 1e9)\n"
+    "  --interval s  COMPACT files: time of day, epochs s seconds apart (up to 1e9)\n"
     "  --start hh:mm[:ss]  with --interval, the time of the first epoch (00:00)\n"
     "  --gaps        '*' is a missing value; traces break where an SV has no value\n"
     "  --labels      SVs named by the SV line's labels (05:G05 shows G05)\n"

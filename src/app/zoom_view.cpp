@@ -10,6 +10,45 @@
 #include <algorithm>
 #include <cstdio>
 
+namespace
+{
+
+bool timed(const zoom_view &view, size_t k)
+{
+    return k < view.bases.size() && time_base_on(view.bases[k]);
+}
+
+// Panels of the first panel's kind take the window as it is.
+bool first_kind(const zoom_view &view, size_t k)
+{
+    return timed(view, k) == timed(view, 0);
+}
+
+// A timed panel's epochs in the epochs the timed panels share (those of the
+// first of them), and back; a panel without a time base keeps its epochs.
+double to_shared(const zoom_view &view, size_t k, double epoch)
+{
+    if (!timed(view, k) || k == view.time_ref)
+        return epoch;
+    return epoch_of_time(view.bases[view.time_ref], time_of_epoch(view.bases[k], epoch));
+}
+
+double from_shared(const zoom_view &view, size_t k, double epoch)
+{
+    if (!timed(view, k) || k == view.time_ref)
+        return epoch;
+    return epoch_of_time(view.bases[k], time_of_epoch(view.bases[view.time_ref], epoch));
+}
+
+// Epochs of the other kind's data per epoch of the window's.
+double other_ratio(const zoom_view &view)
+{
+    const double span = static_cast<double>(view.limits.data_high) - view.limits.data_low;
+    return span > 0.0 ? (view.other_high - view.other_low) / span : 1.0;
+}
+
+} // namespace
+
 void zoom_view_init(zoom_view *view, plot_list list, panel_views *views,
                     const std::string &base_title, bool common_y)
 {
@@ -23,16 +62,30 @@ void zoom_view_init(zoom_view *view, plot_list list, panel_views *views,
         view->bases.push_back(panel.x_axis.kind == axis_kind::epochs ? plt_time_base(list[k])
                                                                      : time_base{});
     }
-    // The data of every panel, in the first panel's epochs.
-    double low = 0.0, high = 0.0;
+    view->degrees = !views->empty() && (*views)[0].x_axis.kind == axis_kind::degrees;
+    while (view->time_ref < view->bases.size() && !timed(*view, view->time_ref))
+        ++view->time_ref;
+    // The data of the panels of each kind, in their shared epochs.
+    double low[2] = {0.0, 0.0}, high[2] = {0.0, 0.0};
+    bool seen[2] = {false, false};
     for (size_t k = 0; k < view->bases.size(); ++k) {
         const plot_box &whole = (*views)[k].whole.data_box;
-        const double a = zoom_view_from_file(*view, k, whole.x_low);
-        const double b = zoom_view_from_file(*view, k, whole.x_high);
-        low = k == 0 ? std::min(a, b) : std::min({low, a, b});
-        high = k == 0 ? std::max(a, b) : std::max({high, a, b});
+        const int g = first_kind(*view, k) ? 0 : 1;
+        const double a = to_shared(*view, k, whole.x_low);
+        const double b = to_shared(*view, k, whole.x_high);
+        low[g] = seen[g] ? std::min({low[g], a, b}) : std::min(a, b);
+        high[g] = seen[g] ? std::max({high[g], a, b}) : std::max(a, b);
+        seen[g] = true;
     }
-    view->limits = zoom_limits_of(static_cast<float>(low), static_cast<float>(high));
+    view->mixed = seen[1];
+    view->other_low = low[1];
+    view->other_high = high[1];
+    view->limits = zoom_limits_of(static_cast<float>(low[0]), static_cast<float>(high[0]));
+    // Never narrower than the narrowest span on the other kind's panels either.
+    const double ratio = other_ratio(*view);
+    if (view->mixed && ratio > 0.0)
+        view->limits.min_span =
+            std::max(view->limits.min_span, static_cast<float>(ZOOM_MIN_SPAN / ratio));
     view->window = zoom_whole(view->limits);
 }
 
@@ -78,30 +131,21 @@ void zoom_view_redraw(gr_canvas &cv, const draw_style &style, const zoom_view &v
     dev_set_window_title(zoom_view_title(view).c_str());
 }
 
-namespace
-{
-
-// Both time bases on: file k's epochs follow the first panel's times.
-bool same_times(const zoom_view &view, size_t k)
-{
-    return k > 0 && k < view.bases.size() && time_base_on(view.bases[0]) &&
-           time_base_on(view.bases[k]);
-}
-
-} // namespace
-
 double zoom_view_to_file(const zoom_view &view, size_t k, double epoch)
 {
-    if (!same_times(view, k))
-        return epoch;
-    return epoch_of_time(view.bases[k], time_of_epoch(view.bases[0], epoch));
+    if (!first_kind(view, k))
+        epoch = view.other_low + (epoch - view.limits.data_low) * other_ratio(view);
+    return from_shared(view, k, epoch);
 }
 
 double zoom_view_from_file(const zoom_view &view, size_t k, double epoch)
 {
-    if (!same_times(view, k))
-        return epoch;
-    return epoch_of_time(view.bases[0], time_of_epoch(view.bases[k], epoch));
+    epoch = to_shared(view, k, epoch);
+    if (!first_kind(view, k)) {
+        const double ratio = other_ratio(view);
+        epoch = view.limits.data_low + (ratio > 0.0 ? (epoch - view.other_low) / ratio : 0.0);
+    }
+    return epoch;
 }
 
 std::string zoom_range_text(const zoom_view &view)
@@ -111,9 +155,10 @@ std::string zoom_range_text(const zoom_view &view)
         return time_label(time_of_epoch(view.bases[0], window.low), true) + "-" +
                time_label(time_of_epoch(view.bases[0], window.high), true);
     const int decimals = static_cast<double>(window.high) - window.low < 20.0 ? 1 : 0;
+    // Against elevation the window is a range of degrees, which says so.
     char text[80];
-    std::snprintf(text, sizeof text, "%.*f-%.*f", decimals, static_cast<double>(window.low),
-                  decimals, static_cast<double>(window.high));
+    std::snprintf(text, sizeof text, "%.*f-%.*f%s", decimals, static_cast<double>(window.low),
+                  decimals, static_cast<double>(window.high), view.degrees ? " deg" : "");
     return text;
 }
 

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-// The window is in the epochs of the first panel. A panel with a time axis
-// shows the same times of day as the first one when that has one too, and
-// otherwise the same epochs.
+// The window is in the epochs of the first panel. The panels with a time axis
+// show the same times (those of the first such panel), the panels without one
+// the same epochs. When both kinds stand in one run, the kind of the first
+// panel takes the window as it is, and the other kind the same part of its
+// own data: each zoom or pan moves both by the same fraction.
 struct zoom_view {
     bool zoomed = false;
     bool visible_y = true; // key Y: the distance range of the shown points or of the whole file
@@ -25,9 +27,14 @@ struct zoom_view {
     time_window drag_from{}; // the window where the current pan drag began
     zoom_limits limits{};
     std::vector<time_base> bases; // every file's time base (off: epochs only)
-    std::string base_title;       // the window title without range and readout
-    std::string readout;          // the readout's text, empty when none
-    bool has_cursor = false;      // the cursor's last position over the window
+    size_t time_ref = 0;     // the first panel with a time base, whose epochs timed panels share
+    bool mixed = false;      // panels with and without a time base in one run
+    double other_low = 0.0;  // the whole data of the panels of the other kind than the
+    double other_high = 0.0; // first, in their shared epochs
+    bool degrees = false;    // the first panel's x is elevation: the window is in degrees
+    std::string base_title;  // the window title without range and readout
+    std::string readout;     // the readout's text, empty when none
+    bool has_cursor = false; // the cursor's last position over the window
     float cursor_x = 0.0f;
     float cursor_y = 0.0f;
 };
@@ -52,7 +59,8 @@ double zoom_view_to_file(const zoom_view &view, size_t k, double epoch);
 double zoom_view_from_file(const zoom_view &view, size_t k, double epoch);
 
 // "1234-1381": the window's epochs, with a decimal when it is narrow; with a
-// time axis on the first panel its times, "10:17:00-10:19:27".
+// time axis on the first panel its times, "10:17:00-10:19:27"; against
+// elevation its degrees, "22-68 deg".
 std::string zoom_range_text(const zoom_view &view);
 // The window title: the base title, the range while zoomed, the readout.
 std::string zoom_view_title(const zoom_view &view);

@@ -147,6 +147,46 @@ void plt_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
     });
 }
 
+namespace
+{
+
+// The distance title, one character per line at the screen's left, the block
+// centred on the panel's middle and then moved down by one line. A fitting
+// screen keeps it within the panel's rows (below the top of its title strip to
+// the line under its axis title): moved up where it would pass them, closed up where it is
+// taller, and cut to the letters that fit where even that is too tall; so it
+// never runs into the next panel or the status line.
+void distance_title(gr_canvas &cv, const plot_box &s, const char *text, bool fit)
+{
+    const int h = gr_text_height(cv);
+    int pitch = h + 3;
+    size_t n = std::strlen(text);
+    const double middle = (static_cast<double>(s.y_high) - s.y_low) * 0.5 + s.y_low;
+    float row = store(middle - static_cast<double>(n) * pitch * 0.5 + pitch);
+    if (fit && n > 0) {
+        // The panel's rows, but the gap of the letters' pitch at the top, so
+        // that two panels' titles stay apart.
+        const int first = trunc32(s.y_low) - h - 8 + (pitch - h);
+        const int last = trunc32(s.y_high) + 2 * h + 12;
+        const int room = last - first + 1;
+        if (static_cast<int>(n - 1) * pitch + h > room)
+            pitch = h;
+        n = std::min(n, static_cast<size_t>(std::max(0, (room - h) / pitch + 1)));
+        const int height = static_cast<int>(n - 1) * pitch + h;
+        const double centred = middle - static_cast<double>(n) * pitch * 0.5 + pitch;
+        const int top =
+            std::clamp(trunc32(store(centred)), first, std::max(first, last + 1 - height));
+        row = static_cast<float>(top);
+    }
+    for (size_t i = 0; i < n; ++i) {
+        const char one[2] = {text[i], '\0'};
+        gr_text(cv, 5, trunc32(row), one);
+        row = store(static_cast<double>(row) + pitch);
+    }
+}
+
+} // namespace
+
 void plt_axis_labels(gr_canvas &cv, const plot_file *file, const panel_view &view, bool fit)
 {
     plt_frame(cv, file, view);
@@ -253,18 +293,8 @@ void plt_axis_labels(gr_canvas &cv, const plot_file *file, const panel_view &vie
             gr_text(cv, left, spans[i].first, marks[i].second.c_str());
     }
 
-    // Distance title, one character per line at the screen's left, the block
-    // centred on the panel's middle and then moved down by one line.
     axis_title(text, "%.*s -%.*s-", y);
-    const int pitch = gr_text_height(cv) + 3;
-    const size_t n = std::strlen(text);
-    const double middle = (static_cast<double>(s.y_high) - s.y_low) * 0.5 + s.y_low;
-    float row = store(middle - static_cast<double>(n) * pitch * 0.5 + pitch);
-    for (size_t i = 0; i < n; ++i) {
-        const char one[2] = {text[i], '\0'};
-        gr_text(cv, 5, trunc32(row), one);
-        row = store(static_cast<double>(row) + pitch);
-    }
+    distance_title(cv, s, text, fit);
 }
 
 // Widest distance label as printed, blanks included: the left margin the

@@ -16,6 +16,8 @@ const char VERSION_DATE[] = "12/11/97";
 namespace
 {
 
+const char SHORT_STATUS[] = "VER %s: N P F L A M D Q"; // the keys alone
+
 // The status line's commands; when the style fits texts and the line is too
 // wide for the screen, the keys alone.
 void status_text(gr_canvas &cv, const draw_style &style, char *buffer, size_t size)
@@ -24,7 +26,7 @@ void status_text(gr_canvas &cv, const draw_style &style, char *buffer, size_t si
                   "VER %s: (N)ext (P)rev (F)irst (L)ast (A)ll (M)arks (D)ump PS (Q)uit",
                   VERSION_DATE);
     if (style.fit_texts && 2 + gr_text_width(cv, buffer) > gr_screen_width(cv) - 1)
-        std::snprintf(buffer, size, "VER %s: N P F L A M D Q", VERSION_DATE);
+        std::snprintf(buffer, size, SHORT_STATUS, VERSION_DATE);
 }
 
 constexpr int TITLE_BUFFER = 1000; // a title text, terminator included
@@ -114,18 +116,45 @@ void plt_clear_panel(gr_canvas &cv, const draw_style &style, const panel_view &v
     gr_set_color(cv, saved);
 }
 
+namespace
+{
+
+// The column where text ends the status line two characters clear of its
+// commands; -1 when it does not fit.
+int note_column(gr_canvas &cv, const char *status, const char *text)
+{
+    const int gap = 2 * gr_text_width(cv, " ");
+    const int x = (gr_screen_width(cv) - 1) - 2 - gr_text_width(cv, text);
+    return x < 2 + gr_text_width(cv, status) + gap ? -1 : x;
+}
+
+} // namespace
+
 bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text)
 {
     char status[80];
     status_text(cv, style, status, sizeof status);
-    const int w = gr_screen_width(cv), h = gr_text_height(cv);
-    const int gap = 2 * gr_text_width(cv, " ");
-    const int x = (w - 1) - 2 - gr_text_width(cv, text);
-    if (x < 2 + gr_text_width(cv, status) + gap)
-        return false;
+    const int h = gr_text_height(cv);
+    const int row = (gr_screen_height(cv) - 1) - 2 - h;
+    int x = note_column(cv, status, text);
     const int saved = gr_get_color(cv);
+    // A screen that fits its texts gives the note the room of the commands'
+    // words: the keys alone stand before it, as on a narrow screen.
+    char keys[80];
+    std::snprintf(keys, sizeof keys, SHORT_STATUS, VERSION_DATE);
+    if (x < 0 && style.fit_texts && std::strcmp(status, keys) != 0) {
+        x = note_column(cv, keys, text);
+        if (x < 0)
+            return false;
+        const gr_rect line = {gr_screen_width(cv) - 1, 0, gr_screen_height(cv) - 1, row};
+        gr_box(cv, &line, style.bg_colour);
+        gr_set_color(cv, style.fg_colour);
+        gr_text(cv, 2, row, keys);
+    }
+    if (x < 0)
+        return false;
     gr_set_color(cv, style.fg_colour);
-    gr_text(cv, x, (gr_screen_height(cv) - 1) - 2 - h, text);
+    gr_text(cv, x, row, text);
     gr_set_color(cv, saved);
     return true;
 }

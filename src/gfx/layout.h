@@ -17,7 +17,8 @@ void plt_draw_all(gr_canvas &cv, const draw_style &style, plot_list list, panel_
 void plt_title(gr_canvas &cv, const plot_file *file, const panel_view &view,
                const draw_style &style = draw_style{});
 // Writes text at the right end of the status line, in the foreground colour,
-// when it fits there two characters clear of the commands; false when the
-// screen is too narrow for it.
+// when it fits there two characters clear of the commands; a style that fits
+// its texts writes the keys alone before it where the commands' words leave
+// it no room. False when the screen is too narrow for it.
 bool plt_status_note(gr_canvas &cv, const draw_style &style, const char *text);
 void plt_clear_panel(gr_canvas &cv, const draw_style &style, const panel_view &view);

@@ -415,9 +415,10 @@ std::vector<legend_entry> legend_entries(plot_list list, const panel_views &view
 }
 
 // The legend box at the top right, in as many columns as its height needs;
-// returns its left edge.
+// returns its left edge. Traces drawn as points (against elevation) get a
+// small square as their swatch, lines a line.
 float draw_legend(figure &f, const std::vector<legend_entry> &entries, float top, float bottom,
-                  float right, float size)
+                  float right, float size, bool points)
 {
     if (entries.empty())
         return right;
@@ -441,7 +442,17 @@ float draw_legend(figure &f, const std::vector<legend_entry> &entries, float top
     for (size_t k = 0; k < entries.size(); ++k) {
         const float x = left + pad + static_cast<float>(k / rows) * col_w;
         const float y = top + pad + static_cast<float>(k % rows) * lh + lh / 2;
-        fig_add_path(f, line(x, y, x + swatch, y, entries[k].colour, 1.6f));
+        if (points) {
+            const float cx = x + swatch / 2, r = size * 0.25f;
+            fig_path dot = line(cx - r, y - r, cx + r, y - r, entries[k].colour, TRACE_PT);
+            dot.xy.insert(dot.xy.end(), {cx + r, y + r, cx - r, y + r});
+            dot.closed = true;
+            dot.fill = true;
+            dot.fill_colour = entries[k].colour;
+            fig_add_path(f, dot);
+        } else {
+            fig_add_path(f, line(x, y, x + swatch, y, entries[k].colour, 1.6f));
+        }
         fig_text t;
         t.x = x + swatch + size * 0.4f;
         t.y = y + size * 0.35f;
@@ -606,7 +617,8 @@ figure report_figure(plot_list list, const panel_views &views, const report_styl
     const float top = mg + s.title * 1.7f;
     const colouring colours = colours_of(list, style);
     const float legend_left =
-        draw_legend(f, legend_entries(list, views, colours), top, H - mg, W - mg, s.legend);
+        draw_legend(f, legend_entries(list, views, colours), top, H - mg, W - mg, s.legend,
+                    views[0].x_axis.kind == axis_kind::degrees);
 
     // Room at the left for the widest y label, and the panels' rows.
     float label_w = 0;

@@ -153,8 +153,16 @@ bool io_read_gnss_header(const char *path, const char *text, size_t size, io_hea
     char fields[256];
     int number = 1;
     for (;;) {
-        if (p >= end)
-            return fail(path, number + 1, "the file ends before its first record");
+        if (p >= end) {
+            // A header without its keys says so before it says it has no data.
+            const char *missing = out->format == io_format::compact2 && !have_interval
+                                      ? "no T_SAMP line in the header"
+                                  : !have_start ? (out->format == io_format::compact2
+                                                       ? "no START_TIME_MJD line in the header"
+                                                       : "no GPS_START_TIME line in the header")
+                                                : "the file ends before its first record";
+            return fail(path, number + 1, missing);
+        }
         const char *line = p;
         ++number;
         p = line_at(p, end, &length);

@@ -14,6 +14,7 @@
 #include "io/decimal.h"
 #include "io/gnss_records.h"
 #include "io/messages.h"
+#include "io/plot_reader.h"
 #include "io/smoothing.h"
 #include "platform/memory.h"
 #include "platform/workers.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 
 using namespace gnss;
 
@@ -37,17 +39,42 @@ bool number_char(char c)
 
 // A value token cut into its leading marks [tok, lead), number part
 // [lead, tail) and trailing marks [tail, end). A '*' in it, or no number part
-// at all, makes it a missing value.
+// at all, makes it a missing value. A bad one is no finite number: the words
+// nan, inf and infinity (any case, a sign allowed), or a number past single
+// precision (1e39); it gives neither a point nor marks.
 struct token {
     const char *lead;
     const char *tail;
     bool missing;
     float value;
+    bool bad = false;
 };
+
+bool word_is(const char *p, const char *end, const char *word)
+{
+    const size_t n = std::strlen(word);
+    if (static_cast<size_t>(end - p) != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((p[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+bool not_finite_word(const char *tok, const char *end)
+{
+    if (tok < end && (*tok == '-' || *tok == '+'))
+        ++tok;
+    return word_is(tok, end, "nan") || word_is(tok, end, "inf") || word_is(tok, end, "infinity");
+}
 
 template <bool Fast> token read_token(const char *tok, const char *end)
 {
     token t{tok, end, false, 0.0f};
+    if (not_finite_word(tok, end)) {
+        t.bad = true;
+        return t;
+    }
     while (t.lead < end && !number_char(*t.lead))
         ++t.lead;
     while (t.tail > t.lead && !number_char(t.tail[-1]))
@@ -59,6 +86,7 @@ template <bool Fast> token read_token(const char *tok, const char *end)
     }
     if (!Fast || io_decimal_fast(t.lead, t.tail, &t.value) == 0)
         t.value = io_decimal_value(t.lead, n);
+    t.bad = !std::isfinite(t.value);
     return t;
 }
 
@@ -100,7 +128,17 @@ struct piece {
     std::vector<piece_loose> loose;
     std::vector<piece_break> breaks;
     std::vector<std::pair<int32_t, int32_t>> short_lines; // line, tokens found
+    int32_t bad_line = 0;                                 // the first bad token's line, 0: none
+    std::string bad_text;                                 // and its text
 };
+
+void note_bad(piece &pc, int32_t line, const char *tok, const char *end)
+{
+    if (pc.bad_line != 0)
+        return;
+    pc.bad_line = line;
+    pc.bad_text.assign(tok, std::min<size_t>(static_cast<size_t>(end - tok), 40));
+}
 
 struct reading {
     const record_pass *pass;
@@ -177,6 +215,8 @@ template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t
             ++p;
         if (p == end) {
             take_back(pc, list, j, undo);
+            if (pc.bad_line == rec.line)
+                pc.bad_line = 0; // the record is left out as a whole
             pc.marks.resize(marks_before);
             pc.loose.resize(loose_before);
             pc.breaks.resize(breaks_before);
@@ -194,6 +234,11 @@ template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t
         } else {
             p = token_end(tok, end);
             t = read_token<Fast>(tok, p);
+        }
+        if (t.bad) {
+            undo[j] = -2;
+            note_bad(pc, rec.line, tok, p);
+            continue;
         }
         if (t.missing) {
             undo[j] = -2;
@@ -347,6 +392,10 @@ template <bool Fast> void store_smoothed(reading &rd, int smooth)
             const char *tok = p;
             p = token_end(p, end);
             const token t = read_token<Fast>(tok, p);
+            if (t.bad) {
+                note_bad(pc, rec.line, tok, p);
+                continue;
+            }
             if (t.missing) {
                 take_loose(pc, s, x, tok, t, p);
                 continue;
@@ -510,7 +559,11 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     if (!read)
         return -1;
     start_file(file, pass, header, path, options);
-    io_say("%d SV's found\n", file->sv_count);
+    // The messages count what --systems keeps: the others go after reading.
+    int kept = 0;
+    for (int s = 0; s < file->sv_count; ++s)
+        kept += io_system_kept(file->traces[s], options.systems) ? 1 : 0;
+    io_say("%d SV's found\n", kept);
     reading rd{&pass,
                file,
                every,
@@ -540,7 +593,15 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
             io_warn("%s:%d: the value line has %d values, fewer than its record names SVs; the "
                     "record is left out\n",
                     path, line, found);
+    for (const piece &pc : rd.pieces)
+        if (pc.bad_line != 0) {
+            io_warn("%s:%d: the value %s is no finite number; such values are left out\n", path,
+                    pc.bad_line, pc.bad_text.c_str());
+            break;
+        }
     for (int s = 0; s < file->sv_count; ++s) {
+        if (!io_system_kept(file->traces[s], options.systems))
+            continue;
         points += file->traces[s].n_points;
         marks += file->traces[s].n_marks;
     }

@@ -235,13 +235,18 @@ int io_read_plot_reference(const char *path, FILE *stream, plot_file *file,
     return read_plot<true>(path, stream, file, options);
 }
 
+bool io_system_kept(const sv_trace &trace, const char *systems)
+{
+    const sv_id id = io_trace_id(trace);
+    return systems == nullptr || id.system == 0 || std::strchr(systems, id.system) != nullptr;
+}
+
 bool io_keep_systems(const char *path, plot_file *file, const char *systems)
 {
     int kept = 0;
     for (int i = 0; i < file->sv_count; ++i) {
         sv_trace &t = file->traces[i];
-        const sv_id id = io_trace_id(t);
-        if (id.system == 0 || std::strchr(systems, id.system) != nullptr) {
+        if (io_system_kept(t, systems)) {
             file->traces[kept++] = t;
             continue;
         }

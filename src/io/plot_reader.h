@@ -19,3 +19,5 @@ int io_read_plot_reference(const char *path, FILE *stream, plot_file *file,
 // without a system (a COMPACT file's numbers) stay. False, after saying so,
 // when none is left.
 bool io_keep_systems(const char *path, plot_file *file, const char *systems);
+// True when io_keep_systems keeps the trace (always with no systems named).
+bool io_system_kept(const sv_trace &trace, const char *systems);

@@ -200,16 +200,16 @@ TEST_F(geometry_fixture, ReportStyleWritesTheSkyPlotAsTheScreenShowsIt)
     EXPECT_EQ(plain.err.find("sky plot"), std::string::npos) << plain.err;
 }
 
-// In a sky plot the zoom keys change no panel; a native screen wide enough
-// says so at the end of its status line (1920 pixels at scale 2; 1280 is too
-// narrow), other screens stay as they were.
+// In a sky plot the zoom keys change no panel; a native screen says so at the
+// end of its status line (at 1280 pixels, with the keys alone before it),
+// other screens stay as they were.
 TEST_F(geometry_fixture, ZoomKeysDoNothingInASkyPlot)
 {
     struct screen_case {
         const char *size; // native; null for vga
         bool note;
     };
-    for (const screen_case c : {screen_case{nullptr, false}, screen_case{"1280x960", false},
+    for (const screen_case c : {screen_case{nullptr, false}, screen_case{"1280x960", true},
                                 screen_case{"1920x1080", true}}) {
         const char *size = c.size;
         SCOPED_TRACE(size ? size : "vga");
@@ -452,7 +452,7 @@ TEST_F(geometry_fixture, ZoomOnTheElevationAxis)
     const program_result text =
         run_program({find_program("pdftotext"), "-raw", dir + "/svplot-000.pdf", "-"}, dir);
     ASSERT_EQ(text.status, 0) << text.err;
-    EXPECT_NE(text.out.find("\n30.0 40.0 50.0 60.0\nELEVATION [deg]\n"), std::string::npos)
+    EXPECT_NE(("\n" + text.out).find("\n30.0 40.0 50.0 60.0\nELEVATION [deg]\n"), std::string::npos)
         << text.out;
     EXPECT_NE(text.out.find("\n1.6\n1.8\n2.0\n2.2\n2.4\n"), std::string::npos) << text.out;
 }

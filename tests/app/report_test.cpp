@@ -219,6 +219,46 @@ TEST_F(report_fixture, UnknownNamesAndTimesAreReportedAndPassedOver)
     EXPECT_TRUE(file_exists(dir + "/p.png"));
 }
 
+// An --sv of commas alone names no SV: one line, and the panel keeps its SVs.
+TEST_F(report_fixture, SvOfNoNamesIsReported)
+{
+    for (const char *value : {",,", ",", ""}) {
+        SCOPED_TRACE(std::string("'") + value + "'");
+        const program_result r = svplot({"-QUIT", "--sv", value, "sub/day.cmp"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find(std::string("--SV value of ") + value + " names no SV, ignored\n"),
+                  std::string::npos)
+            << r.out;
+    }
+}
+
+// --interval and --start set the times of COMPACT files; a COMPACT2 or
+// COMPACT3 file keeps its GPS time, and one line says so.
+TEST_F(report_fixture, IntervalIsSaidNotToApplyToFilesOnTheGpsClock)
+{
+    write_file(dir + "/g.m12", "COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n0.0 1 G01\n1\n"
+                               "30.0 -1\n2\n");
+    const char line[] =
+        "--INTERVAL and --START do not apply to g.m12: it carries its own GPS time\n";
+    struct interval_case {
+        std::vector<std::string> args;
+        bool said;
+    };
+    const interval_case cases[] = {
+        {{"--interval", "30", "--start", "06:00", "g.m12"}, true},
+        {{"--interval", "30", "sub/day.cmp", "g.m12"}, true},
+        {{"g.m12"}, false},
+        {{"--interval", "30", "sub/day.cmp"}, false},
+    };
+    for (const interval_case &c : cases) {
+        std::vector<std::string> args = {"-QUIT"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const program_result r = svplot(args);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out.find(line) != std::string::npos, c.said) << r.out;
+    }
+}
+
 // A window with no room between its ends names both ends, the data's start
 // or end where the command line gives only one (the day is 00:00 to 1+00:00).
 TEST_F(report_fixture, AnEmptyWindowNamesItsEnds)

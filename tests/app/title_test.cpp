@@ -1,5 +1,6 @@
 // The window's title names the files, with control bytes made visible.
 #include "app/run.h"
+#include "app/zoom_view.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,33 @@ TEST(WindowTitle, NamesTheFilesWithControlBytesEscaped)
         }
         list.push_back(nullptr);
         EXPECT_EQ(app_window_title(list.data()), c.want);
+    }
+}
+
+// The zoom's range names its unit where it is not epochs or times.
+TEST(WindowTitle, ZoomRangeAgainstElevationIsInDegrees)
+{
+    struct range_case {
+        axis_kind kind;
+        time_window window;
+        const char *want;
+    };
+    const range_case cases[] = {
+        {axis_kind::epochs, {1234.0f, 1381.0f}, "svplot - a.cmp - 1234-1381"},
+        {axis_kind::epochs, {12.0f, 16.5f}, "svplot - a.cmp - 12.0-16.5"},
+        {axis_kind::degrees, {22.5f, 67.5f}, "svplot - a.cmp - 22-68 deg"},
+        {axis_kind::degrees, {40.0f, 44.0f}, "svplot - a.cmp - 40.0-44.0 deg"},
+    };
+    for (const range_case &c : cases) {
+        SCOPED_TRACE(c.want);
+        zoom_view view;
+        view.base_title = "svplot - a.cmp";
+        view.zoomed = true;
+        view.window = c.window;
+        view.whole_x.push_back(axis_units{});
+        view.whole_x[0].kind = c.kind;
+        view.bases.push_back(time_base{});
+        EXPECT_EQ(zoom_view_title(view), c.want);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -317,6 +318,66 @@ TEST_F(zoom_loop, ZoomStopsAtFourEpochs)
     // The step at epoch 252 shows as a rise across the window.
     EXPECT_EQ(panel(0).data_box.y_low, 0.0f);
     EXPECT_EQ(panel(0).data_box.y_high, 10.0f);
+}
+
+// A COMPACT3 file of SVs G03 and G07 over `records` records 30 s apart from
+// 00:00:00 GPS time.
+std::string compact3_day(int records)
+{
+    std::string text = "COMPACT3\nGPS_START_TIME 2013  5 16  0  0  0.0000\n";
+    for (int r = 0; r < records; ++r) {
+        char line[96];
+        std::snprintf(line, sizeof line, "%.4f %s\n%.3f %.3f\n", r * 30.0,
+                      r == 0 ? "2 G03 G07" : "-1", step_value(0, r), step_value(1, r));
+        text += line;
+    }
+    return text;
+}
+
+// Where a panel's window lies in its whole data: the fractions of its ends.
+void expect_part(const plot_file &file, const plot_box &whole, double from, double to)
+{
+    const double span = static_cast<double>(whole.x_high) - whole.x_low;
+    EXPECT_NEAR((file.data_box.x_low - whole.x_low) / span, from, 1e-4);
+    EXPECT_NEAR((file.data_box.x_high - whole.x_low) / span, to, 1e-4);
+}
+
+// A COMPACT panel (epochs) beside a COMPACT3 panel (GPS time): the window's
+// times go to the timed panel, its epochs to the other, and each zoom step
+// moves both by the same part of their data, whichever file comes first.
+TEST_F(zoom_loop, EpochAndGpsTimePanelsEachZoomInTheirOwnUnits)
+{
+    write_file(dir + "/day.m12", compact3_day(500)); // 00:00:00 to 04:09:30
+    struct window_case {
+        std::vector<std::string> files;
+        std::vector<std::string> options;
+        std::string keys;
+        double from, to; // the part of the data each panel shows
+    };
+    const double hour = 3600.0 / (499 * 30.0);
+    const double epochs = 1.0 / 499.0; // step.cmp: epochs 2 to 501
+    const std::vector<window_case> cases = {
+        {{"day.m12", "step.cmp"}, {"--from", "01:00", "--to", "02:00"}, "", hour, 2 * hour},
+        {{"step.cmp", "day.m12"}, {"--from", "01:00", "--to", "02:00"}, "", hour, 2 * hour},
+        {{"step.cmp", "day.m12"}, {"--from", "102", "--to", "202"}, "", 100 * epochs, 200 * epochs},
+        {{"day.m12", "step.cmp"}, {"--from", "102", "--to", "202"}, "", 100 * epochs, 200 * epochs},
+        {{"day.m12", "step.cmp"}, {}, "+", 0.25, 0.75},
+        {{"step.cmp", "day.m12"}, {}, "+>", 0.5, 1.0},
+    };
+    for (const window_case &c : cases) {
+        SCOPED_TRACE(c.files[0] + " " + c.keys + (c.options.empty() ? "" : c.options[1]));
+        screen_after(c.keys, c.files, c.options);
+        ASSERT_TRUE(view->zoomed);
+        EXPECT_EQ(run->out.find("--FROM"), std::string::npos) << run->out;
+        EXPECT_EQ(run->out.find("--TO"), std::string::npos) << run->out;
+        for (size_t k = 0; k < 2; ++k)
+            expect_part(*list[k], view->whole_box[k], c.from, c.to);
+    }
+    // The timed panel shows the times asked for, on the GPS clock.
+    screen_after("", {"step.cmp", "day.m12"}, {"--from", "01:00", "--to", "02:00"});
+    const time_base gps = plt_time_base(list[1]);
+    EXPECT_NEAR(time_of_epoch(gps, list[1]->data_box.x_low), 3600.0, 0.01);
+    EXPECT_NEAR(time_of_epoch(gps, list[1]->data_box.x_high), 7200.0, 0.01);
 }
 
 } // namespace

@@ -150,9 +150,9 @@ TEST_F(zoom_program, WideNativeStatusLineShowsTheRange)
     struct {
         const char *adapter, *size;
         int width, height, scale;
-        bool shown; // the range fits beside the commands
+        bool shown; // the range fits beside the commands, or beside the keys alone
     } cases[] = {
-        {"native", "1920x1080", 1920, 1080, 2, true}, {"native", "1280x960", 1280, 960, 2, false},
+        {"native", "1920x1080", 1920, 1080, 2, true}, {"native", "1280x960", 1280, 960, 2, true},
         {"native", "800x480", 800, 480, 1, true},     {"vga", "", 640, 480, 1, false},
         {"hercules", "", 720, 350, 1, false},
     };

@@ -210,6 +210,120 @@ TEST(NativeLayout, EverythingStaysWithinTheScreenAtEverySize)
     dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
 }
 
+// Small native screens with several panels: each panel's distance title,
+// one letter a line at the left, stays within the panel's rows (closed up, or
+// cut, where they are too few), so it never runs into the next panel's title
+// or the status line.
+TEST(NativeLayout, DistanceTitlesStayWithinTheirPanels)
+{
+    struct small_case {
+        int w, h, files;
+    };
+    const small_case cases[] = {{400, 300, 2}, {320, 200, 2}, {320, 200, 3}, {1000, 700, 4}};
+    for (const small_case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + ", " +
+                     std::to_string(c.files) + " files");
+        dev_set_native_size(c.w, c.h);
+        ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
+        std::vector<std::unique_ptr<test_plot>> plots;
+        std::vector<plot_file *> list;
+        for (int f = 0; f < c.files; ++f) {
+            plots.push_back(std::make_unique<test_plot>("panel.cmp"));
+            std::vector<std::pair<float, float>> pts;
+            for (int t = 0; t <= 100; ++t)
+                pts.push_back({float(t * 34), float((t % 17) * 3.5 - 21)});
+            plots.back()->add(5, true, pts);
+            plots.back()->prepare();
+            list.push_back(&plots.back()->file);
+        }
+        list.push_back(nullptr);
+        recorder r;
+        const dev_sink sink = recording_sink(&r);
+        gr_canvas cv = gr_make_canvas(&sink);
+        draw_style style = test_style();
+        style.fit_texts = true;
+        plt_draw_all(cv, style, list.data());
+        const text_box &status = r.texts.front();
+        ASSERT_EQ(status.text.substr(0, 4), "VER ");
+        std::vector<const text_box *> letters;
+        for (const text_box &t : r.texts)
+            if (t.x0 == 5 && t.text.size() == 1)
+                letters.push_back(&t);
+        ASSERT_FALSE(letters.empty());
+        for (const text_box *l : letters) {
+            EXPECT_LT(l->y1, status.y0 - 2) << l->text << " at " << l->y0;
+            int panels = 0; // the panels whose rows hold it
+            for (const plot_file *f : list)
+                if (f != nullptr && l->y0 >= f->screen_box.y_low - 16 + 3 &&
+                    l->y1 <= f->screen_box.y_high + 2 * 8 + 12)
+                    ++panels;
+            EXPECT_EQ(panels, 1) << l->text << " at " << l->y0;
+        }
+        for (size_t i = 1; i < letters.size(); ++i)
+            EXPECT_GT(letters[i]->y0, letters[i - 1]->y1) << letters[i]->text;
+    }
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
+}
+
+// A note at the end of the status line (the zoom's range, "no zoom in a sky
+// plot"): where the commands' words leave no room for it, the keys alone
+// stand before it; where even those leave none, nothing is written.
+TEST(NativeLayout, StatusNoteTakesTheRoomOfTheCommandsWords)
+{
+    struct note_case {
+        int w, h;
+        const char *note;
+        bool shown;
+        const char *status; // the status line's text before the note
+    };
+    const note_case cases[] = {
+        {1280, 960, "no zoom in a sky plot", true, "VER 12/11/97: N P F L A M D Q"},
+        {1280, 960, "1+10:17:00-1+10:19:27", true, "VER 12/11/97: N P F L A M D Q"},
+        {1920, 1080, "no zoom in a sky plot", true, "VER 12/11/97: (N)ext"},
+        {400, 300, "no zoom in a sky plot", false, "VER 12/11/97: N P F L A M D Q"},
+    };
+    for (const note_case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " " + c.note);
+        dev_set_native_size(c.w, c.h);
+        ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
+        test_plot p("panel.cmp");
+        std::vector<std::pair<float, float>> pts;
+        for (int t = 0; t <= 100; ++t)
+            pts.push_back({float(t), float(t % 9)});
+        p.add(5, true, pts);
+        p.prepare();
+        plot_file *list[] = {&p.file, nullptr};
+        recorder r;
+        const dev_sink sink = recording_sink(&r);
+        gr_canvas cv = gr_make_canvas(&sink);
+        draw_style style = test_style();
+        style.fit_texts = true;
+        plt_draw_all(cv, style, list);
+        const size_t before = r.texts.size();
+        EXPECT_EQ(plt_status_note(cv, style, c.note), c.shown);
+        if (!c.shown) {
+            EXPECT_EQ(r.texts.size(), before);
+            continue;
+        }
+        ASSERT_GE(r.texts.size(), 2u);
+        const text_box &note = r.texts.back();
+        const text_box &status =
+            r.texts.size() > before + 1 ? r.texts[r.texts.size() - 2] : r.texts.front();
+        EXPECT_EQ(note.text, c.note);
+        EXPECT_EQ(status.text.rfind(c.status, 0), 0u) << status.text;
+        EXPECT_EQ(note.y0, status.y0);
+        EXPECT_EQ(note.x1, c.w - 4); // three columns clear of the edge
+        EXPECT_FALSE(overlap(note, status));
+        // Nothing of the longer commands is left between the two.
+        for (int y = status.y0; y <= status.y1; ++y)
+            for (int x = status.x1 + 1; x < note.x0; ++x)
+                ASSERT_EQ(dev_pixels()[y * c.w + x], style.bg_colour) << x << "," << y;
+    }
+    dev_set_video_mode(DEV_DEFAULT_MODE);
+    dev_set_native_size(DEV_NATIVE_DEFAULT_WIDTH, DEV_NATIVE_DEFAULT_HEIGHT);
+}
+
 // The emulated modes do not fit their texts, but times of day are laid out
 // on every screen: a later day's labels ("1+01:30") over two and a half
 // hours stand apart on 640 columns, and the last one, at the right edge,

@@ -240,4 +240,32 @@ TEST(ReportFigure, AgainstElevationTheAxisIsInDegrees)
     }
 }
 
+// The legend's swatch shows a trace as it is drawn: a line along a time axis,
+// a small filled square against elevation, where the traces are points.
+TEST(ReportFigure, LegendSwatchIsASquareForTracesDrawnAsPoints)
+{
+    for (const bool elevation : {false, true}) {
+        SCOPED_TRACE(elevation ? "elevation" : "epochs");
+        test_plot a("a.m12");
+        a.add(1, true, {{0, 1}, {45, 2}, {90, 3}});
+        a.prepare();
+        if (elevation)
+            a.file.x_axis.kind = axis_kind::degrees;
+        plot_file *list[2] = {&a.file, nullptr};
+        report_style style;
+        style.width = 842;
+        style.height = 595;
+        style.margin = 30;
+        const figure f = report_figure(list, style);
+        const fig_path *swatch = nullptr;
+        for (size_t k = 1; k < f.items.size(); ++k)
+            if (f.items[k].is_text && f.items[k].text.text == "SV01" && !f.items[k - 1].is_text)
+                swatch = &f.items[k - 1].path;
+        ASSERT_NE(swatch, nullptr);
+        EXPECT_EQ(swatch->fill, elevation);
+        EXPECT_EQ(swatch->closed, elevation);
+        EXPECT_EQ(swatch->xy.size(), elevation ? 8u : 4u);
+    }
+}
+
 } // namespace

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -150,6 +151,8 @@ TEST(GnssReader, SystemsKeepTheirSvsAndAFileLeftWithNoneIsSkipped)
     read_with(&r, THREE, keep);
     ASSERT_EQ(r.result, 1);
     EXPECT_EQ(names(r), "R01 E11");
+    // The messages count what is kept: R01's point and mark, E11's four and one.
+    EXPECT_EQ(r.out, "2 SV's found\n5 points and 2 flags\nFinished reading data\n");
     read_outcome none;
     keep.systems = "C";
     read_with(&none, THREE, keep);
@@ -183,6 +186,10 @@ TEST(GnssReader, BadInputGetsOneLineAndLosesNothingElse)
          "day.m12:3: no GPS_START_TIME line in the header\n", 0},
         {"COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n", -1,
          "day.m12:3: the file ends before its first record\n", 0},
+        {"COMPACT3\n", -1, "day.m12:2: no GPS_START_TIME line in the header\n", 0},
+        {"COMPACT3\nCOMMENT only\n", -1, "day.m12:3: no GPS_START_TIME line in the header\n", 0},
+        {"COMPACT2\n", -1, "day.m12:2: no T_SAMP line in the header\n", 0},
+        {"COMPACT2\nT_SAMP 30\n", -1, "day.m12:3: no START_TIME_MJD line in the header\n", 0},
         {head3 + good + "x.0 -1\n1 2\n", -1, "day.m12:5: the record line's seconds do not read\n",
          0},
         {head3 + good + "1.0 a\n1 2\n", -1, "day.m12:5: the record line's count does not read\n",
@@ -214,6 +221,52 @@ TEST(GnssReader, BadInputGetsOneLineAndLosesNothingElse)
             EXPECT_EQ(r.trace(0).n_points, c.g01_points) << c.text;
         }
     }
+}
+
+// A value that is no finite number (nan, inf, a number past single
+// precision) is a bad token: no point and no marks, the first one of the file
+// reported with its line, smoothed or not.
+TEST(GnssReader, ValuesThatAreNoFiniteNumbersAreLeftOutAndReportedOnce)
+{
+    const std::string head = "COMPACT3\nGPS_START_TIME 2013 5 16 0 0 0\n0.0 2 G01 G02\n1 2\n";
+    struct bad_case {
+        std::string values; // the value lines of records 1.0 and 2.0
+        const char *err;
+        int g01_points;
+    };
+    const bad_case cases[] = {
+        {"1e39 2\nnan 3\n",
+         "day.m12:6: the value 1e39 is no finite number; such values are left out\n", 1},
+        {"-INF 2\n4 Infinity\n",
+         "day.m12:6: the value -INF is no finite number; such values are "
+         "left out\n",
+         2},
+        {"2 nan\n-1e-50 3\n",
+         "day.m12:6: the value nan is no finite number; such values are left "
+         "out\n",
+         3},
+        {"2S n3\n3 4\n", "", 3}, // other letters stay marks
+    };
+    for (const read_options &options : {read_options{}, read_options{2, 1}})
+        for (const bad_case &c : cases) {
+            SCOPED_TRACE(c.values + (options.smooth_n > 1 ? " -S 2" : ""));
+            const std::string v1 = c.values.substr(0, c.values.find('\n') + 1);
+            const std::string v2 = c.values.substr(v1.size());
+            read_outcome r;
+            read_with(&r, head + "1.0 -1\n" + v1 + "2.0 -1\n" + v2, options);
+            ASSERT_EQ(r.result, 1) << r.err;
+            EXPECT_EQ(r.err, c.err);
+            if (options.smooth_n == 1) {
+                EXPECT_EQ(r.trace(0).n_points, c.g01_points);
+            }
+            int marks = 0;
+            for (int i = 0; i < r.file->sv_count; ++i)
+                marks += r.trace(i).n_marks + r.trace(i).n_loose;
+            EXPECT_EQ(marks, *c.err ? 0 : 2);
+            for (int i = 0; i < r.file->sv_count; ++i)
+                for (int k = 0; k < r.trace(i).n_points; ++k)
+                    EXPECT_TRUE(std::isfinite(r.trace(i).y[k]));
+        }
 }
 
 // A record line that is left out names no SV: its new names (E05 here) do
