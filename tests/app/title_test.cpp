@@ -58,8 +58,7 @@ TEST(WindowTitle, ZoomRangeAgainstElevationIsInDegrees)
         view.base_title = "svplot - a.cmp";
         view.zoomed = true;
         view.window = c.window;
-        view.whole_x.push_back(axis_units{});
-        view.whole_x[0].kind = c.kind;
+        view.degrees = c.kind == axis_kind::degrees;
         view.bases.push_back(time_base{});
         EXPECT_EQ(zoom_view_title(view), c.want);
     }

@@ -335,11 +335,12 @@ std::string compact3_day(int records)
 }
 
 // Where a panel's window lies in its whole data: the fractions of its ends.
-void expect_part(const plot_file &file, const plot_box &whole, double from, double to)
+void expect_part(const panel_view &panel, double from, double to)
 {
+    const plot_box &whole = panel.whole.data_box;
     const double span = static_cast<double>(whole.x_high) - whole.x_low;
-    EXPECT_NEAR((file.data_box.x_low - whole.x_low) / span, from, 1e-4);
-    EXPECT_NEAR((file.data_box.x_high - whole.x_low) / span, to, 1e-4);
+    EXPECT_NEAR((panel.data_box.x_low - whole.x_low) / span, from, 1e-4);
+    EXPECT_NEAR((panel.data_box.x_high - whole.x_low) / span, to, 1e-4);
 }
 
 // A COMPACT panel (epochs) beside a COMPACT3 panel (GPS time): the window's
@@ -371,13 +372,13 @@ TEST_F(zoom_loop, EpochAndGpsTimePanelsEachZoomInTheirOwnUnits)
         EXPECT_EQ(run->out.find("--FROM"), std::string::npos) << run->out;
         EXPECT_EQ(run->out.find("--TO"), std::string::npos) << run->out;
         for (size_t k = 0; k < 2; ++k)
-            expect_part(*list[k], view->whole_box[k], c.from, c.to);
+            expect_part(panel(k), c.from, c.to);
     }
     // The timed panel shows the times asked for, on the GPS clock.
     screen_after("", {"step.cmp", "day.m12"}, {"--from", "01:00", "--to", "02:00"});
     const time_base gps = plt_time_base(list[1]);
-    EXPECT_NEAR(time_of_epoch(gps, list[1]->data_box.x_low), 3600.0, 0.01);
-    EXPECT_NEAR(time_of_epoch(gps, list[1]->data_box.x_high), 7200.0, 0.01);
+    EXPECT_NEAR(time_of_epoch(gps, panel(1).data_box.x_low), 3600.0, 0.01);
+    EXPECT_NEAR(time_of_epoch(gps, panel(1).data_box.x_high), 7200.0, 0.01);
 }
 
 } // namespace

@@ -226,7 +226,7 @@ TEST(NativeLayout, DistanceTitlesStayWithinTheirPanels)
         dev_set_native_size(c.w, c.h);
         ASSERT_NE(dev_set_video_mode(DEV_NATIVE_MODE), 0);
         std::vector<std::unique_ptr<test_plot>> plots;
-        std::vector<plot_file *> list;
+        std::vector<test_plot *> panels;
         for (int f = 0; f < c.files; ++f) {
             plots.push_back(std::make_unique<test_plot>("panel.cmp"));
             std::vector<std::pair<float, float>> pts;
@@ -234,15 +234,14 @@ TEST(NativeLayout, DistanceTitlesStayWithinTheirPanels)
                 pts.push_back({float(t * 34), float((t % 17) * 3.5 - 21)});
             plots.back()->add(5, true, pts);
             plots.back()->prepare();
-            list.push_back(&plots.back()->file);
+            panels.push_back(plots.back().get());
         }
-        list.push_back(nullptr);
         recorder r;
         const dev_sink sink = recording_sink(&r);
         gr_canvas cv = gr_make_canvas(&sink);
         draw_style style = test_style();
         style.fit_texts = true;
-        plt_draw_all(cv, style, list.data());
+        draw_all(cv, style, panels);
         const text_box &status = r.texts.front();
         ASSERT_EQ(status.text.substr(0, 4), "VER ");
         std::vector<const text_box *> letters;
@@ -252,12 +251,12 @@ TEST(NativeLayout, DistanceTitlesStayWithinTheirPanels)
         ASSERT_FALSE(letters.empty());
         for (const text_box *l : letters) {
             EXPECT_LT(l->y1, status.y0 - 2) << l->text << " at " << l->y0;
-            int panels = 0; // the panels whose rows hold it
-            for (const plot_file *f : list)
-                if (f != nullptr && l->y0 >= f->screen_box.y_low - 16 + 3 &&
-                    l->y1 <= f->screen_box.y_high + 2 * 8 + 12)
-                    ++panels;
-            EXPECT_EQ(panels, 1) << l->text << " at " << l->y0;
+            int in = 0; // the panels whose rows hold it
+            for (const test_plot *p : panels)
+                if (l->y0 >= p->view.screen_box.y_low - 16 + 3 &&
+                    l->y1 <= p->view.screen_box.y_high + 2 * 8 + 12)
+                    ++in;
+            EXPECT_EQ(in, 1) << l->text << " at " << l->y0;
         }
         for (size_t i = 1; i < letters.size(); ++i)
             EXPECT_GT(letters[i]->y0, letters[i - 1]->y1) << letters[i]->text;
@@ -293,13 +292,12 @@ TEST(NativeLayout, StatusNoteTakesTheRoomOfTheCommandsWords)
             pts.push_back({float(t), float(t % 9)});
         p.add(5, true, pts);
         p.prepare();
-        plot_file *list[] = {&p.file, nullptr};
         recorder r;
         const dev_sink sink = recording_sink(&r);
         gr_canvas cv = gr_make_canvas(&sink);
         draw_style style = test_style();
         style.fit_texts = true;
-        plt_draw_all(cv, style, list);
+        draw_all(cv, style, {&p});
         const size_t before = r.texts.size();
         EXPECT_EQ(plt_status_note(cv, style, c.note), c.shown);
         if (!c.shown) {

@@ -250,13 +250,13 @@ TEST(ReportFigure, LegendSwatchIsASquareForTracesDrawnAsPoints)
         a.add(1, true, {{0, 1}, {45, 2}, {90, 3}});
         a.prepare();
         if (elevation)
-            a.file.x_axis.kind = axis_kind::degrees;
+            a.view.x_axis.kind = axis_kind::degrees;
         plot_file *list[2] = {&a.file, nullptr};
         report_style style;
         style.width = 842;
         style.height = 595;
         style.margin = 30;
-        const figure f = report_figure(list, style);
+        const figure f = report_figure(list, {a.view}, style);
         const fig_path *swatch = nullptr;
         for (size_t k = 1; k < f.items.size(); ++k)
             if (f.items[k].is_text && f.items[k].text.text == "SV01" && !f.items[k - 1].is_text)
