@@ -24,6 +24,9 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace gnss;
 
@@ -88,6 +91,36 @@ template <bool Fast> token read_token(const char *tok, const char *end)
         t.value = io_decimal_value(t.lead, n);
     t.bad = !std::isfinite(t.value);
     return t;
+}
+
+// The length of the plain number at tok, and its value; 0 when it is none.
+// Columns of values differ in their digits before the point and in their
+// signs from token to token, so a loop over the characters ends on a
+// mispredicted branch for most of them; io_decimal_digits reads a token of
+// up to 15 characters without one. It reads 32 bytes from tok and 8 before
+// it: this is done only while the line holds the 32 bytes, and a value line
+// never stands within 8 bytes of the text's start (the first line and the
+// record line come before it). Other tokens, among them the last few of a
+// line, take the character loop.
+int plain_number(const char *tok, const char *end, float *value)
+{
+#if defined(__SSE2__)
+    if (end - tok >= IO_READ_PAD) {
+        // io_decimal_digits takes a mark letter for a digit (it only looks at
+        // the low four bits), so a token with a character above '9' before
+        // its end is left to the loop, which stops at the mark.
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tok));
+        const unsigned above =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, _mm_set1_epi8('9'))));
+        float v = 0.0f;
+        const int n = io_decimal_digits(tok, &v);
+        if (n > 0 && (above & ((1u << n) - 1u)) == 0) {
+            *value = v;
+            return n;
+        }
+    }
+#endif
+    return io_decimal_fast(tok, end, value);
 }
 
 // The end of the token at p.
@@ -227,7 +260,7 @@ template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t
         const char *tok = p;
         // The fast path: a token that is a plain number, read in one go.
         token t{tok, tok, false, 0.0f};
-        const int n = Fast ? io_decimal_fast(tok, end, &t.value) : 0;
+        const int n = Fast ? plain_number(tok, end, &t.value) : 0;
         if (n > 0 && (tok + n == end || is_blank(tok[n]))) {
             p = tok + n;
             t.tail = p;
