@@ -77,25 +77,17 @@ struct sort_keys {
     std::vector<uint32_t> order, keys;
 };
 
-// The sort key of an elevation; false for a value that is not finite.
-bool key_of(float el, uint32_t *bits)
-{
-    if (!std::isfinite(el))
-        return false;
-    const float e = el + 0.0f; // no -0, whose bits would sort last
-    std::memcpy(bits, &e, sizeof *bits);
-    return true;
-}
-
 sort_keys keys_of(const std::vector<float> &el)
 {
     sort_keys k;
     k.order.reserve(el.size());
     k.keys.reserve(el.size());
     for (size_t i = 0; i < el.size(); ++i) {
-        uint32_t bits;
-        if (!key_of(el[i], &bits))
+        if (!std::isfinite(el[i]))
             continue;
+        uint32_t bits;
+        const float e = el[i] + 0.0f; // no -0, whose bits would sort last
+        std::memcpy(&bits, &e, sizeof bits);
         k.order.push_back(static_cast<uint32_t>(i));
         k.keys.push_back(bits);
     }
@@ -177,18 +169,13 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
     // in turn (each merge reads and writes its keys in order, where a radix
     // pass scatters them over 2048 places). Values in no such order go to
     // the radix sort.
-    // The keys go straight beside their indices (the same keys as keys_of
-    // gives): the sort_keys arrays are made only for the radix sort.
-    std::vector<keyed> v;
-    v.reserve(el.size());
-    for (size_t i = 0; i < el.size(); ++i) {
-        uint32_t bits;
-        if (key_of(el[i], &bits))
-            v.push_back({bits, static_cast<uint32_t>(i)});
-    }
+    sort_keys k = keys_of(el);
+    std::vector<keyed> v(k.keys.size());
+    for (size_t i = 0; i < v.size(); ++i)
+        v[i] = {k.keys[i], k.order[i]};
     std::vector<size_t> ends = rising_runs(v, 64);
     if (ends.empty() && !v.empty())
-        return radix_order(keys_of(el));
+        return radix_order(std::move(k));
     // Neighbouring runs merged, the earlier first on equal keys (its points
     // come first in time): stable.
     std::vector<keyed> next(v.size());
