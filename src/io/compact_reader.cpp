@@ -143,6 +143,11 @@ io_file_version version_of(FILE *stream, const text_feed *feed);
 // saying why the file was rejected.
 bool read_compact_header(const char *path, FILE *stream, text_feed *feed, io_compact_header *h)
 {
+    // Bytes that the stream already holds in its buffer (a look at the
+    // first line fills it) may be of a version older than the one taken
+    // here: they are dropped, so that every byte read is read after it.
+    if (stream != nullptr && feed == nullptr)
+        std::fflush(stream);
     h->version = version_of(stream, feed);
     h->start = stream != nullptr ? std::ftell(stream) : 0;
     h->ok = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <vector>
 
 namespace
@@ -48,6 +49,52 @@ int scale_factor(int shown_w, int shown_h)
     return std::max(1, std::min(bounds.w / shown_w, bounds.h / shown_h));
 }
 
+// ---- X errors that only a slow server gives
+
+// SDL wakes its event wait by sending an event to the window on a second
+// connection to the X server. A server under load may carry out the closing
+// of the window, asked for on the first connection, before that event: the
+// event's BadWindow error then ends the process with status 1 through the X
+// library's default handler, after a run that went well. Only that error is
+// dropped; every other X error goes to the handler there was before.
+struct x_error_event { // the X library's XErrorEvent
+    int type;
+    void *display;
+    unsigned long resource_id;
+    unsigned long serial;
+    unsigned char error_code;
+    unsigned char request_code;
+    unsigned char minor_code;
+};
+using x_error_handler = int (*)(void *display, x_error_event *event);
+constexpr unsigned char X_BAD_WINDOW = 3;
+constexpr unsigned char X_SEND_EVENT = 25;
+x_error_handler x_previous_handler = nullptr;
+
+int x_error(void *display, x_error_event *event)
+{
+    if (event->error_code == X_BAD_WINDOW && event->request_code == X_SEND_EVENT)
+        return 0;
+    return x_previous_handler ? x_previous_handler(display, event) : 0;
+}
+
+// Before SDL starts on X (it keeps the handler it finds and calls it): the
+// X library SDL will load, loaded here first; nothing without it.
+void drop_late_wakeup_errors()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    void *x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+    if (x11 == nullptr)
+        return;
+    using set_handler = x_error_handler (*)(x_error_handler);
+    const auto set = reinterpret_cast<set_handler>(dlsym(x11, "XSetErrorHandler"));
+    if (set != nullptr)
+        x_previous_handler = set(x_error);
+}
+
 // Starts SDL video on a display a person can see. Without an X or Wayland
 // display SDL would fall back to its off-screen driver, whose window nobody
 // sees and which never delivers a key; that counts as no display, unless the
@@ -63,6 +110,8 @@ bool start_video()
     if (!sdl)
         return false;
     sdl->SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (std::getenv("DISPLAY"))
+        drop_late_wakeup_errors();
     if (sdl->InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     const char *driver = sdl->GetCurrentVideoDriver();

@@ -93,7 +93,7 @@ TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
     EXPECT_EQ(g.w, 1280);
     EXPECT_EQ(g.h, 960);
     rgb_image first;
-    ASSERT_TRUE(wait_for_png(dir + "/start.png", &first, 30));
+    ASSERT_TRUE(wait_for_png(dir + "/start.png", &first, 30)) << read_file(dir + "/err.txt");
     EXPECT_EQ(first.width, 1280);
     EXPECT_EQ(first.height, 960);
 
@@ -114,7 +114,8 @@ TEST(NativeWindow, ResizedWindowIsLaidOutAgainAndExported)
     std::string why;
     ASSERT_TRUE(take_screenshot(server.display, &shot, &why)) << why;
     ASSERT_EQ(run_program({xdotool, "key", "q"}, dir, env).status, 0);
-    EXPECT_EQ(wait_for_exit(pid, 30), 0);
+    EXPECT_EQ(wait_for_exit(pid, 30), 0)
+        << "svplot's standard error: " << read_file(dir + "/err.txt");
     server.stop();
 
     const std::string out = read_file(dir + "/out.txt");

@@ -114,14 +114,16 @@ TEST_F(WindowEndToEnd, KeysStepTheSelectionAndDumpWhatIsShown)
     const program_result keys = in_window(
         {"key", "--delay", "30", "N", "n", "Right", "P", "Down", "A", "M", "F1", "D", "L", "D"});
     ASSERT_EQ(keys.status, 0) << keys.err;
-    ASSERT_TRUE(wait_for_pages(dir + "/morlen.ps", 2, 30)) << "two dumps expected";
+    ASSERT_TRUE(wait_for_pages(dir + "/morlen.ps", 2, 30))
+        << "two dumps expected; svplot's standard error: " << read_file(dir + "/err.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the window shows the frame
 
     screenshot shot;
     std::string why;
     ASSERT_TRUE(take_screenshot(server.display, &shot, &why)) << why;
     ASSERT_EQ(run_program({xdotool, "key", "q"}, dir, env).status, 0);
-    EXPECT_EQ(wait_for_exit(pid, 30), 0);
+    EXPECT_EQ(wait_for_exit(pid, 30), 0)
+        << "svplot's standard error: " << read_file(dir + "/err.txt");
     server.stop();
 
     const std::string out = read_file(dir + "/out.txt");
@@ -158,7 +160,8 @@ TEST_F(WindowEndToEnd, TraceWritesALinePerFrame)
                          "sleep", "0.5", "key", "q"})
                   .status,
               0);
-    EXPECT_EQ(wait_for_exit(pid, 30), 0);
+    EXPECT_EQ(wait_for_exit(pid, 30), 0)
+        << "svplot's standard error: " << read_file(dir + "/err.txt");
     server.stop();
 
     std::vector<std::string> names;

@@ -169,7 +169,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
     ASSERT_EQ(
         xs.run({"mousemove", xs.x(centre), xs.y(row), "sleep", "0.3", "key", "plus", "d"}).status,
         0);
-    ASSERT_TRUE(wait_for_pages(ps, 1, 30));
+    ASSERT_TRUE(wait_for_pages(ps, 1, 30)) << read_file(xs.dir + "/out.txt");
     replay_input in;
     in.pointer(at(pointer_kind::motion, centre, row));
     in.key('+');
@@ -181,14 +181,14 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
                       "key", "d"})
                   .status,
               0);
-    ASSERT_TRUE(wait_for_pages(ps, 2, 30));
+    ASSERT_TRUE(wait_for_pages(ps, 2, 30)) << read_file(xs.dir + "/out.txt");
     in = {};
     in.pointer(pointer_event{pointer_kind::pan_drag, centre - half, row, centre, row, 0, true});
     const auto panned = r.step(in);
 
     // 3: a double click: the whole file.
     ASSERT_EQ(xs.run({"click", "--repeat", "2", "--delay", "60", "1", "key", "d"}).status, 0);
-    ASSERT_TRUE(wait_for_pages(ps, 3, 30));
+    ASSERT_TRUE(wait_for_pages(ps, 3, 30)) << read_file(xs.dir + "/out.txt");
     in = {};
     in.pointer(at(pointer_kind::double_click, centre - half, row));
     const auto whole = r.step(in);
@@ -198,7 +198,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
         xs.run({"mousemove", xs.x(wheel_at), xs.y(row), "sleep", "0.3", "click", "4", "key", "d"})
             .status,
         0);
-    ASSERT_TRUE(wait_for_pages(ps, 4, 30));
+    ASSERT_TRUE(wait_for_pages(ps, 4, 30)) << read_file(xs.dir + "/out.txt");
     in = {};
     in.pointer(at(pointer_kind::motion, wheel_at, row));
     in.pointer(pointer_event{pointer_kind::wheel, wheel_at, row, 0, 0, 1, false});
@@ -211,7 +211,7 @@ TEST(ZoomWindowEndToEnd, MouseAndKeysZoomPanAndReadOut)
                       "mousemove", xs.x(to), xs.y(row), "mouseup", "3", "key", "d"})
                   .status,
               0);
-    ASSERT_TRUE(wait_for_pages(ps, 5, 30));
+    ASSERT_TRUE(wait_for_pages(ps, 5, 30)) << read_file(xs.dir + "/out.txt");
     in = {};
     in.pointer(at(pointer_kind::motion, from, row));
     in.pointer(pointer_event{pointer_kind::range_drag, to, row, from, row, 0, false});

@@ -6,6 +6,7 @@
 #include "reader_fixture.h"
 
 #include "io/compact_reader.h"
+#include "io/plot_reader.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -725,3 +726,34 @@ TEST(ReaderPaths, FileChangedUnderTheReaderIsReadAgainOrSkipped)
 }
 
 } // namespace
+
+// A look at the first line fills the stream's buffer with the start of the
+// file; a rewrite in place after it (the same size) must not leave that
+// start, with the old SV line, in front of the new data: the load is the
+// load of the new version.
+TEST(ReaderPaths, StartBufferedBeforeARewriteIsNotMixedWithTheNewData)
+{
+    std::string old_text = "COMPACT\nSVS 1: 2: 3:\n", new_text = "COMPACT\nSVS 7: 8: 9:\n";
+    for (int r = 0; r < 4000; ++r) {
+        old_text += "3 1 2 3\n1.25 2.50 " + std::to_string(r % 10) + "\n";
+        new_text += "3 1 2 3\n6.25 7.50 " + std::to_string(r % 10) + "\n";
+    }
+    ASSERT_EQ(old_text.size(), new_text.size());
+    ASSERT_GT(old_text.size(), size_t(64 * 1024)) << "longer than any stream buffer";
+    read_outcome whole;
+    read_text(&whole, new_text, 1, 1, "changing", io_read_plot);
+    ASSERT_EQ(whole.result, 1);
+
+    read_outcome rewritten;
+    read_captured(&rewritten, old_text, [&](FILE *f, plot_file *file) {
+        char line[16];
+        if (std::fgets(line, sizeof line, f) == nullptr || std::fseek(f, 0, SEEK_SET) != 0)
+            return -2;
+        if (pwrite(fileno(f), new_text.data(), new_text.size(), 0) !=
+            static_cast<ssize_t>(new_text.size()))
+            return -3;
+        return io_read_plot("changing", f, file, read_options{1, 1});
+    });
+    ASSERT_EQ(rewritten.result, 1) << rewritten.err;
+    EXPECT_EQ(difference(rewritten, whole), "");
+}
