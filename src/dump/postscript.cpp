@@ -10,6 +10,7 @@
 // the lock, waited for at most 5 s, and the write that signals cannot cut).
 #include "dump/postscript.h"
 
+#include "platform/signals_held.h"
 #include "platform/sink.h"
 #include "platform/write_all.h"
 
@@ -306,25 +307,6 @@ file_state check_file(int fd, off_t *size)
     *size = end;
     return end == 0 ? file_state::is_new : file_state::ours;
 }
-
-// The signals that end a run on request wait while a page is written, so
-// that a page is never cut by them; they act as soon as it is whole.
-struct signals_held {
-    sigset_t old;
-    signals_held()
-    {
-        sigset_t hold;
-        sigemptyset(&hold);
-        sigaddset(&hold, SIGINT);
-        sigaddset(&hold, SIGTERM);
-        sigaddset(&hold, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &hold, &old);
-    }
-    ~signals_held()
-    {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-};
 
 // Opens morlen.ps for reading and appending, creating it when there is none
 // (created set then). Only a regular file is taken: a pipe, a device or a

@@ -58,27 +58,37 @@ void put_chunk(std::string &out, const char type[4], const std::string &data)
     put_u32(out, static_cast<uint32_t>(crc32(0, p, static_cast<uInt>(out.size() - start))));
 }
 
+// The rows of an image for the IDAT chunk: each row (row_bytes of pixels)
+// after its filter byte 0 (none), deflated; false with the reason in error.
+bool pack_rows(const uint8_t *pixels, size_t row_bytes, int height, const char *path,
+               std::string *packed, std::string *error)
+{
+    const size_t row = row_bytes + 1;
+    std::vector<Bytef> raw(row * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) {
+        raw[y * row] = 0;
+        std::memcpy(&raw[y * row + 1], pixels + static_cast<size_t>(y) * row_bytes, row_bytes);
+    }
+    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
+    packed->assign(packed_size, '\0');
+    if (compress2(reinterpret_cast<Bytef *>(packed->data()), &packed_size, raw.data(),
+                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
+        *error = std::string("Could not write ") + path + ": " + std::strerror(ENOMEM);
+        return false;
+    }
+    packed->resize(packed_size);
+    return true;
+}
+
 } // namespace
 
 bool pic_write_png(const char *path, const uint8_t *pixels, int width, int height,
                    const uint8_t (*rgb)[3], int n_colours, std::string *error)
 {
-    // Every row: filter byte 0 (none), then one index a pixel.
-    const size_t row = static_cast<size_t>(width) + 1;
-    std::vector<Bytef> raw(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        raw[y * row] = 0;
-        std::memcpy(&raw[y * row + 1], pixels + static_cast<size_t>(y) * width,
-                    static_cast<size_t>(width));
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &packed_size, raw.data(),
-                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-        *error = std::string("Could not write ") + path + ": " + std::strerror(ENOMEM);
+    // Every row: one index a pixel.
+    std::string packed;
+    if (!pack_rows(pixels, static_cast<size_t>(width), height, path, &packed, error))
         return false;
-    }
-    packed.resize(packed_size);
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
     std::string header;
@@ -98,21 +108,9 @@ bool pic_write_png(const char *path, const uint8_t *pixels, int width, int heigh
 bool pic_write_png_rgb(const char *path, const uint8_t *rgb, int width, int height, int dpi,
                        std::string *error)
 {
-    const size_t row = static_cast<size_t>(width) * 3 + 1;
-    std::vector<Bytef> raw(row * static_cast<size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        raw[y * row] = 0;
-        std::memcpy(&raw[y * row + 1], rgb + static_cast<size_t>(y) * width * 3,
-                    static_cast<size_t>(width) * 3);
-    }
-    uLongf packed_size = compressBound(static_cast<uLong>(raw.size()));
-    std::string packed(packed_size, '\0');
-    if (compress2(reinterpret_cast<Bytef *>(packed.data()), &packed_size, raw.data(),
-                  static_cast<uLong>(raw.size()), Z_DEFAULT_COMPRESSION) != Z_OK) {
-        *error = std::string("Could not write ") + path + ": " + std::strerror(ENOMEM);
+    std::string packed;
+    if (!pack_rows(rgb, static_cast<size_t>(width) * 3, height, path, &packed, error))
         return false;
-    }
-    packed.resize(packed_size);
     std::string out("\x89PNG\r\n\x1a\n", 8);
     std::string header;
     put_u32(header, static_cast<uint32_t>(width));

@@ -1,4 +1,6 @@
 #include "platform/replace_file.h"
+#include "platform/signals_held.h"
+#include "platform/write_all.h"
 
 #include <atomic>
 #include <cerrno>
@@ -40,42 +42,6 @@ std::string follow_links(std::string path)
     return path;
 }
 
-// SIGINT, SIGTERM and SIGHUP held on this thread (the worker threads hold
-// every signal) while a file is written, so that one of them never leaves the
-// temporary file behind; they act as soon as they are let go.
-struct signals_held {
-    sigset_t old;
-    signals_held()
-    {
-        sigset_t hold;
-        sigemptyset(&hold);
-        sigaddset(&hold, SIGINT);
-        sigaddset(&hold, SIGTERM);
-        sigaddset(&hold, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &hold, &old);
-    }
-    ~signals_held()
-    {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-    signals_held(const signals_held &) = delete;
-    signals_held &operator=(const signals_held &) = delete;
-};
-
-int write_whole(int fd, const std::string &bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : ENOSPC;
-        done += static_cast<size_t>(n);
-    }
-    return 0;
-}
-
 // A new file beside target, made with exclusive creation under a name no
 // other run takes (the process id and a count); -1 with errno set.
 int open_temporary(const std::string &target, std::string *name)
@@ -115,7 +81,7 @@ int platform_replace_file(const char *path, const std::string &bytes)
     const int fd = open_temporary(target, &temporary);
     if (fd < 0)
         return errno;
-    int err = write_whole(fd, bytes);
+    int err = write_all(fd, bytes.data(), bytes.size()) ? 0 : errno;
     // A file replaced keeps its permissions, as a file written in place did.
     if (err == 0 && existed && ::fchmod(fd, was.st_mode & 07777) != 0)
         err = errno;
