@@ -106,15 +106,20 @@ int plain_number(const char *tok, const char *end, float *value)
 {
 #if defined(__SSE2__)
     if (end - tok >= IO_READ_PAD) {
-        // io_decimal_digits takes a mark letter for a digit (it only looks at
-        // the low four bits), so a token with a character above '9' before
-        // its end is left to the loop, which stops at the mark.
+        // io_decimal_digits takes a mark character for a digit (it only looks
+        // at the low four bits), so a token with any character other than a
+        // digit, '-' or '.' before its end is left to the loop, which reads
+        // the marks.
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tok));
-        const unsigned above =
-            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(c, _mm_set1_epi8('9'))));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+        const __m128i sign_or_point = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')),
+                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8('.')));
+        const unsigned other =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, sign_or_point)));
         float v = 0.0f;
         const int n = io_decimal_digits(tok, &v);
-        if (n > 0 && (above & ((1u << n) - 1u)) == 0) {
+        if (n > 0 && n <= 16 && (other & ((1u << n) - 1u)) == 0) {
             *value = v;
             return n;
         }

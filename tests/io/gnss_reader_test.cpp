@@ -374,6 +374,31 @@ void expect_same(const plot_file &a, const plot_file &b, const std::string &what
     }
 }
 
+// A character below '0' inside a number (as in "-/.024") is a mark to the
+// reference reading; the fast reading of plain numbers must not take it for
+// a digit, wherever the token stands in a long value line.
+TEST(GnssReader, MarkCharactersBelowTheDigitsAreNoDigitsOfTheFastReading)
+{
+    std::string text = "COMPACT3\nGPS_START_TIME 2013  5 16 00 00  0.0000\n";
+    text += "     0.0000 12 G01 G02 G03 G04 G05 G06 G07 G08 G09 G10 G11 G12\n";
+    text += "-3.055 15.036 -/.024 14.193 6.255 1!.5 2,25 -1#.125 3+.5 4'.75 5/ 6.5\n";
+    text += "    30.0000 -1\n";
+    text += "-/.024 -3.055 15.036 14.193 6.255 1.5 2.25 -1.125 3.5 4.75 5.5 6.5\n";
+    read_outcome reference;
+    read_captured(&reference, text, [&](FILE *f, plot_file *file) {
+        return io_read_plot_reference("marks.m12", f, file, read_options{});
+    });
+    ASSERT_EQ(reference.result, 1) << reference.err;
+    read_outcome fast;
+    read_captured(&fast, text, [&](FILE *, plot_file *file) {
+        return io_read_gnss("marks.m12", text.data(), text.size(), file, read_options{});
+    });
+    ASSERT_EQ(fast.result, 1) << fast.err;
+    EXPECT_EQ(fast.out, reference.out);
+    EXPECT_EQ(fast.err, reference.err);
+    expect_same(*fast.file, *reference.file, "marks below the digits");
+}
+
 TEST(GnssReader, FastReadingInPiecesIsTheReferenceToTheBit)
 {
     for (int format : {2, 3}) {
