@@ -32,6 +32,9 @@ struct pool {
     int n = 0;
     std::atomic<int> next{0}; // the next task of the batch to take
     int inside = 0;           // threads taking tasks of the batch
+#if defined(__linux__) && defined(__GLIBC__)
+    cpu_set_t allowed; // the processors the threads may run on, set before the first starts
+#endif
 };
 
 // Never destroyed: its threads may still wait on it while the program ends.
@@ -70,17 +73,49 @@ void *worker_main(void *)
     return nullptr;
 }
 
-bool start_thread(void *(*main)(void *))
+// A new thread waits on its creator's processor until the creator sleeps or
+// the system moves it, which on a virtual machine took milliseconds while
+// the creator counted a file alone: it is started on any other processor
+// it may run on, and takes all of them again as it starts (allow_all).
+bool start_thread(pool &p, void *(*main)(void *))
 {
     pthread_attr_t attr;
     if (pthread_attr_init(&attr) != 0)
         return false;
     pthread_attr_setstacksize(&attr, STACK_BYTES);
     pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+#if defined(__linux__) && defined(__GLIBC__)
+    cpu_set_t elsewhere = p.allowed;
+    const int here = sched_getcpu();
+    if (here >= 0 && here < CPU_SETSIZE && CPU_ISSET(here, &elsewhere) &&
+        CPU_COUNT(&elsewhere) > 1) {
+        CPU_CLR(here, &elsewhere);
+        pthread_attr_setaffinity_np(&attr, sizeof elsewhere, &elsewhere);
+    }
+#else
+    (void)p;
+#endif
     pthread_t id;
     const bool started = pthread_create(&id, &attr, main, nullptr) == 0;
     pthread_attr_destroy(&attr);
     return started;
+}
+
+// A thread of start_thread takes every processor that the process may run on.
+void allow_all(const pool &p)
+{
+#if defined(__linux__) && defined(__GLIBC__)
+    if (CPU_COUNT(&p.allowed) > 1)
+        pthread_setaffinity_np(pthread_self(), sizeof p.allowed, &p.allowed);
+#else
+    (void)p;
+#endif
+}
+
+void *new_worker_main(void *)
+{
+    allow_all(the_pool());
+    return worker_main(nullptr);
 }
 
 // Starts the threads asked for, so that the thread that asked pays for one
@@ -88,11 +123,12 @@ bool start_thread(void *(*main)(void *))
 void *starter_main(void *)
 {
     pool &p = the_pool();
+    allow_all(p);
     std::unique_lock<std::mutex> hold(p.lock);
     ++p.threads; // this one
     while (p.threads < p.wanted) {
         hold.unlock();
-        const bool started = start_thread(worker_main);
+        const bool started = start_thread(p, new_worker_main);
         hold.lock();
         if (!started)
             break;
@@ -183,12 +219,16 @@ void workers_start(int n)
     if (p.starting)
         return; // the starter sees the new number
     p.starting = true;
+#if defined(__linux__) && defined(__GLIBC__)
+    if (p.threads == 0 && pthread_getaffinity_np(pthread_self(), sizeof p.allowed, &p.allowed) != 0)
+        CPU_ZERO(&p.allowed); // no processor to leave out: the threads start as they would
+#endif
     // The threads take no signals: those stay with the thread that runs the
     // display and the keyboard.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
-    const bool started = start_thread(starter_main);
+    const bool started = start_thread(p, starter_main);
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     if (!started) {
         p.wanted = p.threads;

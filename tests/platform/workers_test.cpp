@@ -2,8 +2,13 @@
 #include "platform/workers.h"
 
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <thread>
 #include <vector>
 
 namespace
@@ -38,6 +43,53 @@ TEST(Workers, EveryTaskOfEveryBatchRunsOnce)
         for (int k = 0; k < 1 + b % 11; ++k)
             ASSERT_EQ(all[b].runs[k].load(), 1) << "batch " << b << " task " << k;
 }
+
+#if defined(__linux__) && defined(__GLIBC__)
+// What each task saw of the thread it ran on.
+struct seen_threads {
+    std::mutex lock;
+    std::vector<pthread_t> ids;
+    std::vector<cpu_set_t> masks;
+};
+
+void note_thread(void *arg, int)
+{
+    auto *seen = static_cast<seen_threads *>(arg);
+    cpu_set_t mask;
+    CPU_ZERO(&mask);
+    pthread_getaffinity_np(pthread_self(), sizeof mask, &mask);
+    {
+        std::lock_guard<std::mutex> hold(seen->lock);
+        seen->ids.push_back(pthread_self());
+        seen->masks.push_back(mask);
+    }
+    // Long enough for the waiting threads to take tasks too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+// The threads start away from the processor of the thread that starts them,
+// and then may run on every processor the process may: none stays kept off
+// one.
+TEST(Workers, ThreadsRunOnEveryProcessorTheProcessMay)
+{
+    cpu_set_t process;
+    CPU_ZERO(&process);
+    ASSERT_EQ(pthread_getaffinity_np(pthread_self(), sizeof process, &process), 0);
+    workers_start(8);
+    seen_threads seen;
+    for (int round = 0; round < 20; ++round)
+        workers_run(16, note_thread, &seen);
+    ASSERT_EQ(seen.ids.size(), 20u * 16u);
+    int other_threads = 0;
+    for (size_t i = 0; i < seen.ids.size(); ++i) {
+        other_threads += pthread_equal(seen.ids[i], pthread_self()) ? 0 : 1;
+        EXPECT_TRUE(CPU_EQUAL(&seen.masks[i], &process)) << "task " << i;
+    }
+    if (CPU_COUNT(&process) > 1 && std::thread::hardware_concurrency() > 1) {
+        EXPECT_GT(other_threads, 0); // the threads were there to be looked at
+    }
+}
+#endif
 
 TEST(Workers, ThreadCountFollowsTheSetting)
 {
