@@ -3,11 +3,13 @@
 // on the file's descriptor, and the pieces are checked to fit together.
 #include "io/reader_state.h"
 
+#include "io/messages.h"
 #include "platform/memory.h"
 #include "platform/workers.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace compact
@@ -32,10 +34,21 @@ struct piece_job {
     value_range *ranges; // per SV, of the x and then the y values the piece stored
 };
 
-// The pieces' read blocks are one block, BLOCK_STRIDE bytes apart: given
-// back whole when the pieces end (a block of its own each was too small to
-// be given back, and stayed in the memory of the traces' arrays).
+// The pieces' read blocks are one block, BLOCK_STRIDE bytes apart, from the
+// C heap: it keeps their pages when the pieces end, for the screen and the
+// picture after the load. From the traces' chunks, a block of a MiB asked
+// for huge pages for every block after it, and giving its pages back
+// flushed the address translations of every processor (a sixth of a
+// millisecond on 15 threads).
 constexpr int BLOCK_STRIDE = (BLOCK_SPACE + 63) / 64 * 64;
+
+char *alloc_read_blocks(int n)
+{
+    void *blocks = std::calloc(static_cast<size_t>(n), BLOCK_STRIDE);
+    if (blocks == nullptr)
+        io_out_of_memory("io_rdfl temp");
+    return static_cast<char *>(blocks);
+}
 
 void piece_job_set(piece_job *job, const read_state *r, int k, int fd, char *block_space)
 {
@@ -149,7 +162,7 @@ int store_in_pieces(read_state *r, int fd)
     const int n = r->piece_count;
     const int sv_count = r->file->sv_count;
     piece_job *jobs = static_cast<piece_job *>(safe_calloc(n, sizeof(piece_job), "io_rdfl temp"));
-    char *blocks = static_cast<char *>(safe_calloc(n, BLOCK_STRIDE, "io_rdfl temp"));
+    char *blocks = alloc_read_blocks(n);
     for (int k = 0; k < n; ++k)
         piece_job_set(&jobs[k], r, k, fd, blocks + static_cast<size_t>(k) * BLOCK_STRIDE);
     piece_batch batch{jobs, r->pieces};
@@ -196,7 +209,7 @@ int store_in_pieces(read_state *r, int fd)
     }
     for (int k = 0; k < n; ++k)
         piece_job_free(&jobs[k]);
-    safe_free(blocks);
+    std::free(blocks);
     safe_free(jobs);
     return result;
 }
