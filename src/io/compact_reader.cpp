@@ -149,6 +149,11 @@ bool read_compact_header(const char *path, FILE *stream, text_feed *feed, io_com
     if (stream != nullptr && feed == nullptr)
         std::fflush(stream);
     h->version = version_of(stream, feed);
+    // The threads of the passes in pieces start while the header is read, so
+    // that they wait for the pieces when the counting pass begins: a thread
+    // takes tens of microseconds to start, one after another.
+    if (h->version.known)
+        workers_start(pieces_for(static_cast<long long>(h->version.info.st_size), 0));
     h->start = stream != nullptr ? std::ftell(stream) : 0;
     h->ok = false;
     h->sv_line.clear();
