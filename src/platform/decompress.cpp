@@ -1,7 +1,9 @@
 // gzip and zstd data decompressed into a text sink.
 //
 // Sections: helpers; gzip and zstd on one thread (the stream: the
-// reference); zstd frames in parallel; packing, and the sink.
+// reference; zstd in place, into the sink's memory, which leaves to the
+// stream what it cannot tell exactly); zstd frames in parallel; packing, and
+// the sink.
 #include "platform/decompress.h"
 
 #include "platform/text_feed.h"
@@ -21,6 +23,9 @@
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+// For ZSTD_d_stableOutBuffer, a decompression parameter the library keeps
+// among its advanced ones; set through the stable ZSTD_DCtx_setParameter.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -50,6 +55,22 @@ unsigned char *output_room(text_sink *out, std::vector<unsigned char> &own, size
     *room = static_cast<size_t>(
         std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - out->written));
     return out->memory + out->written;
+}
+
+// The room for output that is dropped (skip bytes of it, at least): the
+// decompressor's own buffer, as large as output_room would make it.
+unsigned char *skipped_room(const text_sink *out, std::vector<unsigned char> &own, long long skip,
+                            size_t *room)
+{
+    *room = own.size();
+    if (out->memory != nullptr) {
+        // What the stream has made so far, skipped text included, is where
+        // the sink would stand without the skipping.
+        const long long made = out->written - skip;
+        *room = static_cast<size_t>(
+            std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - made));
+    }
+    return own.data();
 }
 
 // One read of up to n bytes, retried when a signal cuts it; -1 on an error.
@@ -141,7 +162,10 @@ unpack_status unpack_gzip(int in, text_sink *out)
     return result;
 }
 
-unpack_status unpack_zstd(int in, text_sink *out)
+// The stream: the reference. skip bytes of its text are dropped, not handed
+// to the sink (they are there already: see unpack_zstd); its output room
+// stays as it is without them, so that it ends exactly as it would.
+unpack_status unpack_zstd_stream(int in, text_sink *out, long long skip)
 {
     ZSTD_DCtx *z = ZSTD_createDCtx();
     if (z == nullptr)
@@ -167,14 +191,17 @@ unpack_status unpack_zstd(int in, text_sink *out)
         bool output_full = false; // a full output buffer may leave more to flush
         do {
             size_t room = 0;
-            unsigned char *at = output_room(out, output, &room);
+            unsigned char *at =
+                skip > 0 ? skipped_room(out, output, skip, &room) : output_room(out, output, &room);
             ZSTD_outBuffer to{at, room, 0};
             last = ZSTD_decompressStream(z, &to, &from);
+            const size_t dropped = static_cast<size_t>(std::min<long long>(skip, to.pos));
+            skip -= static_cast<long long>(dropped);
             if (ZSTD_isError(last)) {
                 if (ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
                     result = unpack_status::no_memory;
                 failed = true;
-            } else if (to.pos > 0 && !text_put(out, at, to.pos)) {
+            } else if (to.pos > dropped && !text_put(out, at + dropped, to.pos - dropped)) {
                 result = stopped(out);
                 failed = true;
             }
@@ -185,6 +212,72 @@ unpack_status unpack_zstd(int in, text_sink *out)
     }
     ZSTD_freeDCtx(z);
     return result;
+}
+
+// The fast way into the sink's memory: the decompressor is told that its
+// output stays where it is from call to call (a stable output buffer), so it
+// writes the text straight to its place and keeps no window of its own: no
+// copy from a window, no window's cache misses, no window allocated. It goes
+// a read at a time, and the sink (and the feed) sees the text after each.
+// It gives up (false) on any error of the decompressor, having handed the
+// sink only text that the stream gives too: the calls differ in size from
+// the stream's, and the stream, which ends at the first byte the sink
+// refuses, then says how the text ends. Else *result is how it ended.
+bool unpack_zstd_in_place(int in, text_sink *out, unpack_status *result)
+{
+    ZSTD_DCtx *z = ZSTD_createDCtx();
+    if (z == nullptr)
+        return false;
+    ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 31);
+    std::vector<unsigned char> input(ZSTD_DStreamInSize());
+    // The whole room, limit + 1 bytes, from the first call to the last: a
+    // text longer than that is an error (given up), one byte past the limit
+    // is refused by the sink.
+    ZSTD_outBuffer to{out->memory, static_cast<size_t>(out->limit) + 1,
+                      static_cast<size_t>(out->written)};
+    bool done = ZSTD_isError(ZSTD_DCtx_setParameter(z, ZSTD_d_stableOutBuffer, 1));
+    bool given_up = done;
+    size_t last = 0; // 0 once a frame has ended and nothing of the next is read
+    while (!done) {
+        const ssize_t got = read_some(in, input.data(), input.size());
+        if (got <= 0) {
+            *result = got == 0 && last == 0 ? unpack_status::ok : unpack_status::corrupt;
+            break;
+        }
+        ZSTD_inBuffer from{input.data(), static_cast<size_t>(got), 0};
+        do {
+            const size_t before_in = from.pos, before_out = to.pos;
+            last = ZSTD_decompressStream(z, &to, &from);
+            // A call that takes nothing and gives nothing is left to the
+            // stream too, which never loops on it.
+            given_up = ZSTD_isError(last) || (from.pos == before_in && to.pos == before_out);
+            const size_t made = to.pos - static_cast<size_t>(out->written);
+            if (!given_up && made > 0 && !text_put(out, out->memory + out->written, made)) {
+                *result = stopped(out);
+                done = true;
+            }
+            done = done || given_up;
+        } while (!done && from.pos < from.size);
+    }
+    ZSTD_freeDCtx(z);
+    return !given_up;
+}
+
+// Decompresses from in's place to its end. Into the sink's memory, the
+// fast way first; when it gives up, the stream from the same place, which
+// drops the text the fast way has already handed to the sink.
+unpack_status unpack_zstd(int in, text_sink *out)
+{
+    const off_t start = out->memory != nullptr ? ::lseek(in, 0, SEEK_CUR) : -1;
+    if (start < 0)
+        return unpack_zstd_stream(in, out, 0);
+    const long long before = out->written;
+    unpack_status result = unpack_status::corrupt;
+    if (unpack_zstd_in_place(in, out, &result))
+        return result;
+    if (::lseek(in, start, SEEK_SET) != start)
+        return unpack_status::corrupt;
+    return unpack_zstd_stream(in, out, out->written - before);
 }
 
 // ---- zstd frames in parallel -----------------------------------------------

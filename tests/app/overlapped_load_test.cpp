@@ -162,6 +162,27 @@ std::string damaged(std::string data, double at)
     return data;
 }
 
+// A zstd frame with its third block overwritten in its middle, which the
+// decompressor finds as it reaches that block: the stream, its output full
+// with the first block, has decoded the second, not the third.
+std::string third_block_wrecked(std::string frame)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(frame.data());
+    // The frame header: magic number, descriptor, window, dictionary, size.
+    const unsigned d = p[4];
+    const bool single = (d & 0x20) != 0;
+    static const size_t dictionary[] = {0, 1, 2, 4}, content[] = {0, 2, 4, 8};
+    size_t at =
+        5 + (single ? 0 : 1) + dictionary[d & 3] + (d >> 6 == 0 && single ? 1 : content[d >> 6]);
+    const auto block_size = [&] { return (p[at] | p[at + 1] << 8 | p[at + 2] << 16) >> 3; };
+    at += 3 + block_size();
+    at += 3 + block_size();
+    const size_t size = block_size();
+    EXPECT_LT(at + 3 + size, ZSTD_DStreamInSize()) << "within the first read";
+    frame.replace(at + 3 + size / 2, 64, 64, '\xff');
+    return frame;
+}
+
 // What one load said, and what it loaded.
 struct load_result {
     io_message_log log;
@@ -225,6 +246,10 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
         SCOPED_TRACE("no limit: " + std::to_string(no_limit));
         const std::string five_frames = in_parts(zstd_told, text, 5);
         const std::string gnss = gnss_text(12);
+        // Its blocks compress well: many of them fit in one read.
+        std::string repeated = "compact\n";
+        for (int k = 0; k < 16; ++k)
+            repeated += text.substr(0, 1 << 16);
         const struct {
             const char *name;
             std::string data;
@@ -257,6 +282,20 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
              "not COMPACT"},
             {"zstd frames, garbage after them", five_frames + "garbage", no_limit, "is corrupt"},
             {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
+            // Damaged in the first read of the file, in a block after those
+            // whose text already tells that the file is no COMPACT file.
+            {"zstd, no COMPACT line, damaged early", third_block_wrecked(zstd_told(repeated)),
+             no_limit, "not COMPACT"},
+            {"zstd over the limit, damaged past it", damaged(zstd_told(text), 0.7), 2 << 20,
+             "the input limit: skipped"},
+            // Damaged short of the limit, in a frame that does not tell its
+            // size or in one of several frames (none past the limit).
+            {"zstd without its size, damaged short of the limit",
+             damaged(zstd_of(text, false), 0.4), 2 << 20, "is corrupt"},
+            {"zstd frames, damaged short of the limit", damaged(five_frames, 0.4), 2 << 20,
+             "is corrupt"},
+            {"zstd over the limit, without its size", zstd_of(text, false), 2 << 20,
+             "the input limit: skipped"},
             {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
             {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
              "Finished reading data"},
