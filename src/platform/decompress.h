@@ -29,7 +29,9 @@ struct text_sink {
     // or 3, 8 once the line has ended.
     int head = 0;
     state now = state::taking;
-    text_feed *feed = nullptr; // told of every write, for a reader of the text meanwhile
+    // Told of the text as it is written (a little behind: see text_done),
+    // for a reader of the text meanwhile.
+    text_feed *feed = nullptr;
     // Set: the text goes into this memory (room for limit + 1 bytes) in
     // place of fd, and the decompressors write straight into it.
     unsigned char *memory = nullptr;
@@ -41,6 +43,10 @@ struct text_sink {
 // COMPACT2 and COMPACT3 (what came up to the byte that tells is written, for the
 // reader to report), or the descriptor could not take it.
 bool text_put(text_sink *sink, const void *data, size_t n);
+
+// Tells the sink's feed of the whole text taken, once no more comes: while
+// it is written, the feed hears of it a MiB behind the writer.
+void text_done(text_sink *sink);
 
 // The packing that the first n bytes of a file announce: gzip (1f 8b),
 // zstd (28 b5 2f fd) or none. The name does not count.

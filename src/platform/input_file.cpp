@@ -246,6 +246,7 @@ bool unpack_on_thread(input_unpacking *u)
     try {
         u->thread = std::thread([u] {
             unpack_now(u);
+            text_done(&u->sink);
             u->feed.failed.store(unpacked_status(u) != input_status::opened);
             feed_end(&u->feed);
         });
