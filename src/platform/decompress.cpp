@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -435,10 +436,81 @@ const char *packing_name(packing kind)
     return kind == packing::zstd ? "zstd" : "gzip";
 }
 
-unpack_status unpack_file(packing kind, int in, text_sink *out)
+namespace
+{
+
+unsigned read_le(const unsigned char *p, int n)
+{
+    unsigned v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The end of the zstd frame at in's place at, by its block headers; -1 when
+// they cannot be read or are not sound.
+long long frame_end(int in, long long at, long long bytes, bool *told, unsigned long long *text)
+{
+    unsigned char h[ZSTD_FRAMEHEADERSIZE_MAX] = {};
+    const ssize_t got = ::pread(in, h, sizeof h, at);
+    if (got < 8)
+        return -1;
+    const unsigned magic = read_le(h, 4);
+    if ((magic & ZSTD_MAGIC_SKIPPABLE_MASK) == ZSTD_MAGIC_SKIPPABLE_START) {
+        *told = true;
+        *text = 0;
+        return at + 8 + read_le(h + 4, 4);
+    }
+    const size_t header = ZSTD_frameHeaderSize(h, static_cast<size_t>(got));
+    *text = ZSTD_getFrameContentSize(h, static_cast<size_t>(got));
+    if (magic != ZSTD_MAGICNUMBER || ZSTD_isError(header) || *text == ZSTD_CONTENTSIZE_ERROR)
+        return -1;
+    *told = *text != ZSTD_CONTENTSIZE_UNKNOWN;
+    at += static_cast<long long>(header);
+    bool last = false;
+    while (!last && at < bytes) {
+        unsigned char b[3];
+        if (::pread(in, b, 3, at) != 3)
+            return -1;
+        const unsigned v = read_le(b, 3), type = v >> 1 & 3;
+        if (type == 3)
+            return -1; // reserved
+        last = (v & 1) != 0;
+        at += 3 + (type == 1 ? 1 : v >> 3); // an RLE block holds its one byte
+    }
+    // A frame cut short has no last block; a check sum may follow the last.
+    return !last ? -1 : at + ((h[4] & 4) != 0 ? 4 : 0);
+}
+
+} // namespace
+
+zstd_outline zstd_outline_of(int fd, long long bytes)
+{
+    zstd_outline o;
+    int frames = 0;
+    long long text = 0;
+    long long at = 0;
+    while (at >= 0 && at < bytes) {
+        bool told = false;
+        unsigned long long size = 0;
+        at = frame_end(fd, at, bytes, &told, &size);
+        ++frames;
+        if (!told || text < 0 || size > static_cast<unsigned long long>(LLONG_MAX - text))
+            text = -1;
+        else
+            text += static_cast<long long>(size);
+    }
+    if (at == bytes && bytes > 0) {
+        o.frames = frames;
+        o.text = text;
+    }
+    return o;
+}
+
+unpack_status unpack_file(packing kind, int in, text_sink *out, bool one_frame)
 {
     unpack_status result = unpack_status::ok;
-    if (kind == packing::zstd && unpack_zstd_frames(in, out, &result))
+    if (kind == packing::zstd && !one_frame && unpack_zstd_frames(in, out, &result))
         return result;
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
 }

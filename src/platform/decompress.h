@@ -55,8 +55,22 @@ packing packing_of(const unsigned char *head, size_t n);
 // "gzip" or "zstd".
 const char *packing_name(packing kind);
 
+// A zstd file looked over by its frame and block headers alone (a few bytes
+// read a block, where walking the frames in the file mapped faults in a page
+// a block): how many frames it holds and the sum of the content sizes they
+// tell (-1 when one does not tell it). frames is -1 when the file is not
+// made of zstd frames whole (a header this reading does not know, a frame cut
+// short, or bytes after the last frame); the library then decides.
+struct zstd_outline {
+    int frames = -1;
+    long long text = -1;
+};
+zstd_outline zstd_outline_of(int fd, long long bytes);
+
 // Reads in from its current position to its end and writes what it holds,
-// decompressed, to out. Several gzip members or zstd frames one after the
+// decompressed, to out. one_frame: a zstd file known to hold a single frame
+// (zstd_outline_of), in which no frames to decompress in parallel are looked
+// for. Several gzip members or zstd frames one after the
 // other make one text, as the command-line tools read them; so do zero bytes
 // after the last gzip member, and zstd frames of windows up to 2 GiB.
-unpack_status unpack_file(packing kind, int in, text_sink *out);
+unpack_status unpack_file(packing kind, int in, text_sink *out, bool one_frame = false);
