@@ -2,8 +2,8 @@
 //
 // Sections: helpers; gzip and zstd on one thread (the stream: the
 // reference; zstd in place, into the sink's memory, which leaves to the
-// stream what it cannot tell exactly); zstd frames in parallel; packing, and
-// the sink.
+// stream what it cannot tell exactly); zstd frames in parallel; packing, the
+// outline of a zstd file, and the sink.
 #include "platform/decompress.h"
 
 #include "platform/text_feed.h"
@@ -420,7 +420,7 @@ bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
 
 } // namespace
 
-// ---- packing, and the sink -------------------------------------------------
+// ---- packing, the outline of a zstd file, and the sink ----------------------
 
 packing packing_of(const unsigned char *head, size_t n)
 {
