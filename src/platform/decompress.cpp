@@ -420,7 +420,7 @@ bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
 
 } // namespace
 
-// ---- packing, the outline of a zstd file, and the sink ----------------------
+// ---- packing, the outline of a zstd file, and the sink ---------------------
 
 packing packing_of(const unsigned char *head, size_t n)
 {
