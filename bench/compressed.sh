@@ -31,6 +31,8 @@ for day in "day1 24" "day7 168"; do
   fi
 done
 cd "$(mktemp -d)"
+# Batch runs read no options file and open no display.
+export SVPLOT_OPTIONS_FILE=/dev/null SDL_VIDEODRIVER=dummy
 python3 - "$RUNS" "$DATA" "${BUILDS[@]}" <<'PY'
 import os, random, statistics, subprocess, sys, time
 rng = random.Random(1)

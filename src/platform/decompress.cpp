@@ -1,7 +1,9 @@
 // gzip and zstd data decompressed into a text sink.
 //
 // Sections: helpers; gzip and zstd on one thread (the stream: the
-// reference); zstd frames in parallel; packing, and the sink.
+// reference; zstd in place, into the sink's memory, which leaves to the
+// stream what it cannot tell exactly); zstd frames in parallel; packing, the
+// outline of a zstd file, and the sink.
 #include "platform/decompress.h"
 
 #include "platform/text_feed.h"
@@ -11,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -21,6 +24,9 @@
 #include <unistd.h>
 #include <vector>
 #include <zlib.h>
+// For ZSTD_d_stableOutBuffer, a decompression parameter the library keeps
+// among its advanced ones; set through the stable ZSTD_DCtx_setParameter.
+#define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
 #include <zstd_errors.h>
 
@@ -30,6 +36,13 @@ namespace
 // ---- helpers ---------------------------------------------------------------
 
 constexpr size_t CHUNK = 256 * 1024;
+
+// The feed is told of the text this far behind the writer, until the text
+// ends (text_done): a reader right behind the decompressor reads lines that
+// are still in its cache, as the window it copies matches from, and slows
+// it by a quarter to a half (zstd: 9.1 against 7.4 ms on a day's text);
+// a MiB behind, it does not.
+constexpr long long READ_LAG = 1 << 20;
 
 // What a sink that takes no more stands for.
 unpack_status stopped(const text_sink *out)
@@ -50,6 +63,22 @@ unsigned char *output_room(text_sink *out, std::vector<unsigned char> &own, size
     *room = static_cast<size_t>(
         std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - out->written));
     return out->memory + out->written;
+}
+
+// The room for output that is dropped (skip bytes of it, at least): the
+// decompressor's own buffer, as large as output_room would make it.
+unsigned char *skipped_room(const text_sink *out, std::vector<unsigned char> &own, long long skip,
+                            size_t *room)
+{
+    *room = own.size();
+    if (out->memory != nullptr) {
+        // What the stream has made so far, skipped text included, is where
+        // the sink would stand without the skipping.
+        const long long made = out->written - skip;
+        *room = static_cast<size_t>(
+            std::min<long long>(static_cast<long long>(own.size()), out->limit + 1 - made));
+    }
+    return own.data();
 }
 
 // One read of up to n bytes, retried when a signal cuts it; -1 on an error.
@@ -141,7 +170,10 @@ unpack_status unpack_gzip(int in, text_sink *out)
     return result;
 }
 
-unpack_status unpack_zstd(int in, text_sink *out)
+// The stream: the reference. skip bytes of its text are dropped, not handed
+// to the sink (they are there already: see unpack_zstd); its output room
+// stays as it is without them, so that it ends exactly as it would.
+unpack_status unpack_zstd_stream(int in, text_sink *out, long long skip)
 {
     ZSTD_DCtx *z = ZSTD_createDCtx();
     if (z == nullptr)
@@ -167,14 +199,17 @@ unpack_status unpack_zstd(int in, text_sink *out)
         bool output_full = false; // a full output buffer may leave more to flush
         do {
             size_t room = 0;
-            unsigned char *at = output_room(out, output, &room);
+            unsigned char *at =
+                skip > 0 ? skipped_room(out, output, skip, &room) : output_room(out, output, &room);
             ZSTD_outBuffer to{at, room, 0};
             last = ZSTD_decompressStream(z, &to, &from);
+            const size_t dropped = static_cast<size_t>(std::min<long long>(skip, to.pos));
+            skip -= static_cast<long long>(dropped);
             if (ZSTD_isError(last)) {
                 if (ZSTD_getErrorCode(last) == ZSTD_error_memory_allocation)
                     result = unpack_status::no_memory;
                 failed = true;
-            } else if (to.pos > 0 && !text_put(out, at, to.pos)) {
+            } else if (to.pos > dropped && !text_put(out, at + dropped, to.pos - dropped)) {
                 result = stopped(out);
                 failed = true;
             }
@@ -185,6 +220,72 @@ unpack_status unpack_zstd(int in, text_sink *out)
     }
     ZSTD_freeDCtx(z);
     return result;
+}
+
+// The fast way into the sink's memory: the decompressor is told that its
+// output stays where it is from call to call (a stable output buffer), so it
+// writes the text straight to its place and keeps no window of its own: no
+// copy from a window, no window's cache misses, no window allocated. It goes
+// a read at a time, and the sink (and the feed) sees the text after each.
+// It gives up (false) on any error of the decompressor, having handed the
+// sink only text that the stream gives too: the calls differ in size from
+// the stream's, and the stream, which ends at the first byte the sink
+// refuses, then says how the text ends. Else *result is how it ended.
+bool unpack_zstd_in_place(int in, text_sink *out, unpack_status *result)
+{
+    ZSTD_DCtx *z = ZSTD_createDCtx();
+    if (z == nullptr)
+        return false;
+    ZSTD_DCtx_setParameter(z, ZSTD_d_windowLogMax, 31);
+    std::vector<unsigned char> input(ZSTD_DStreamInSize());
+    // The whole room, limit + 1 bytes, from the first call to the last: a
+    // text longer than that is an error (given up), one byte past the limit
+    // is refused by the sink.
+    ZSTD_outBuffer to{out->memory, static_cast<size_t>(out->limit) + 1,
+                      static_cast<size_t>(out->written)};
+    bool done = ZSTD_isError(ZSTD_DCtx_setParameter(z, ZSTD_d_stableOutBuffer, 1));
+    bool given_up = done;
+    size_t last = 0; // 0 once a frame has ended and nothing of the next is read
+    while (!done) {
+        const ssize_t got = read_some(in, input.data(), input.size());
+        if (got <= 0) {
+            *result = got == 0 && last == 0 ? unpack_status::ok : unpack_status::corrupt;
+            break;
+        }
+        ZSTD_inBuffer from{input.data(), static_cast<size_t>(got), 0};
+        do {
+            const size_t before_in = from.pos, before_out = to.pos;
+            last = ZSTD_decompressStream(z, &to, &from);
+            // A call that takes nothing and gives nothing is left to the
+            // stream too, which never loops on it.
+            given_up = ZSTD_isError(last) || (from.pos == before_in && to.pos == before_out);
+            const size_t made = to.pos - static_cast<size_t>(out->written);
+            if (!given_up && made > 0 && !text_put(out, out->memory + out->written, made)) {
+                *result = stopped(out);
+                done = true;
+            }
+            done = done || given_up;
+        } while (!done && from.pos < from.size);
+    }
+    ZSTD_freeDCtx(z);
+    return !given_up;
+}
+
+// Decompresses from in's place to its end. Into the sink's memory, the
+// fast way first; when it gives up, the stream from the same place, which
+// drops the text the fast way has already handed to the sink.
+unpack_status unpack_zstd(int in, text_sink *out)
+{
+    const off_t start = out->memory != nullptr ? ::lseek(in, 0, SEEK_CUR) : -1;
+    if (start < 0)
+        return unpack_zstd_stream(in, out, 0);
+    const long long before = out->written;
+    unpack_status result = unpack_status::corrupt;
+    if (unpack_zstd_in_place(in, out, &result))
+        return result;
+    if (::lseek(in, start, SEEK_SET) != start)
+        return unpack_status::corrupt;
+    return unpack_zstd_stream(in, out, out->written - before);
 }
 
 // ---- zstd frames in parallel -----------------------------------------------
@@ -319,7 +420,7 @@ bool unpack_zstd_frames(int in, text_sink *out, unpack_status *result)
 
 } // namespace
 
-// ---- packing, and the sink -------------------------------------------------
+// ---- packing, the outline of a zstd file, and the sink ---------------------
 
 packing packing_of(const unsigned char *head, size_t n)
 {
@@ -335,10 +436,81 @@ const char *packing_name(packing kind)
     return kind == packing::zstd ? "zstd" : "gzip";
 }
 
-unpack_status unpack_file(packing kind, int in, text_sink *out)
+namespace
+{
+
+unsigned read_le(const unsigned char *p, int n)
+{
+    unsigned v = 0;
+    for (int i = n - 1; i >= 0; --i)
+        v = v << 8 | p[i];
+    return v;
+}
+
+// The end of the zstd frame at in's place at, by its block headers; -1 when
+// they cannot be read or are not sound.
+long long frame_end(int in, long long at, long long bytes, bool *told, unsigned long long *text)
+{
+    unsigned char h[ZSTD_FRAMEHEADERSIZE_MAX] = {};
+    const ssize_t got = ::pread(in, h, sizeof h, at);
+    if (got < 8)
+        return -1;
+    const unsigned magic = read_le(h, 4);
+    if ((magic & ZSTD_MAGIC_SKIPPABLE_MASK) == ZSTD_MAGIC_SKIPPABLE_START) {
+        *told = true;
+        *text = 0;
+        return at + 8 + read_le(h + 4, 4);
+    }
+    const size_t header = ZSTD_frameHeaderSize(h, static_cast<size_t>(got));
+    *text = ZSTD_getFrameContentSize(h, static_cast<size_t>(got));
+    if (magic != ZSTD_MAGICNUMBER || ZSTD_isError(header) || *text == ZSTD_CONTENTSIZE_ERROR)
+        return -1;
+    *told = *text != ZSTD_CONTENTSIZE_UNKNOWN;
+    at += static_cast<long long>(header);
+    bool last = false;
+    while (!last && at < bytes) {
+        unsigned char b[3];
+        if (::pread(in, b, 3, at) != 3)
+            return -1;
+        const unsigned v = read_le(b, 3), type = v >> 1 & 3;
+        if (type == 3)
+            return -1; // reserved
+        last = (v & 1) != 0;
+        at += 3 + (type == 1 ? 1 : v >> 3); // an RLE block holds its one byte
+    }
+    // A frame cut short has no last block; a check sum may follow the last.
+    return !last ? -1 : at + ((h[4] & 4) != 0 ? 4 : 0);
+}
+
+} // namespace
+
+zstd_outline zstd_outline_of(int fd, long long bytes)
+{
+    zstd_outline o;
+    int frames = 0;
+    long long text = 0;
+    long long at = 0;
+    while (at >= 0 && at < bytes) {
+        bool told = false;
+        unsigned long long size = 0;
+        at = frame_end(fd, at, bytes, &told, &size);
+        ++frames;
+        if (!told || text < 0 || size > static_cast<unsigned long long>(LLONG_MAX - text))
+            text = -1;
+        else
+            text += static_cast<long long>(size);
+    }
+    if (at == bytes && bytes > 0) {
+        o.frames = frames;
+        o.text = text;
+    }
+    return o;
+}
+
+unpack_status unpack_file(packing kind, int in, text_sink *out, bool one_frame)
 {
     unpack_status result = unpack_status::ok;
-    if (kind == packing::zstd && unpack_zstd_frames(in, out, &result))
+    if (kind == packing::zstd && !one_frame && unpack_zstd_frames(in, out, &result))
         return result;
     return kind == packing::zstd ? unpack_zstd(in, out) : unpack_gzip(in, out);
 }
@@ -384,7 +556,13 @@ bool text_put(text_sink *sink, const void *data, size_t n)
         return false;
     }
     sink->written += static_cast<long long>(take);
+    if (sink->feed != nullptr && sink->written > READ_LAG)
+        feed_grew(sink->feed, sink->written - READ_LAG);
+    return sink->now == text_sink::state::taking;
+}
+
+void text_done(text_sink *sink)
+{
     if (sink->feed != nullptr)
         feed_grew(sink->feed, sink->written);
-    return sink->now == text_sink::state::taking;
 }

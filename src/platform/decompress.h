@@ -29,7 +29,9 @@ struct text_sink {
     // or 3, 8 once the line has ended.
     int head = 0;
     state now = state::taking;
-    text_feed *feed = nullptr; // told of every write, for a reader of the text meanwhile
+    // Told of the text as it is written (a little behind: see text_done),
+    // for a reader of the text meanwhile.
+    text_feed *feed = nullptr;
     // Set: the text goes into this memory (room for limit + 1 bytes) in
     // place of fd, and the decompressors write straight into it.
     unsigned char *memory = nullptr;
@@ -42,6 +44,10 @@ struct text_sink {
 // reader to report), or the descriptor could not take it.
 bool text_put(text_sink *sink, const void *data, size_t n);
 
+// Tells the sink's feed of the whole text taken, once no more comes: while
+// it is written, the feed hears of it a MiB behind the writer.
+void text_done(text_sink *sink);
+
 // The packing that the first n bytes of a file announce: gzip (1f 8b),
 // zstd (28 b5 2f fd) or none. The name does not count.
 packing packing_of(const unsigned char *head, size_t n);
@@ -49,8 +55,22 @@ packing packing_of(const unsigned char *head, size_t n);
 // "gzip" or "zstd".
 const char *packing_name(packing kind);
 
+// A zstd file looked over by its frame and block headers alone (a few bytes
+// read a block, where walking the frames in the file mapped faults in a page
+// a block): how many frames it holds and the sum of the content sizes they
+// tell (-1 when one does not tell it). frames is -1 when the file is not
+// made of zstd frames whole (a header this reading does not know, a frame cut
+// short, or bytes after the last frame); the library then decides.
+struct zstd_outline {
+    int frames = -1;
+    long long text = -1;
+};
+zstd_outline zstd_outline_of(int fd, long long bytes);
+
 // Reads in from its current position to its end and writes what it holds,
-// decompressed, to out. Several gzip members or zstd frames one after the
+// decompressed, to out. one_frame: a zstd file known to hold a single frame
+// (zstd_outline_of), in which no frames to decompress in parallel are looked
+// for. Several gzip members or zstd frames one after the
 // other make one text, as the command-line tools read them; so do zero bytes
 // after the last gzip member, and zstd frames of windows up to 2 GiB.
-unpack_status unpack_file(packing kind, int in, text_sink *out);
+unpack_status unpack_file(packing kind, int in, text_sink *out, bool one_frame = false);

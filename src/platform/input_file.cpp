@@ -26,7 +26,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-#include <zstd.h>
 
 namespace
 {
@@ -119,6 +118,7 @@ struct input_unpacking {
     std::thread thread;
     unsigned char *memory = nullptr; // the text's room, mapped (null: a memory file)
     size_t memory_size = 0;
+    bool one_frame = false; // a zstd file found to hold one frame
 };
 
 namespace
@@ -148,46 +148,22 @@ input_status unpacked_status(input_unpacking *u)
                                                  : input_status::corrupt;
 }
 
-// The sum of the content sizes of a zstd file's frames, when every frame
-// tells its own; -1 otherwise. The frames are found from their block
-// headers, in the file mapped.
-long long zstd_told_length(int fd, off_t bytes)
-{
-    if (bytes <= 0)
-        return -1;
-    const size_t size = static_cast<size_t>(bytes);
-    void *mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (mapped == MAP_FAILED)
-        return -1;
-    const auto *data = static_cast<const unsigned char *>(mapped);
-    long long text = 0;
-    for (size_t at = 0; at < size && text >= 0;) {
-        const size_t frame = ZSTD_findFrameCompressedSize(data + at, size - at);
-        const unsigned long long told = ZSTD_getFrameContentSize(data + at, size - at);
-        if (ZSTD_isError(frame) || told >= ZSTD_CONTENTSIZE_ERROR ||
-            told > static_cast<unsigned long long>(LLONG_MAX - text))
-            text = -1;
-        else
-            text += static_cast<long long>(told);
-        at += ZSTD_isError(frame) ? size : frame;
-    }
-    ::munmap(mapped, size);
-    return text;
-}
-
 // The length of the text as the compressed data's header or trailer give
 // it, for the reader to plan its pieces by: the zstd frames' content sizes,
 // a gzip member's length (the last member's, modulo 2^32); -1 when they do
-// not say. Only a plan: the text may turn out longer
-// or shorter.
-long long told_length(packing kind, int fd)
+// not say. Only a plan: the text may turn out longer or shorter. *one_frame
+// is set for a zstd file of a single frame.
+long long told_length(packing kind, int fd, bool *one_frame)
 {
     struct stat info {
     };
     if (::fstat(fd, &info) != 0)
         return -1;
-    if (kind == packing::zstd)
-        return zstd_told_length(fd, info.st_size);
+    if (kind == packing::zstd) {
+        const zstd_outline o = zstd_outline_of(fd, info.st_size);
+        *one_frame = o.frames == 1;
+        return o.text;
+    }
     unsigned char bytes[4] = {};
     if (info.st_size < 18 || ::pread(fd, bytes, 4, info.st_size - 4) != 4)
         return -1;
@@ -246,6 +222,7 @@ bool unpack_on_thread(input_unpacking *u)
     try {
         u->thread = std::thread([u] {
             unpack_now(u);
+            text_done(&u->sink);
             u->feed.failed.store(unpacked_status(u) != input_status::opened);
             feed_end(&u->feed);
         });
@@ -264,7 +241,7 @@ bool unpack_on_thread(input_unpacking *u)
 // memory file. Takes over u, its input and text.
 input_file open_overlapped(input_unpacking *u, int text, long long limit, input_file result)
 {
-    u->feed.expected = told_length(u->kind, u->in);
+    u->feed.expected = told_length(u->kind, u->in, &u->one_frame);
     u->sink.feed = &u->feed;
     if (reserve_room(u, limit)) {
         ::close(text);

@@ -7,14 +7,17 @@
 #include "app/load.h"
 #include "io/compact_reader.h"
 #include "io/messages.h"
+#include "platform/decompress.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -162,6 +165,36 @@ std::string damaged(std::string data, double at)
     return data;
 }
 
+// Where block k of a zstd frame (from 0) begins, at its header, and the
+// size of that block.
+size_t block_at(const std::string &frame, int k, size_t *size)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(frame.data());
+    // The frame header: magic number, descriptor, window, dictionary, size.
+    const unsigned d = p[4];
+    const bool single = (d & 0x20) != 0;
+    static const size_t dictionary[] = {0, 1, 2, 4}, content[] = {0, 2, 4, 8};
+    size_t at =
+        5 + (single ? 0 : 1) + dictionary[d & 3] + (d >> 6 == 0 && single ? 1 : content[d >> 6]);
+    const auto block_size = [&] { return (p[at] | p[at + 1] << 8 | p[at + 2] << 16) >> 3; };
+    for (int i = 0; i < k; ++i)
+        at += 3 + block_size();
+    *size = block_size();
+    return at;
+}
+
+// A zstd frame with its third block overwritten in its middle, which the
+// decompressor finds as it reaches that block: the stream, its output full
+// with the first block, has decoded the second, not the third.
+std::string third_block_wrecked(std::string frame)
+{
+    size_t size = 0;
+    const size_t at = block_at(frame, 2, &size);
+    EXPECT_LT(at + 3 + size, ZSTD_DStreamInSize()) << "within the first read";
+    frame.replace(at + 3 + size / 2, 64, 64, '\xff');
+    return frame;
+}
+
 // What one load said, and what it loaded.
 struct load_result {
     io_message_log log;
@@ -225,6 +258,10 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
         SCOPED_TRACE("no limit: " + std::to_string(no_limit));
         const std::string five_frames = in_parts(zstd_told, text, 5);
         const std::string gnss = gnss_text(12);
+        // Its blocks compress well: many of them fit in one read.
+        std::string repeated = "compact\n";
+        for (int k = 0; k < 16; ++k)
+            repeated += text.substr(0, 1 << 16);
         const struct {
             const char *name;
             std::string data;
@@ -257,6 +294,20 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
              "not COMPACT"},
             {"zstd frames, garbage after them", five_frames + "garbage", no_limit, "is corrupt"},
             {"zstd, no COMPACT line", zstd_told("compact\n" + text), no_limit, "not COMPACT"},
+            // Damaged in the first read of the file, in a block after those
+            // whose text already tells that the file is no COMPACT file.
+            {"zstd, no COMPACT line, damaged early", third_block_wrecked(zstd_told(repeated)),
+             no_limit, "not COMPACT"},
+            {"zstd over the limit, damaged past it", damaged(zstd_told(text), 0.7), 2 << 20,
+             "the input limit: skipped"},
+            // Damaged short of the limit, in a frame that does not tell its
+            // size or in one of several frames (none past the limit).
+            {"zstd without its size, damaged short of the limit",
+             damaged(zstd_of(text, false), 0.4), 2 << 20, "is corrupt"},
+            {"zstd frames, damaged short of the limit", damaged(five_frames, 0.4), 2 << 20,
+             "is corrupt"},
+            {"zstd over the limit, without its size", zstd_of(text, false), 2 << 20,
+             "the input limit: skipped"},
             {"gzip, empty", gzip_of(""), no_limit, "First line of data file is empty"},
             {"zstd, a short file", zstd_told("COMPACT\nSVS 2:\n1 2\n1.5\n-1\n2.5\n"), no_limit,
              "Finished reading data"},
@@ -285,6 +336,79 @@ TEST(LoadInParallelWithItsDecompression, SaysAndLoadsWhatTheFileDecompressedFirs
         }
         std::filesystem::remove_all(dir);
     }
+}
+
+// The outline of a zstd file as the library walks its frames, in memory:
+// the reference of zstd_outline_of.
+zstd_outline library_outline(const std::string &data)
+{
+    zstd_outline o;
+    int frames = 0;
+    long long text = 0;
+    for (size_t at = 0; at < data.size(); ++frames) {
+        const size_t bytes = ZSTD_findFrameCompressedSize(data.data() + at, data.size() - at);
+        if (ZSTD_isError(bytes))
+            return o;
+        const unsigned long long told =
+            ZSTD_getFrameContentSize(data.data() + at, data.size() - at);
+        text =
+            told >= ZSTD_CONTENTSIZE_ERROR || text < 0 ? -1 : text + static_cast<long long>(told);
+        at += bytes;
+    }
+    if (!data.empty()) {
+        o.frames = frames;
+        o.text = text;
+    }
+    return o;
+}
+
+std::string skippable(const std::string &content)
+{
+    std::string frame = "\x50\x2a\x4d\x18";
+    for (int i = 0; i < 4; ++i)
+        frame += static_cast<char>(content.size() >> (8 * i) & 0xff);
+    return frame + content;
+}
+
+TEST(ZstdOutline, CountsTheFramesAndTheirTextAsTheLibraryWalksThem)
+{
+    const std::string text = long_text(13).substr(0, 1 << 20);
+    const std::string frame = zstd_told(text);
+    // A block type of 3 is reserved, in the second block's header.
+    std::string reserved_block = frame;
+    size_t size = 0;
+    const size_t second = block_at(frame, 1, &size);
+    reserved_block[second] = static_cast<char>(reserved_block[second] | 6);
+    const struct {
+        const char *name;
+        std::string data;
+    } cases[] = {
+        {"one frame", frame},
+        {"one frame without its size", zstd_of(text, false)},
+        {"an empty frame", zstd_told("")},
+        {"five frames", in_parts(zstd_told, text, 5)},
+        {"frames, one without its size", zstd_told("COMPACT\n") + zstd_of(text, false)},
+        {"a skippable frame between two", zstd_told("COMPACT\n") + skippable("note") + frame},
+        {"cut short", frame.substr(0, frame.size() / 2)},
+        {"cut in its check sum", frame.substr(0, frame.size() - 2)},
+        {"garbage after it", frame + "garbage"},
+        {"a reserved block", reserved_block},
+        {"a short file", "\x28\xb5\x2f"},
+    };
+    const std::string dir = make_temp_dir();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir + "/data";
+        write_file(path, c.data);
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        const zstd_outline got = zstd_outline_of(fd, static_cast<long long>(c.data.size()));
+        ::close(fd);
+        const zstd_outline want = library_outline(c.data);
+        EXPECT_EQ(got.frames, want.frames);
+        EXPECT_EQ(got.text, want.text);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
