@@ -428,6 +428,10 @@ packing packing_of(const unsigned char *head, size_t n)
         return packing::gzip;
     if (n >= 4 && head[0] == 0x28 && head[1] == 0xb5 && head[2] == 0x2f && head[3] == 0xfd)
         return packing::zstd;
+    // A skippable frame (magic 50..5f 2a 4d 18) may come first: writers that
+    // compress in parallel put one there to hold the sizes of their frames.
+    if (n >= 4 && (head[0] & 0xf0) == 0x50 && head[1] == 0x2a && head[2] == 0x4d && head[3] == 0x18)
+        return packing::zstd;
     return packing::none;
 }
 

@@ -49,7 +49,8 @@ bool text_put(text_sink *sink, const void *data, size_t n);
 void text_done(text_sink *sink);
 
 // The packing that the first n bytes of a file announce: gzip (1f 8b),
-// zstd (28 b5 2f fd) or none. The name does not count.
+// zstd (28 b5 2f fd, or a skippable frame, 5? 2a 4d 18) or none. The name
+// does not count.
 packing packing_of(const unsigned char *head, size_t n);
 
 // "gzip" or "zstd".

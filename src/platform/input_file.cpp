@@ -43,7 +43,10 @@ constexpr int WRITER_GRACE_MS = 1000;
 // may, when there are too few to tell).
 bool might_be_packed(const unsigned char *head, size_t n)
 {
-    static const unsigned char gzip[] = {0x1f, 0x8b}, zstd[] = {0x28, 0xb5, 0x2f, 0xfd};
+    static const unsigned char gzip[] = {0x1f, 0x8b}, zstd[] = {0x28, 0xb5, 0x2f, 0xfd},
+                               skippable[] = {0x50, 0x2a, 0x4d, 0x18};
+    if (n > 0 && (head[0] & 0xf0) == 0x50)
+        return std::memcmp(head + 1, skippable + 1, std::min(n - 1, sizeof skippable - 1)) == 0;
     return std::memcmp(head, gzip, std::min(n, sizeof gzip)) == 0 ||
            std::memcmp(head, zstd, std::min(n, sizeof zstd)) == 0;
 }

@@ -42,6 +42,13 @@ std::string zstd_of(const std::string &text)
     return out;
 }
 
+// A skippable frame (magic 0x184d2a5? and a 4-byte length) before the
+// data, as writers that compress in parallel put one at the start.
+std::string skippable_then(const std::string &packed)
+{
+    return std::string("\x5a\x2a\x4d\x18\x04\x00\x00\x00size", 12) + packed;
+}
+
 // Two members or frames, one after the other, make one text.
 std::string halves(std::string (*pack)(const std::string &), const std::string &text)
 {
@@ -143,6 +150,9 @@ TEST_F(input_fixture, CompressedAndPipedDataGiveThePlainFilesOutputs)
         {"gzip, two members", route::file, halves(gzip_of, plain)},
         {"zstd", route::file, zstd_of(plain)},
         {"zstd, two frames", route::file, halves(zstd_of, plain)},
+        {"zstd after a skippable frame", route::file, skippable_then(zstd_of(plain))},
+        {"process substitution, zstd after a skippable frame", route::substitution,
+         skippable_then(zstd_of(plain))},
         {"/dev/stdin", route::dev_stdin, plain},
         {"/dev/stdin, gzip", route::dev_stdin, gzip_of(plain)},
         {"process substitution", route::substitution, plain},
