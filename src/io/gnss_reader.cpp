@@ -12,6 +12,7 @@
 #include "io/gnss_reader.h"
 
 #include "io/decimal.h"
+#include "io/digits_line.h"
 #include "io/gnss_records.h"
 #include "io/messages.h"
 #include "io/plot_reader.h"
@@ -182,7 +183,8 @@ struct reading {
     const record_pass *pass;
     plot_file *file;
     int every;
-    double gap_s; // a step above this breaks a trace
+    double gap_s;         // a step above this breaks a trace
+    const char *text_end; // the end of the file's text
     std::vector<piece> pieces;
 };
 
@@ -231,72 +233,179 @@ void take_back(piece &pc, const std::vector<int32_t> &list, size_t tokens, const
     }
 }
 
+// What a record's values need while they are stored: its list, time and
+// the piece's bookkeeping, in locals the compiler can keep in registers.
+struct record_store {
+    piece &pc;
+    const std::vector<int32_t> &list;
+    int32_t rec;    // the record
+    int32_t before; // the record the decimation used before it
+    bool step_ok;   // and it is not too long before
+    float x;
+    sv_trace *traces;
+    int32_t *count, *last;
+    const int64_t *start;
+    int32_t *undo;
+};
+
+// Stores the j-th value of the record, a number: its point and its break.
+[[gnu::always_inline]] inline int32_t store_value(record_store &st, size_t j, float value)
+{
+    const int32_t s = st.list[j];
+    st.undo[j] = st.last[s];
+    const int32_t k = st.count[s]++;
+    const int64_t at = st.start[s] + k;
+    st.traces[s].x[at] = st.x;
+    st.traces[s].y[at] = value;
+    if (k == 0) {
+        st.pc.first_rec[static_cast<size_t>(s)] = st.rec;
+        st.pc.breaks.push_back({s, 0, true});
+    } else if (!st.step_ok || st.last[s] != st.before) {
+        st.pc.breaks.push_back({s, k, false});
+    }
+    st.last[s] = st.rec;
+    return k;
+}
+
+// Stores the j-th token [tok, p) of the record read as the character loop
+// reads it: a bad value, a missing value or a number with its marks.
+template <bool Fast>
+void store_token(record_store &st, size_t j, int32_t line, const char *tok, const char *p)
+{
+    const token t = read_token<Fast>(tok, p);
+    if (t.bad) {
+        st.undo[j] = -2;
+        note_bad(st.pc, line, tok, p);
+        return;
+    }
+    if (t.missing) {
+        st.undo[j] = -2;
+        take_loose(st.pc, st.list[j], st.x, tok, t, p);
+        return;
+    }
+    const int32_t k = store_value(st, j, t.value);
+    if (t.lead != tok || t.tail != p)
+        take_marks(st.pc, st.list[j], k, tok, t, p);
+}
+
+// A value line that holds too few tokens gives no values: what its first
+// tokens stored is taken back, and the line is noted.
+void leave_out(record_store &st, const record &rec, size_t tokens, size_t marks_before,
+               size_t loose_before, size_t breaks_before)
+{
+    piece &pc = st.pc;
+    take_back(pc, st.list, tokens, st.undo);
+    if (pc.bad_line == rec.line)
+        pc.bad_line = 0; // the record is left out as a whole
+    pc.marks.resize(marks_before);
+    pc.loose.resize(loose_before);
+    pc.breaks.resize(breaks_before);
+    pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
+}
+
+// Whether the line [p, end) holds only spaces, digits, '-' and '.': then no
+// token of it has marks, a '*' or a word, and its blanks are spaces. Reads
+// in steps of 16 bytes, up to 15 past the end.
+bool plain_line(const char *p, const char *end)
+{
+#if defined(__SSE2__)
+    for (; p < end; p += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+        // From '-' up: '-' 0, '.' 1, '/' 2, the digits 3 to 12.
+        const __m128i from = _mm_sub_epi8(c, _mm_set1_epi8('-'));
+        const __m128i number =
+            _mm_andnot_si128(_mm_cmpeq_epi8(from, _mm_set1_epi8(2)),
+                             _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(12)), from));
+        const __m128i ok = _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
+        unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xffffu;
+        if (end - p < 16)
+            other &= (1u << (end - p)) - 1u;
+        if (other != 0)
+            return false;
+    }
+    return true;
+#else
+    (void)p;
+    (void)end;
+    return false;
+#endif
+}
+
+// The values of a plain line (plain_line) that reaches IO_READ_PAD bytes
+// before the text's end: each token is read by io_decimal_digits, which
+// ends it at its first blank or at the line's end; the blanks between
+// tokens are stepped over sixteen at a time. A token it does not read (a
+// long one, or of another form such as "1.2.3") takes the character loop.
+// The number of tokens read, fewer than the list names on a short line.
+size_t store_plain_line(record_store &st, const record &rec)
+{
+    const char *end = rec.values_end;
+    const char *p = rec.values[0] == ' ' ? io_skip_blanks_fast(rec.values) : rec.values;
+    const size_t n = st.list.size();
+    for (size_t j = 0; j < n; ++j) {
+        if (p >= end)
+            return j;
+        float value = 0.0f;
+        const int length = io_decimal_digits(p, &value);
+        if (length > 0) {
+            store_value(st, j, value);
+            p += length;
+        } else {
+            const char *tok = p;
+            p = token_end(tok, end);
+            store_token<true>(st, j, rec.line, tok, p);
+        }
+        p = io_digits_after(p);
+    }
+    return n;
+}
+
 template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t *undo)
 {
     const std::vector<record> &recs = rd.pass->records;
     const record &rec = recs[r];
-    const std::vector<int32_t> &list = rd.pass->lists[static_cast<size_t>(rec.list)];
     const size_t marks_before = pc.marks.size(), loose_before = pc.loose.size(),
                  breaks_before = pc.breaks.size();
-    const float x = static_cast<float>(rec.t);
     // A point continues its segment when its SV's previous point is on the
     // record the decimation used before, and that record is not too long
     // before this one.
     const int32_t before = static_cast<int32_t>(r) - rd.every;
-    const bool step_ok = before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s;
-    sv_trace *traces = rd.file->traces;
-    int32_t *count = pc.count.data(), *last = pc.last_rec.data();
-    const int64_t *start = pc.start.data();
+    record_store st{pc,
+                    rd.pass->lists[static_cast<size_t>(rec.list)],
+                    static_cast<int32_t>(r),
+                    before,
+                    before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s,
+                    static_cast<float>(rec.t),
+                    rd.file->traces,
+                    pc.count.data(),
+                    pc.last_rec.data(),
+                    pc.start.data(),
+                    undo};
     const char *p = rec.values, *end = rec.values_end;
-    for (size_t j = 0; j < list.size(); ++j) {
+    if (Fast && rd.text_end - end >= IO_READ_PAD && plain_line(p, end)) {
+        const size_t stored = store_plain_line(st, rec);
+        if (stored < st.list.size())
+            leave_out(st, rec, stored, marks_before, loose_before, breaks_before);
+        return;
+    }
+    for (size_t j = 0; j < st.list.size(); ++j) {
         while (p < end && is_blank(*p))
             ++p;
         if (p == end) {
-            take_back(pc, list, j, undo);
-            if (pc.bad_line == rec.line)
-                pc.bad_line = 0; // the record is left out as a whole
-            pc.marks.resize(marks_before);
-            pc.loose.resize(loose_before);
-            pc.breaks.resize(breaks_before);
-            pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(j));
+            leave_out(st, rec, j, marks_before, loose_before, breaks_before);
             return;
         }
-        const int32_t s = list[j];
         const char *tok = p;
         // The fast path: a token that is a plain number, read in one go.
-        token t{tok, tok, false, 0.0f};
-        const int n = Fast ? plain_number(tok, end, &t.value) : 0;
+        float value = 0.0f;
+        const int n = Fast ? plain_number(tok, end, &value) : 0;
         if (n > 0 && (tok + n == end || is_blank(tok[n]))) {
             p = tok + n;
-            t.tail = p;
+            store_value(st, j, value);
         } else {
             p = token_end(tok, end);
-            t = read_token<Fast>(tok, p);
+            store_token<Fast>(st, j, rec.line, tok, p);
         }
-        if (t.bad) {
-            undo[j] = -2;
-            note_bad(pc, rec.line, tok, p);
-            continue;
-        }
-        if (t.missing) {
-            undo[j] = -2;
-            take_loose(pc, s, x, tok, t, p);
-            continue;
-        }
-        undo[j] = last[s];
-        const int32_t k = count[s]++;
-        const int64_t at = start[s] + k;
-        traces[s].x[at] = x;
-        traces[s].y[at] = t.value;
-        if (k == 0) {
-            pc.first_rec[static_cast<size_t>(s)] = static_cast<int32_t>(r);
-            pc.breaks.push_back({s, 0, true});
-        } else if (!step_ok || last[s] != before) {
-            pc.breaks.push_back({s, k, false});
-        }
-        last[s] = static_cast<int32_t>(r);
-        if (t.lead != tok || t.tail != p)
-            take_marks(pc, s, k, tok, t, p);
     }
 }
 
@@ -607,6 +716,7 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                every,
                pass.interval_s > 0.0 ? 1.5 * pass.interval_s * every
                                      : std::numeric_limits<double>::infinity(),
+               text + size,
                {}};
     cut_pieces(rd, pieces);
     size_traces(rd);
