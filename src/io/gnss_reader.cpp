@@ -303,64 +303,80 @@ void leave_out(record_store &st, const record &rec, size_t tokens, size_t marks_
     pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
 }
 
-// Whether the line [p, end) holds only spaces, digits, '-' and '.': then no
-// token of it has marks, a '*' or a word, and its blanks are spaces. Reads
-// in steps of 16 bytes, up to 15 past the end.
-bool plain_line(const char *p, const char *end)
+#if defined(__SSE2__)
+// Of 16 bytes at p: the bits of those that are spaces, and of those that
+// are spaces, digits, '-' or '.'.
+[[gnu::always_inline]] inline void plain_bytes(const char *p, uint32_t *spaces, uint32_t *plain)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // From '-' up: '-' 0, '.' 1, '/' 2, the digits 3 to 12.
+    const __m128i from = _mm_sub_epi8(c, _mm_set1_epi8('-'));
+    const __m128i number =
+        _mm_andnot_si128(_mm_cmpeq_epi8(from, _mm_set1_epi8(2)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(12)), from));
+    const __m128i space = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+    *spaces = static_cast<uint32_t>(_mm_movemask_epi8(space));
+    *plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(number, space)));
+}
+#endif
+
+// Where the tokens of the line [line, end) begin, when it holds only
+// spaces, digits, '-' and '.' (then no token of it has marks, a '*' or a
+// word, and its blanks are spaces): the first `wanted` of them as offsets
+// from line into starts, and how many there are (up to wanted); -1 for any
+// other line. The line is taken 32 bytes at a time, as bit masks: a token
+// begins at a byte that is no space after one that is, and each beginning
+// is found by counting zero bits, so that no token waits for the one
+// before it to be read. Reads up to 31 bytes past the end.
+int plain_starts(const char *line, const char *end, int wanted, int32_t *starts)
 {
 #if defined(__SSE2__)
-    for (; p < end; p += 16) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        // From '-' up: '-' 0, '.' 1, '/' 2, the digits 3 to 12.
-        const __m128i from = _mm_sub_epi8(c, _mm_set1_epi8('-'));
-        const __m128i number =
-            _mm_andnot_si128(_mm_cmpeq_epi8(from, _mm_set1_epi8(2)),
-                             _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(12)), from));
-        const __m128i ok = _mm_or_si128(number, _mm_cmpeq_epi8(c, _mm_set1_epi8(' ')));
-        unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(ok)) & 0xffffu;
-        if (end - p < 16)
-            other &= (1u << (end - p)) - 1u;
-        if (other != 0)
-            return false;
+    const size_t length = static_cast<size_t>(end - line);
+    int found = 0;
+    uint32_t carry = 0; // 1: the byte before the block is no space
+    for (size_t at = 0; at < length; at += 32) {
+        uint32_t spaces0 = 0, plain0 = 0, spaces1 = 0, plain1 = 0;
+        plain_bytes(line + at, &spaces0, &plain0);
+        plain_bytes(line + at + 16, &spaces1, &plain1);
+        const uint32_t inside =
+            length - at < 32 ? (uint32_t{1} << (length - at)) - 1u : ~uint32_t{0};
+        if ((~(plain0 | plain1 << 16) & inside) != 0)
+            return -1;
+        const uint32_t word = ~(spaces0 | spaces1 << 16) & inside;
+        uint32_t first = word & ~((word << 1) | carry);
+        carry = word >> 31;
+        for (; first != 0 && found < wanted; first &= first - 1u)
+            starts[found++] = static_cast<int32_t>(at) + __builtin_ctz(first);
     }
-    return true;
+    return found;
 #else
-    (void)p;
+    (void)line;
     (void)end;
-    return false;
+    (void)wanted;
+    (void)starts;
+    return -1;
 #endif
 }
 
-// The values of a plain line (plain_line) that reaches IO_READ_PAD bytes
-// before the text's end: each token is read by io_decimal_digits, which
-// ends it at its first blank or at the line's end; the blanks between
-// tokens are stepped over sixteen at a time. A token it does not read (a
-// long one, or of another form such as "1.2.3") takes the character loop.
-// The number of tokens read, fewer than the list names on a short line.
-size_t store_plain_line(record_store &st, const record &rec)
+// The values of a line whose tokens plain_starts found: each is read by
+// io_decimal_digits, which ends it at its first blank or at the line's
+// end. A token it does not read (a long one, or of another form such as
+// "1.2.3") takes the character loop.
+void store_plain_line(record_store &st, const record &rec, const int32_t *starts)
 {
-    const char *end = rec.values_end;
-    const char *p = rec.values[0] == ' ' ? io_skip_blanks_fast(rec.values) : rec.values;
     const size_t n = st.list.size();
     for (size_t j = 0; j < n; ++j) {
-        if (p >= end)
-            return j;
+        const char *tok = rec.values + starts[j];
         float value = 0.0f;
-        const int length = io_decimal_digits(p, &value);
-        if (length > 0) {
+        if (io_decimal_digits(tok, &value) > 0)
             store_value(st, j, value);
-            p += length;
-        } else {
-            const char *tok = p;
-            p = token_end(tok, end);
-            store_token<true>(st, j, rec.line, tok, p);
-        }
-        p = io_digits_after(p);
+        else
+            store_token<true>(st, j, rec.line, tok, token_end(tok, rec.values_end));
     }
-    return n;
 }
 
-template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t *undo)
+template <bool Fast>
+void store_record(reading &rd, piece &pc, size_t r, int32_t *undo, int32_t *starts)
 {
     const std::vector<record> &recs = rd.pass->records;
     const record &rec = recs[r];
@@ -382,11 +398,19 @@ template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t
                     pc.start.data(),
                     undo};
     const char *p = rec.values, *end = rec.values_end;
-    if (Fast && rd.text_end - end >= IO_READ_PAD && plain_line(p, end)) {
-        const size_t stored = store_plain_line(st, rec);
-        if (stored < st.list.size())
-            leave_out(st, rec, stored, marks_before, loose_before, breaks_before);
-        return;
+    if (Fast && rd.text_end - end >= IO_READ_PAD) {
+        const int wanted = static_cast<int>(st.list.size());
+        const int found = plain_starts(p, end, wanted, starts);
+        if (found == wanted) {
+            store_plain_line(st, rec, starts);
+            return;
+        }
+        if (found >= 0) {
+            // Too few tokens: what the character loop stores of them it
+            // would take back.
+            pc.short_lines.emplace_back(rec.line, found);
+            return;
+        }
     }
     for (size_t j = 0; j < st.list.size(); ++j) {
         while (p < end && is_blank(*p))
@@ -415,10 +439,10 @@ template <bool Fast> void store_piece(reading &rd, int k)
     size_t longest = 0;
     for (const std::vector<int32_t> &list : rd.pass->lists)
         longest = std::max(longest, list.size());
-    std::vector<int32_t> undo(longest);
+    std::vector<int32_t> undo(longest), starts(longest);
     for (size_t r = pc.r0; r < pc.r1; ++r)
         if (rd.pass->records[r].used)
-            store_record<Fast>(rd, pc, r, undo.data());
+            store_record<Fast>(rd, pc, r, undo.data(), starts.data());
 }
 
 // ---- joining the pieces ------------------------------------------------------------
