@@ -365,7 +365,20 @@ int plain_starts(const char *line, const char *end, int wanted, int32_t *starts)
 void store_plain_line(record_store &st, const record &rec, const int32_t *starts)
 {
     const size_t n = st.list.size();
-    for (size_t j = 0; j < n; ++j) {
+    size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 1 < n; j += 2) {
+        const char *t0 = rec.values + starts[j], *t1 = rec.values + starts[j + 1];
+        unsigned s0 = 0, s1 = 0;
+        const unsigned l0 = io_digits_shape(t0, &s0), l1 = io_digits_shape(t1, &s1);
+        float v0 = 0.0f, v1 = 0.0f;
+        if (l0 == 0 || l1 == 0 || io_digits_pair_gathered(t0, l0, s0, t1, l1, s1, &v0, &v1) != 0)
+            break;
+        store_value(st, j, v0);
+        store_value(st, j + 1, v1);
+    }
+#endif
+    for (; j < n; ++j) {
         const char *tok = rec.values + starts[j];
         float value = 0.0f;
         if (io_decimal_digits(tok, &value) > 0)
