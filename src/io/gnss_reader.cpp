@@ -163,6 +163,7 @@ struct piece {
     std::vector<int32_t> count;               // per trace: the points it stored
     std::vector<int32_t> first_rec, last_rec; // per trace: the records of its first and last point
     std::vector<int64_t> final_start;         // per trace: where the joining put its points
+    std::vector<float *> xs, ys;              // per trace: x and y from start
     std::vector<piece_mark> marks;
     std::vector<piece_loose> loose;
     std::vector<piece_break> breaks;
@@ -242,21 +243,22 @@ struct record_store {
     int32_t before; // the record the decimation used before it
     bool step_ok;   // and it is not too long before
     float x;
-    sv_trace *traces;
+    float *const *xs, *const *ys; // per trace: where the piece's points begin
     int32_t *count, *last;
-    const int64_t *start;
     int32_t *undo;
 };
 
 // Stores the j-th value of the record, a number: its point and its break.
+// Undo: the record's values may yet be taken back (see take_back).
+template <bool Undo = true>
 [[gnu::always_inline]] inline int32_t store_value(record_store &st, size_t j, float value)
 {
     const int32_t s = st.list[j];
-    st.undo[j] = st.last[s];
+    if (Undo)
+        st.undo[j] = st.last[s];
     const int32_t k = st.count[s]++;
-    const int64_t at = st.start[s] + k;
-    st.traces[s].x[at] = st.x;
-    st.traces[s].y[at] = value;
+    st.xs[s][k] = st.x;
+    st.ys[s][k] = value;
     if (k == 0) {
         st.pc.first_rec[static_cast<size_t>(s)] = st.rec;
         st.pc.breaks.push_back({s, 0, true});
@@ -374,15 +376,15 @@ void store_plain_line(record_store &st, const record &rec, const int32_t *starts
         float v0 = 0.0f, v1 = 0.0f;
         if (l0 == 0 || l1 == 0 || io_digits_pair_gathered(t0, l0, s0, t1, l1, s1, &v0, &v1) != 0)
             break;
-        store_value(st, j, v0);
-        store_value(st, j + 1, v1);
+        store_value<false>(st, j, v0);
+        store_value<false>(st, j + 1, v1);
     }
 #endif
     for (; j < n; ++j) {
         const char *tok = rec.values + starts[j];
         float value = 0.0f;
         if (io_decimal_digits(tok, &value) > 0)
-            store_value(st, j, value);
+            store_value<false>(st, j, value);
         else
             store_token<true>(st, j, rec.line, tok, token_end(tok, rec.values_end));
     }
@@ -405,10 +407,10 @@ void store_record(reading &rd, piece &pc, size_t r, int32_t *undo, int32_t *star
                     before,
                     before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s,
                     static_cast<float>(rec.t),
-                    rd.file->traces,
+                    pc.xs.data(),
+                    pc.ys.data(),
                     pc.count.data(),
                     pc.last_rec.data(),
-                    pc.start.data(),
                     undo};
     const char *p = rec.values, *end = rec.values_end;
     if (Fast && rd.text_end - end >= IO_READ_PAD) {
@@ -453,6 +455,13 @@ template <bool Fast> void store_piece(reading &rd, int k)
     for (const std::vector<int32_t> &list : rd.pass->lists)
         longest = std::max(longest, list.size());
     std::vector<int32_t> undo(longest), starts(longest);
+    const size_t n = static_cast<size_t>(rd.file->sv_count);
+    pc.xs.resize(n);
+    pc.ys.resize(n);
+    for (size_t s = 0; s < n; ++s) {
+        pc.xs[s] = rd.file->traces[s].x + pc.start[s];
+        pc.ys[s] = rd.file->traces[s].y + pc.start[s];
+    }
     for (size_t r = pc.r0; r < pc.r1; ++r)
         if (rd.pass->records[r].used)
             store_record<Fast>(rd, pc, r, undo.data(), starts.data());
