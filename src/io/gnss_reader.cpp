@@ -725,9 +725,26 @@ int pieces_for(size_t size)
                                              std::max<size_t>(1, size / PIECE_BYTES)));
 }
 
+// Pieces of the storing: a few for each thread, so that a thread slowed
+// down (by the faulting in of its pages, which the threads contend for)
+// leaves the pieces it has not begun to the others, and all end at about
+// the same time.
+int store_pieces_for(size_t size)
+{
+    constexpr size_t PIECE_BYTES = 256 << 10;
+    constexpr size_t PER_THREAD = 4;
+    const size_t threads = static_cast<size_t>(workers_count());
+    if (threads < 2)
+        return 1;
+    return static_cast<int>(
+        std::min<size_t>(threads * PER_THREAD, std::max<size_t>(1, size / PIECE_BYTES)));
+}
+
+// Reads the file with the record walk in walk_pieces pieces and the values
+// stored in `pieces`.
 template <bool Fast>
 int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
-              const read_options &options, int pieces)
+              const read_options &options, int walk_pieces, int pieces)
 {
     io_header header;
     if (!io_read_gnss_header(path, text, size, &header))
@@ -735,9 +752,9 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     const int every = std::max(1, options.decimate_n);
     const int smooth = std::max(1, options.smooth_n);
     if (smooth > 1)
-        pieces = 1;
-    if (pieces > 1)
-        workers_start(pieces); // they start while the records are read
+        pieces = walk_pieces = 1;
+    if (pieces > 1 || walk_pieces > 1) // they start while the records are read
+        workers_start(std::min(std::max(pieces, walk_pieces), workers_count()));
     // On one or two processors the record pass leaves a processor idle: it
     // faults in the traces' arrays meanwhile, which take about a byte per
     // byte of text (a point's x and y for a value of eight or more
@@ -746,7 +763,7 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     if (prefault)
         memory_prefault_ahead(size / static_cast<size_t>(every));
     record_pass pass;
-    const bool read = read_records(path, text, size, header, every, Fast ? pieces : 1, &pass);
+    const bool read = read_records(path, text, size, header, every, Fast ? walk_pieces : 1, &pass);
     if (prefault)
         memory_prefault_stop();
     if (!read)
@@ -811,17 +828,19 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
 int io_read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                  const read_options &options)
 {
-    return read_gnss<true>(path, text, size, file, options, pieces_for(size));
+    return read_gnss<true>(path, text, size, file, options, pieces_for(size),
+                           store_pieces_for(size));
 }
 
 int io_read_gnss_reference(const char *path, const char *text, size_t size, plot_file *file,
                            const read_options &options)
 {
-    return read_gnss<false>(path, text, size, file, options, 1);
+    return read_gnss<false>(path, text, size, file, options, 1, 1);
 }
 
 int io_read_gnss_pieces(const char *path, const char *text, size_t size, plot_file *file,
                         const read_options &options, int pieces)
 {
-    return read_gnss<true>(path, text, size, file, options, std::max(1, pieces));
+    return read_gnss<true>(path, text, size, file, options, std::max(1, pieces),
+                           std::max(1, pieces));
 }
