@@ -471,7 +471,7 @@ template <bool Fast> void store_piece(reading &rd, int k)
 
 // Moves each piece's points of one trace down to follow those of the piece
 // before, notes where they went, and takes the ranges of its values.
-void join_trace(reading &rd, int s)
+template <bool Fast> void join_trace(reading &rd, int s)
 {
     sv_trace &t = rd.file->traces[s];
     const size_t si = static_cast<size_t>(s);
@@ -490,7 +490,13 @@ void join_trace(reading &rd, int s)
     // in parallel, so that it need not visit the points again.
     t.x_range = value_range{};
     t.y_range = value_range{};
-    io_range_take_all(&t.x_range, t.x, t.n_points);
+    if (Fast && t.n_points > 0) {
+        // The times of the records ascend from +0 and are finite, and so do
+        // the points' x: their range is the first and the last.
+        t.x_range = value_range{t.x[t.n_points - 1], t.x[0], true};
+    } else {
+        io_range_take_all(&t.x_range, t.x, t.n_points);
+    }
     io_range_take_all(&t.y_range, t.y, t.n_points);
     t.range_points = t.n_points;
 }
@@ -712,9 +718,9 @@ template <bool Fast> void piece_task(void *arg, int k)
     store_piece<Fast>(*static_cast<reading *>(arg), k);
 }
 
-void join_task(void *arg, int s)
+template <bool Fast> void join_task(void *arg, int s)
 {
-    join_trace(*static_cast<reading *>(arg), s);
+    join_trace<Fast>(*static_cast<reading *>(arg), s);
 }
 
 // Pieces worth their threads: about a megabyte of text each.
@@ -791,10 +797,10 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
         else
             store_piece<Fast>(rd, 0);
         if (rd.pieces.size() > 1) {
-            workers_run(file->sv_count, join_task, &rd);
+            workers_run(file->sv_count, join_task<Fast>, &rd);
         } else {
             for (int s = 0; s < file->sv_count; ++s)
-                join_trace(rd, s);
+                join_trace<Fast>(rd, s);
         }
     }
     join_lists(rd);

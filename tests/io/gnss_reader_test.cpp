@@ -371,6 +371,14 @@ void expect_same(const plot_file &a, const plot_file &b, const std::string &what
             ASSERT_EQ(s.marks[m].mark_char, t.marks[m].mark_char) << what;
         }
         ASSERT_EQ(s.n_loose, t.n_loose) << what;
+        // The ranges taken while the traces were joined, for the autoscale.
+        ASSERT_EQ(s.range_points, t.range_points) << what << " trace " << i;
+        for (const auto &[a, b] :
+             {std::pair{s.x_range, t.x_range}, std::pair{s.y_range, t.y_range}}) {
+            ASSERT_EQ(a.seen, b.seen) << what << " trace " << i;
+            ASSERT_EQ(float_bits(a.low), float_bits(b.low)) << what << " trace " << i;
+            ASSERT_EQ(float_bits(a.high), float_bits(b.high)) << what << " trace " << i;
+        }
     }
 }
 
