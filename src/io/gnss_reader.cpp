@@ -7,8 +7,13 @@
 // left and settles the breaks where two pieces meet. With smoothing the
 // values are stored in one piece, point by point.
 //
-// Sections: value tokens; storing a piece; joining the pieces; smoothing;
-// one reading; entry points.
+// Most value lines hold only blanks and plain numbers: such a line is found
+// out, and its tokens' places taken, 32 bytes at a time, and its numbers
+// converted two at a time; other lines go token by token through the
+// character loop, which the reference reading uses for every line.
+//
+// Sections: value tokens; storing a piece (plain lines, then any line);
+// joining the pieces; smoothing; one reading; entry points.
 #include "io/gnss_reader.h"
 
 #include "io/decimal.h"
