@@ -89,11 +89,12 @@ float io_digits_token_long(const char *token);
 // The two tokens of lengths l0 and l1 at t0 and t1, of shapes s0 and s1:
 // their digits gathered as io_digits_gather gathers them, one token a lane,
 // and then combined, scaled and rounded as io_decimal_digits does, into v0
-// and v1. A token that io_digits_gather does not take is converted as
-// io_digits_next converts it.
-[[gnu::always_inline]] inline void io_digits_pair(const char *t0, unsigned l0, unsigned s0,
-                                                  const char *t1, unsigned l1, unsigned s1,
-                                                  float *v0, float *v1)
+// and v1. Bit 0 of the result is set when io_digits_gather does not take
+// the first token (v0 is then no value of it), bit 1 for the second.
+[[gnu::always_inline]] inline unsigned io_digits_pair_gathered(const char *t0, unsigned l0,
+                                                               unsigned s0, const char *t1,
+                                                               unsigned l1, unsigned s1, float *v0,
+                                                               float *v1)
 {
     const io_digits_shapes &table = io_digits_shape_table;
     const __m128i w = io_two_words(t0 + l0 - 8, t1 + l1 - 8);
@@ -117,8 +118,22 @@ float io_digits_token_long(const char *token);
     const __m128d m = _mm_cvtepi32_pd(_mm_shuffle_epi32(u, _MM_SHUFFLE(3, 1, 2, 0)));
     const __m128d scale = _mm_loadh_pd(_mm_load_sd(&table.scale[s0]), &table.scale[s1]);
     const __m128 v = _mm_cvtpd_ps(_mm_mul_pd(m, scale));
-    *v0 = (bad & 0xff) == 0 ? _mm_cvtss_f32(v) : io_digits_other(t0);
-    *v1 = (bad >> 8) == 0 ? _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1)) : io_digits_other(t1);
+    *v0 = _mm_cvtss_f32(v);
+    *v1 = _mm_cvtss_f32(_mm_shuffle_ps(v, v, 1));
+    return ((bad & 0xff) != 0 ? 1u : 0u) | ((bad >> 8) != 0 ? 2u : 0u);
+}
+
+// As io_digits_pair_gathered; a token that io_digits_gather does not take
+// is converted as io_digits_next converts it.
+[[gnu::always_inline]] inline void io_digits_pair(const char *t0, unsigned l0, unsigned s0,
+                                                  const char *t1, unsigned l1, unsigned s1,
+                                                  float *v0, float *v1)
+{
+    const unsigned bad = io_digits_pair_gathered(t0, l0, s0, t1, l1, s1, v0, v1);
+    if ((bad & 1u) != 0)
+        *v0 = io_digits_other(t0);
+    if ((bad & 2u) != 0)
+        *v1 = io_digits_other(t1);
 }
 #endif
 

@@ -7,11 +7,17 @@
 // left and settles the breaks where two pieces meet. With smoothing the
 // values are stored in one piece, point by point.
 //
-// Sections: value tokens; storing a piece; joining the pieces; smoothing;
-// one reading; entry points.
+// Most value lines hold only blanks and plain numbers: such a line is found
+// out, and its tokens' places taken, 32 bytes at a time, and its numbers
+// converted two at a time; other lines go token by token through the
+// character loop, which the reference reading uses for every line.
+//
+// Sections: value tokens; storing a piece (plain lines, then any line);
+// joining the pieces; smoothing; one reading; entry points.
 #include "io/gnss_reader.h"
 
 #include "io/decimal.h"
+#include "io/digits_line.h"
 #include "io/gnss_records.h"
 #include "io/messages.h"
 #include "io/plot_reader.h"
@@ -162,6 +168,7 @@ struct piece {
     std::vector<int32_t> count;               // per trace: the points it stored
     std::vector<int32_t> first_rec, last_rec; // per trace: the records of its first and last point
     std::vector<int64_t> final_start;         // per trace: where the joining put its points
+    std::vector<float *> xs, ys;              // per trace: x and y from start
     std::vector<piece_mark> marks;
     std::vector<piece_loose> loose;
     std::vector<piece_break> breaks;
@@ -182,7 +189,8 @@ struct reading {
     const record_pass *pass;
     plot_file *file;
     int every;
-    double gap_s; // a step above this breaks a trace
+    double gap_s;         // a step above this breaks a trace
+    const char *text_end; // the end of the file's text
     std::vector<piece> pieces;
 };
 
@@ -231,72 +239,217 @@ void take_back(piece &pc, const std::vector<int32_t> &list, size_t tokens, const
     }
 }
 
-template <bool Fast> void store_record(reading &rd, piece &pc, size_t r, int32_t *undo)
+// What a record's values need while they are stored: its list, time and
+// the piece's bookkeeping, in locals the compiler can keep in registers.
+struct record_store {
+    piece &pc;
+    const std::vector<int32_t> &list;
+    int32_t rec;    // the record
+    int32_t before; // the record the decimation used before it
+    bool step_ok;   // and it is not too long before
+    float x;
+    float *const *xs, *const *ys; // per trace: where the piece's points begin
+    int32_t *count, *last;
+    int32_t *undo;
+};
+
+// Stores the j-th value of the record, a number: its point and its break.
+// Undo: the record's values may yet be taken back (see take_back).
+template <bool Undo = true>
+[[gnu::always_inline]] inline int32_t store_value(record_store &st, size_t j, float value)
+{
+    const int32_t s = st.list[j];
+    if (Undo)
+        st.undo[j] = st.last[s];
+    const int32_t k = st.count[s]++;
+    st.xs[s][k] = st.x;
+    st.ys[s][k] = value;
+    if (k == 0) {
+        st.pc.first_rec[static_cast<size_t>(s)] = st.rec;
+        st.pc.breaks.push_back({s, 0, true});
+    } else if (!st.step_ok || st.last[s] != st.before) {
+        st.pc.breaks.push_back({s, k, false});
+    }
+    st.last[s] = st.rec;
+    return k;
+}
+
+// Stores the j-th token [tok, p) of the record read as the character loop
+// reads it: a bad value, a missing value or a number with its marks.
+template <bool Fast>
+void store_token(record_store &st, size_t j, int32_t line, const char *tok, const char *p)
+{
+    const token t = read_token<Fast>(tok, p);
+    if (t.bad) {
+        st.undo[j] = -2;
+        note_bad(st.pc, line, tok, p);
+        return;
+    }
+    if (t.missing) {
+        st.undo[j] = -2;
+        take_loose(st.pc, st.list[j], st.x, tok, t, p);
+        return;
+    }
+    const int32_t k = store_value(st, j, t.value);
+    if (t.lead != tok || t.tail != p)
+        take_marks(st.pc, st.list[j], k, tok, t, p);
+}
+
+// A value line that holds too few tokens gives no values: what its first
+// tokens stored is taken back, and the line is noted.
+void leave_out(record_store &st, const record &rec, size_t tokens, size_t marks_before,
+               size_t loose_before, size_t breaks_before)
+{
+    piece &pc = st.pc;
+    take_back(pc, st.list, tokens, st.undo);
+    if (pc.bad_line == rec.line)
+        pc.bad_line = 0; // the record is left out as a whole
+    pc.marks.resize(marks_before);
+    pc.loose.resize(loose_before);
+    pc.breaks.resize(breaks_before);
+    pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
+}
+
+#if defined(__SSE2__)
+// Of 16 bytes at p: the bits of those that are spaces, and of those that
+// are spaces, digits, '-' or '.'.
+[[gnu::always_inline]] inline void plain_bytes(const char *p, uint32_t *spaces, uint32_t *plain)
+{
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    // From '-' up: '-' 0, '.' 1, '/' 2, the digits 3 to 12.
+    const __m128i from = _mm_sub_epi8(c, _mm_set1_epi8('-'));
+    const __m128i number =
+        _mm_andnot_si128(_mm_cmpeq_epi8(from, _mm_set1_epi8(2)),
+                         _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(12)), from));
+    const __m128i space = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
+    *spaces = static_cast<uint32_t>(_mm_movemask_epi8(space));
+    *plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(number, space)));
+}
+#endif
+
+// Where the tokens of the line [line, end) begin, when it holds only
+// spaces, digits, '-' and '.' (then no token of it has marks, a '*' or a
+// word, and its blanks are spaces): the first `wanted` of them as offsets
+// from line into starts, and how many there are (up to wanted); -1 for any
+// other line. The line is taken 32 bytes at a time, as bit masks: a token
+// begins at a byte that is no space after one that is, and each beginning
+// is found by counting zero bits, so that no token waits for the one
+// before it to be read. Reads up to 31 bytes past the end.
+int plain_starts(const char *line, const char *end, int wanted, int32_t *starts)
+{
+#if defined(__SSE2__)
+    const size_t length = static_cast<size_t>(end - line);
+    int found = 0;
+    uint32_t carry = 0; // 1: the byte before the block is no space
+    for (size_t at = 0; at < length; at += 32) {
+        uint32_t spaces0 = 0, plain0 = 0, spaces1 = 0, plain1 = 0;
+        plain_bytes(line + at, &spaces0, &plain0);
+        plain_bytes(line + at + 16, &spaces1, &plain1);
+        const uint32_t inside =
+            length - at < 32 ? (uint32_t{1} << (length - at)) - 1u : ~uint32_t{0};
+        if ((~(plain0 | plain1 << 16) & inside) != 0)
+            return -1;
+        const uint32_t word = ~(spaces0 | spaces1 << 16) & inside;
+        uint32_t first = word & ~((word << 1) | carry);
+        carry = word >> 31;
+        for (; first != 0 && found < wanted; first &= first - 1u)
+            starts[found++] = static_cast<int32_t>(at) + __builtin_ctz(first);
+    }
+    return found;
+#else
+    (void)line;
+    (void)end;
+    (void)wanted;
+    (void)starts;
+    return -1;
+#endif
+}
+
+// The values of a line whose tokens plain_starts found: each is read by
+// io_decimal_digits, which ends it at its first blank or at the line's
+// end. A token it does not read (a long one, or of another form such as
+// "1.2.3") takes the character loop.
+void store_plain_line(record_store &st, const record &rec, const int32_t *starts)
+{
+    const size_t n = st.list.size();
+    size_t j = 0;
+#if defined(__SSE2__)
+    for (; j + 1 < n; j += 2) {
+        const char *t0 = rec.values + starts[j], *t1 = rec.values + starts[j + 1];
+        unsigned s0 = 0, s1 = 0;
+        const unsigned l0 = io_digits_shape(t0, &s0), l1 = io_digits_shape(t1, &s1);
+        float v0 = 0.0f, v1 = 0.0f;
+        if (l0 == 0 || l1 == 0 || io_digits_pair_gathered(t0, l0, s0, t1, l1, s1, &v0, &v1) != 0)
+            break;
+        store_value<false>(st, j, v0);
+        store_value<false>(st, j + 1, v1);
+    }
+#endif
+    for (; j < n; ++j) {
+        const char *tok = rec.values + starts[j];
+        float value = 0.0f;
+        if (io_decimal_digits(tok, &value) > 0)
+            store_value<false>(st, j, value);
+        else
+            store_token<true>(st, j, rec.line, tok, token_end(tok, rec.values_end));
+    }
+}
+
+template <bool Fast>
+void store_record(reading &rd, piece &pc, size_t r, int32_t *undo, int32_t *starts)
 {
     const std::vector<record> &recs = rd.pass->records;
     const record &rec = recs[r];
-    const std::vector<int32_t> &list = rd.pass->lists[static_cast<size_t>(rec.list)];
     const size_t marks_before = pc.marks.size(), loose_before = pc.loose.size(),
                  breaks_before = pc.breaks.size();
-    const float x = static_cast<float>(rec.t);
     // A point continues its segment when its SV's previous point is on the
     // record the decimation used before, and that record is not too long
     // before this one.
     const int32_t before = static_cast<int32_t>(r) - rd.every;
-    const bool step_ok = before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s;
-    sv_trace *traces = rd.file->traces;
-    int32_t *count = pc.count.data(), *last = pc.last_rec.data();
-    const int64_t *start = pc.start.data();
+    record_store st{pc,
+                    rd.pass->lists[static_cast<size_t>(rec.list)],
+                    static_cast<int32_t>(r),
+                    before,
+                    before >= 0 && rec.t - recs[static_cast<size_t>(before)].t <= rd.gap_s,
+                    static_cast<float>(rec.t),
+                    pc.xs.data(),
+                    pc.ys.data(),
+                    pc.count.data(),
+                    pc.last_rec.data(),
+                    undo};
     const char *p = rec.values, *end = rec.values_end;
-    for (size_t j = 0; j < list.size(); ++j) {
+    if (Fast && rd.text_end - end >= IO_READ_PAD) {
+        const int wanted = static_cast<int>(st.list.size());
+        const int found = plain_starts(p, end, wanted, starts);
+        if (found == wanted) {
+            store_plain_line(st, rec, starts);
+            return;
+        }
+        if (found >= 0) {
+            // Too few tokens: what the character loop stores of them it
+            // would take back.
+            pc.short_lines.emplace_back(rec.line, found);
+            return;
+        }
+    }
+    for (size_t j = 0; j < st.list.size(); ++j) {
         while (p < end && is_blank(*p))
             ++p;
         if (p == end) {
-            take_back(pc, list, j, undo);
-            if (pc.bad_line == rec.line)
-                pc.bad_line = 0; // the record is left out as a whole
-            pc.marks.resize(marks_before);
-            pc.loose.resize(loose_before);
-            pc.breaks.resize(breaks_before);
-            pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(j));
+            leave_out(st, rec, j, marks_before, loose_before, breaks_before);
             return;
         }
-        const int32_t s = list[j];
         const char *tok = p;
         // The fast path: a token that is a plain number, read in one go.
-        token t{tok, tok, false, 0.0f};
-        const int n = Fast ? plain_number(tok, end, &t.value) : 0;
+        float value = 0.0f;
+        const int n = Fast ? plain_number(tok, end, &value) : 0;
         if (n > 0 && (tok + n == end || is_blank(tok[n]))) {
             p = tok + n;
-            t.tail = p;
+            store_value(st, j, value);
         } else {
             p = token_end(tok, end);
-            t = read_token<Fast>(tok, p);
+            store_token<Fast>(st, j, rec.line, tok, p);
         }
-        if (t.bad) {
-            undo[j] = -2;
-            note_bad(pc, rec.line, tok, p);
-            continue;
-        }
-        if (t.missing) {
-            undo[j] = -2;
-            take_loose(pc, s, x, tok, t, p);
-            continue;
-        }
-        undo[j] = last[s];
-        const int32_t k = count[s]++;
-        const int64_t at = start[s] + k;
-        traces[s].x[at] = x;
-        traces[s].y[at] = t.value;
-        if (k == 0) {
-            pc.first_rec[static_cast<size_t>(s)] = static_cast<int32_t>(r);
-            pc.breaks.push_back({s, 0, true});
-        } else if (!step_ok || last[s] != before) {
-            pc.breaks.push_back({s, k, false});
-        }
-        last[s] = static_cast<int32_t>(r);
-        if (t.lead != tok || t.tail != p)
-            take_marks(pc, s, k, tok, t, p);
     }
 }
 
@@ -306,17 +459,24 @@ template <bool Fast> void store_piece(reading &rd, int k)
     size_t longest = 0;
     for (const std::vector<int32_t> &list : rd.pass->lists)
         longest = std::max(longest, list.size());
-    std::vector<int32_t> undo(longest);
+    std::vector<int32_t> undo(longest), starts(longest);
+    const size_t n = static_cast<size_t>(rd.file->sv_count);
+    pc.xs.resize(n);
+    pc.ys.resize(n);
+    for (size_t s = 0; s < n; ++s) {
+        pc.xs[s] = rd.file->traces[s].x + pc.start[s];
+        pc.ys[s] = rd.file->traces[s].y + pc.start[s];
+    }
     for (size_t r = pc.r0; r < pc.r1; ++r)
         if (rd.pass->records[r].used)
-            store_record<Fast>(rd, pc, r, undo.data());
+            store_record<Fast>(rd, pc, r, undo.data(), starts.data());
 }
 
 // ---- joining the pieces ------------------------------------------------------------
 
 // Moves each piece's points of one trace down to follow those of the piece
 // before, notes where they went, and takes the ranges of its values.
-void join_trace(reading &rd, int s)
+template <bool Fast> void join_trace(reading &rd, int s)
 {
     sv_trace &t = rd.file->traces[s];
     const size_t si = static_cast<size_t>(s);
@@ -335,7 +495,13 @@ void join_trace(reading &rd, int s)
     // in parallel, so that it need not visit the points again.
     t.x_range = value_range{};
     t.y_range = value_range{};
-    io_range_take_all(&t.x_range, t.x, t.n_points);
+    if (Fast && t.n_points > 0) {
+        // The times of the records ascend from +0 and are finite, and so do
+        // the points' x: their range is the first and the last.
+        t.x_range = value_range{t.x[t.n_points - 1], t.x[0], true};
+    } else {
+        io_range_take_all(&t.x_range, t.x, t.n_points);
+    }
     io_range_take_all(&t.y_range, t.y, t.n_points);
     t.range_points = t.n_points;
 }
@@ -557,9 +723,9 @@ template <bool Fast> void piece_task(void *arg, int k)
     store_piece<Fast>(*static_cast<reading *>(arg), k);
 }
 
-void join_task(void *arg, int s)
+template <bool Fast> void join_task(void *arg, int s)
 {
-    join_trace(*static_cast<reading *>(arg), s);
+    join_trace<Fast>(*static_cast<reading *>(arg), s);
 }
 
 // Pieces worth their threads: about a megabyte of text each.
@@ -570,9 +736,26 @@ int pieces_for(size_t size)
                                              std::max<size_t>(1, size / PIECE_BYTES)));
 }
 
+// Pieces of the storing: a few for each thread, so that a thread slowed
+// down (by the faulting in of its pages, which the threads contend for)
+// leaves the pieces it has not begun to the others, and all end at about
+// the same time.
+int store_pieces_for(size_t size)
+{
+    constexpr size_t PIECE_BYTES = 256 << 10;
+    constexpr size_t PER_THREAD = 4;
+    const size_t threads = static_cast<size_t>(workers_count());
+    if (threads < 2)
+        return 1;
+    return static_cast<int>(
+        std::min<size_t>(threads * PER_THREAD, std::max<size_t>(1, size / PIECE_BYTES)));
+}
+
+// Reads the file with the record walk in walk_pieces pieces and the values
+// stored in `pieces`.
 template <bool Fast>
 int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
-              const read_options &options, int pieces)
+              const read_options &options, int walk_pieces, int pieces)
 {
     io_header header;
     if (!io_read_gnss_header(path, text, size, &header))
@@ -580,9 +763,9 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     const int every = std::max(1, options.decimate_n);
     const int smooth = std::max(1, options.smooth_n);
     if (smooth > 1)
-        pieces = 1;
-    if (pieces > 1)
-        workers_start(pieces); // they start while the records are read
+        pieces = walk_pieces = 1;
+    if (pieces > 1 || walk_pieces > 1) // they start while the records are read
+        workers_start(std::min(std::max(pieces, walk_pieces), workers_count()));
     // On one or two processors the record pass leaves a processor idle: it
     // faults in the traces' arrays meanwhile, which take about a byte per
     // byte of text (a point's x and y for a value of eight or more
@@ -591,7 +774,7 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
     if (prefault)
         memory_prefault_ahead(size / static_cast<size_t>(every));
     record_pass pass;
-    const bool read = read_records(path, text, size, header, every, Fast ? pieces : 1, &pass);
+    const bool read = read_records(path, text, size, header, every, Fast ? walk_pieces : 1, &pass);
     if (prefault)
         memory_prefault_stop();
     if (!read)
@@ -607,6 +790,7 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                every,
                pass.interval_s > 0.0 ? 1.5 * pass.interval_s * every
                                      : std::numeric_limits<double>::infinity(),
+               text + size,
                {}};
     cut_pieces(rd, pieces);
     size_traces(rd);
@@ -618,10 +802,10 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
         else
             store_piece<Fast>(rd, 0);
         if (rd.pieces.size() > 1) {
-            workers_run(file->sv_count, join_task, &rd);
+            workers_run(file->sv_count, join_task<Fast>, &rd);
         } else {
             for (int s = 0; s < file->sv_count; ++s)
-                join_trace(rd, s);
+                join_trace<Fast>(rd, s);
         }
     }
     join_lists(rd);
@@ -655,17 +839,19 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
 int io_read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                  const read_options &options)
 {
-    return read_gnss<true>(path, text, size, file, options, pieces_for(size));
+    return read_gnss<true>(path, text, size, file, options, pieces_for(size),
+                           store_pieces_for(size));
 }
 
 int io_read_gnss_reference(const char *path, const char *text, size_t size, plot_file *file,
                            const read_options &options)
 {
-    return read_gnss<false>(path, text, size, file, options, 1);
+    return read_gnss<false>(path, text, size, file, options, 1, 1);
 }
 
 int io_read_gnss_pieces(const char *path, const char *text, size_t size, plot_file *file,
                         const read_options &options, int pieces)
 {
-    return read_gnss<true>(path, text, size, file, options, std::max(1, pieces));
+    return read_gnss<true>(path, text, size, file, options, std::max(1, pieces),
+                           std::max(1, pieces));
 }

@@ -371,6 +371,14 @@ void expect_same(const plot_file &a, const plot_file &b, const std::string &what
             ASSERT_EQ(s.marks[m].mark_char, t.marks[m].mark_char) << what;
         }
         ASSERT_EQ(s.n_loose, t.n_loose) << what;
+        // The ranges taken while the traces were joined, for the autoscale.
+        ASSERT_EQ(s.range_points, t.range_points) << what << " trace " << i;
+        for (const auto &[a, b] :
+             {std::pair{s.x_range, t.x_range}, std::pair{s.y_range, t.y_range}}) {
+            ASSERT_EQ(a.seen, b.seen) << what << " trace " << i;
+            ASSERT_EQ(float_bits(a.low), float_bits(b.low)) << what << " trace " << i;
+            ASSERT_EQ(float_bits(a.high), float_bits(b.high)) << what << " trace " << i;
+        }
     }
 }
 
@@ -432,4 +440,63 @@ TEST(GnssReader, FastReadingInPiecesIsTheReferenceToTheBit)
     }
 }
 
+// Value lines of spaces, digits, '-' and '.' only are read a line at a time
+// (their blanks stepped over in blocks, each token converted where it ends):
+// every odd token of that kind, and lines of that kind that are short, long,
+// end in blanks or a carriage return, or come within a few bytes of the
+// text's end, must read as the reference reads them.
+TEST(GnssReader, PlainValueLinesReadAsTheReferenceReadsThem)
+{
+    const char *const lines[] = {
+        " 1.250 -2.500 0.000 -0.000 17.125 -11.293",
+        "1.250 -2.500 0.000 -0.000 17.125 -11.293",
+        "  1.250    -2.500      0.000   -0.000    17.125   -11.293   ",
+        "1.250\t-2.500 0.000 -0.000 17.125 -11.293",
+        "- . -. .5 5. -.5",
+        "1.2.3 --5 1-2 5- 1..2 0.1-",
+        "-/.024 1/ 2 3 4 5",
+        "000000000001.5 -12345678.125 123456789012345 1234567890123456 12 -0",
+        "1234567890123456789012345678901234567890123456 1 2 3 4 5",
+        "-99999999999999999999999999999999999999999999.5 1 2 3 4 5",
+        "1.250 -2.500 0.000 -0.000 17.125",
+        "1.250 -2.500 0.000 -0.000 17.125 -11.293 8.5 9.5",
+        "1.250 -2.500",
+        "1.250 -2.500 0.000 -0.000 17.125 -11.293 8.5S",
+        "1111111.5 2222222.5 333333.5 4.25S 5.5 6.5",
+        "1111111.5 2222222.5 333333.5 4.25 5.5 6.5 7.5 8.5 9.5 1.5 2.5 3.5 4.5 5.5 6.5 *",
+        "                                                 ",
+        "1.250 -2.500 0.000 -0.000 17.125 -11.293\r",
+        "1.5 2.5 3.5 4.5 5.5 6.5 7.5 8.5 9.5 10.5 11.5 12.5 13.5 14.5 15.5 16.5",
+    };
+    const std::string plain = "  1.000   2.000   3.000   4.000   5.000   6.000\n";
+    for (const char *line : lines) {
+        std::string text = "COMPACT3\nGPS_START_TIME 2013  5 16 00 00  0.0000\n";
+        text += "     0.0000  6 G01 G02 G03 G04 G05 G06\n" + plain;
+        for (int r = 1; r < 8; ++r) {
+            text += "     " + std::to_string(r) + ".0000 -1\n";
+            text += r % 3 == 1 ? std::string(line) + "\n" : plain;
+        }
+        // Last, the line again within a few bytes of the text's end, with
+        // and without its line feed.
+        for (const char *last : {"\n", ""}) {
+            const std::string whole = text + "     9.0000 -1\n" + line + last;
+            read_outcome reference;
+            read_captured(&reference, whole, [&](FILE *f, plot_file *file) {
+                return io_read_plot_reference("plain.m12", f, file, read_options{});
+            });
+            ASSERT_EQ(reference.result, 1) << line << "\n" << reference.err;
+            for (int pieces : {1, 3}) {
+                read_outcome fast;
+                read_captured(&fast, whole, [&](FILE *, plot_file *file) {
+                    return io_read_gnss_pieces("plain.m12", whole.data(), whole.size(), file,
+                                               read_options{}, pieces);
+                });
+                ASSERT_EQ(fast.result, 1) << line;
+                EXPECT_EQ(fast.out, reference.out) << line;
+                EXPECT_EQ(fast.err, reference.err) << line;
+                expect_same(*fast.file, *reference.file, line);
+            }
+        }
+    }
+}
 } // namespace
