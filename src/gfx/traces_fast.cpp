@@ -456,6 +456,16 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
     if (ys != nullptr) {
         for (int j = 0; j < n; ++j)
             mark(screen_y(w, ys[j]));
+    } else if (const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
+               r0 <= r1 && r0 - y0 <= 3 && y1 - r1 <= 3) {
+        // The single values' rows lie between the band's ends and the
+        // block's extremes (the map is monotonic), here at most three rows
+        // apart: the blocks of the extremes, of the single values and of the
+        // band cover rows y0 - 1 to y1 + 1 without a gap, as the blocks of
+        // the band from y0 to y1 do. The column window paints a column from
+        // the rows the blocks cover, so the one band paints the same.
+        column_window::set_rows(centres, static_cast<unsigned>(y0 - row0),
+                                static_cast<unsigned>(y1 - row0));
     } else {
         if (r0 <= r1)
             column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
