@@ -346,6 +346,7 @@ struct summary_walk {
     long long offset = 0; // point 0 of the trace is point offset of the summary
     double e = 0, f = 0;  // the map's y terms; rows are as in point_flags
     double a = 0, c = 0;  // and its x terms
+    bool vector = false;  // the vector loop runs (fast_avx2_usable)
 };
 
 inline float screen_y(const summary_walk &w, float v)
@@ -395,9 +396,29 @@ inline int odd_square_row(float v)
 // the core's band; whether the core is dense, and then its band's rows
 // r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
 // qualifies only when no point of it can have the odd square.
+// Blocks of up to this many points are tested point by point for the odd
+// square when their rows hold such a row: fewer instructions than taking
+// their parts, or their points through the point stage.
+constexpr int ODD_TEST_POINTS = SUMMARY_LEAF * SUMMARY_FAN;
+
+// Whether the square of none of the n values ys (a multiple of eight), at
+// rows 2 and more, reaches the odd row: each position plus 1 is exact (see
+// fast_limits). By the vector loop's routine where it runs.
+bool no_odd_square(const summary_walk &w, const float *ys, int n)
+{
+    if (w.vector)
+        return fast_plus_one_exact_avx2(ys, n, w.e, w.f);
+    bool exact = true;
+    for (int j = 0; j < n; ++j) {
+        const float v = screen_y(w, ys[j]);
+        exact = exact && (v + 1.0f) - v == 1.0f;
+    }
+    return exact;
+}
+
 bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
-                             float sy0, float sy1, const fast_limits &lim, bool &dense, int32_t &r0,
-                             int32_t &r1)
+                             float sy0, float sy1, const fast_limits &lim, const float *ys, int n,
+                             bool &dense, int32_t &r0, int32_t &r1)
 {
     // Points well inside (see fast_limits), whose squares are full blocks
     // but for values within a hair of a row just below a power of two (see
@@ -413,8 +434,8 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
     // thousandths of a pixel.
     const bool core = b.core_lo <= b.core_hi;
     dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
-    if (!dense)
-        return odd_square_row(sy0, sy1) == 0; // the points' centres one by one
+    if (!dense) // the points' centres one by one
+        return odd_square_row(sy0, sy1) == 0 || (n <= ODD_TEST_POINTS && no_odd_square(w, ys, n));
     r0 = 0;
     r1 = -1;
     if (core) {
@@ -431,8 +452,10 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
         for (int t = 0; t < SUMMARY_TAILS; ++t)
             odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
                   odd_square_row(screen_y(w, b.high[t])) != 0;
+        // Else the band's blocks may miss a square's extra row, unless no
+        // point has such a square.
         if (odd)
-            return false;
+            return n <= ODD_TEST_POINTS && no_odd_square(w, ys, n);
     }
     return true;
 }
@@ -505,7 +528,7 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
         // A block of level 0 whose core is not dense (strong noise) is
         // taken with its points' centres, a bit each.
         bool dense = true;
-        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, dense, r0, r1) ||
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, ys, n, dense, r0, r1) ||
             (!dense && n != SUMMARY_LEAF))
             return false;
         take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n);
@@ -608,8 +631,10 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         const uintptr_t off = at(trace.x, s->x);
         if (off == at(trace.y, s->y) && off <= uintptr_t(s->n_points) &&
             uintptr_t(last) <= uintptr_t(s->n_points) - off)
-            walk = {s,          static_cast<long long>(off), double(m.e), double(m.f), double(m.a),
-                    double(m.c)};
+            walk = {s,           static_cast<long long>(off),
+                    double(m.e), double(m.f),
+                    double(m.a), double(m.c),
+                    vector_loop};
     }
     for (int base = first, count = 0; base < last; base += count) {
         if (walk.s != nullptr && !st.pen_up) {
@@ -689,6 +714,11 @@ bool fast_avx2_usable()
 bool fast_avx2_usable()
 {
     return false;
+}
+
+bool fast_plus_one_exact_avx2(const float *, int, double, double)
+{
+    std::abort();
 }
 
 void fast_fill_avx2(fast_chunk &, const float *, const float *, int, const plot_map &,
