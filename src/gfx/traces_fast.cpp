@@ -391,31 +391,37 @@ inline int odd_square_row(float v)
     return odd_square_row(v, v);
 }
 
-// With squares: whether every point of a block in one column (screen
-// ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
-// the core's band; whether the core is dense, and then its band's rows
-// r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
-// qualifies only when no point of it can have the odd square.
-// Blocks of up to this many points are tested point by point for the odd
-// square when their rows hold such a row: fewer instructions than taking
-// their parts, or their points through the point stage.
+// Blocks of up to this many points whose rows hold a row where a square may
+// reach one further are tested point by point, eight at a time: fewer
+// instructions than taking their parts, or their points through the point
+// stage.
 constexpr int ODD_TEST_POINTS = SUMMARY_LEAF * SUMMARY_FAN;
 
 // Whether the square of none of the n values ys (a multiple of eight), at
 // rows 2 and more, reaches the odd row: each position plus 1 is exact (see
-// fast_limits). By the vector loop's routine where it runs.
-bool no_odd_square(const summary_walk &w, const float *ys, int n)
+// fast_limits); their rows into rows unless it is null. By the vector loop's
+// routine where it runs.
+bool no_odd_square(const summary_walk &w, const float *ys, int n, int32_t *rows = nullptr)
 {
     if (w.vector)
-        return fast_plus_one_exact_avx2(ys, n, w.e, w.f);
+        return fast_rows_avx2(ys, n, w.e, w.f, rows);
     bool exact = true;
     for (int j = 0; j < n; ++j) {
         const float v = screen_y(w, ys[j]);
         exact = exact && (v + 1.0f) - v == 1.0f;
+        if (rows != nullptr)
+            rows[j] = pixel_of(v);
     }
     return exact;
 }
 
+// With squares: whether every point of a block in one column (screen
+// ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
+// the core's band; whether the core is dense, and then its band's rows
+// r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
+// qualifies at level 0 (take_squares_block tests its points for the odd
+// square); one whose band may miss an odd square's row, when none of its
+// points has one.
 bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
                              float sy0, float sy1, const fast_limits &lim, const float *ys, int n,
                              bool &dense, int32_t &r0, int32_t &r1)
@@ -435,7 +441,9 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
     const bool core = b.core_lo <= b.core_hi;
     dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
     if (!dense) // the points' centres one by one
-        return odd_square_row(sy0, sy1) == 0 || (n <= ODD_TEST_POINTS && no_odd_square(w, ys, n));
+        // Only at level 0: the parts of a larger block are most often dense
+        // (taking the rows of 256 points cost 5% more a zoom step).
+        return n == SUMMARY_LEAF; // tested by take_squares_block
     r0 = 0;
     r1 = -1;
     if (core) {
@@ -463,12 +471,11 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
 // With squares: what run_in_column_squares would do with the block's points,
 // from its entry: the span widened to its rows, and the centres of the band
 // and of the single values in the column window; or, given the n values ys
-// of a block whose core is not dense, the centre of each.
-void take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
+// of a block whose core is not dense, the centre of each, or false with
+// nothing done when one of them may have the odd square.
+bool take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
                         float sy1, int32_t r0, int32_t r1, const float *ys, int n)
 {
-    column_run &run = st.spans;
-    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     column_window &blocks = st.blocks;
     uint64_t *const centres = blocks.centres(blocks.slot);
     const int32_t row0 = blocks.row0;
@@ -477,8 +484,20 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
         centres[r >> 6] |= uint64_t(1) << (r & 63);
     };
     if (ys != nullptr) {
-        for (int j = 0; j < n; ++j)
-            mark(screen_y(w, ys[j]));
+        int32_t rows[SUMMARY_LEAF];
+        if (!no_odd_square(w, ys, n, rows))
+            return false; // nothing done: the block goes to its parts
+        const unsigned lo = static_cast<unsigned>(pixel_of(sy0) - row0);
+        if (lo >> 6 == static_cast<unsigned>(pixel_of(sy1) - row0) >> 6) {
+            // All in one word: the bits gathered in a register.
+            uint64_t bits = 0;
+            for (int j = 0; j < n; ++j)
+                bits |= uint64_t(1) << (static_cast<unsigned>(rows[j] - row0) & 63);
+            centres[lo >> 6] |= bits;
+        } else {
+            for (int j = 0; j < n; ++j)
+                column_window::set_bit(centres, static_cast<unsigned>(rows[j] - row0));
+        }
     } else if (const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
                r0 <= r1 && r0 - y0 <= 3 && y1 - r1 <= 3) {
         // The single values' rows lie between the band's ends and the
@@ -498,6 +517,8 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
             mark(screen_y(w, b.high[t]));
         }
     }
+    column_run &run = st.spans;
+    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
     run.y0 = std::min(run.y0, y0);
     run.y1 = std::max(run.y1, y1);
@@ -505,6 +526,7 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
     blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
     // Lines between points of one pixel set the repeat flag, which
     // take_blocks asks to be set already.
+    return true;
 }
 
 // Takes the block of entry b, of the n points from ys in the summary's
@@ -529,9 +551,8 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
         // taken with its points' centres, a bit each.
         bool dense = true;
         if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, ys, n, dense, r0, r1) ||
-            (!dense && n != SUMMARY_LEAF))
+            !take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n))
             return false;
-        take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n);
     } else {
         if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
             return false;
@@ -716,7 +737,7 @@ bool fast_avx2_usable()
     return false;
 }
 
-bool fast_plus_one_exact_avx2(const float *, int, double, double)
+bool fast_rows_avx2(const float *, int, double, double, int32_t *)
 {
     std::abort();
 }

@@ -519,51 +519,55 @@ TEST_F(FastTraces, SummariesKeepTheSquaresBelowPowersOfTwo)
     std::mt19937 rng(5);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     constexpr int N = 2 * 86400;
-    for (int zoom = 0; zoom <= 8; zoom += 4) {
-        const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
-        test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
-        const plot_map m = plt_map_of(panel.view);
-        // Values whose positions lie so close below row - 0.5 that a square's
-        // lower side, a pixel below, rounds to the row after the next.
-        auto hairs_below = [&](double row) {
-            std::vector<float> found;
-            float v = static_cast<float>((row - 0.5 - m.f) / m.e);
-            for (int k = 0; k < 2000; ++k)
-                v = std::nextafter(v, -INF);
-            for (int k = 0; k < 4000; ++k, v = std::nextafter(v, INF)) {
-                const float sy = static_cast<float>(double(m.e) * v + double(m.f));
-                const auto pixel = [](float f) { return static_cast<int>(double(f) + 0.5); };
-                if (pixel(sy + 1.0f) != pixel(sy) + 1)
-                    found.push_back(v);
+    // Weak noise (dense blocks, their band around the odd row) and strong
+    // noise (blocks whose points are taken one by one).
+    for (const float strength : {1.0f, 12.0f})
+        for (int zoom = 0; zoom <= 8; zoom += 4) {
+            const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
+            test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
+            const plot_map m = plt_map_of(panel.view);
+            // Values whose positions lie so close below row - 0.5 that a square's
+            // lower side, a pixel below, rounds to the row after the next.
+            auto hairs_below = [&](double row) {
+                std::vector<float> found;
+                float v = static_cast<float>((row - 0.5 - m.f) / m.e);
+                for (int k = 0; k < 2000; ++k)
+                    v = std::nextafter(v, -INF);
+                for (int k = 0; k < 4000; ++k, v = std::nextafter(v, INF)) {
+                    const float sy = static_cast<float>(double(m.e) * v + double(m.f));
+                    const auto pixel = [](float f) { return static_cast<int>(double(f) + 0.5); };
+                    if (pixel(sy + 1.0f) != pixel(sy) + 1)
+                        found.push_back(v);
+                }
+                return found;
+            };
+            for (double row : {128.0, 256.0}) {
+                const std::vector<float> hairs = hairs_below(row);
+                const std::vector<float> far_hairs = hairs_below(384.0 - row);
+                ASSERT_FALSE(hairs.empty());
+                ASSERT_FALSE(far_hairs.empty());
+                const float centre = static_cast<float>((row - 0.5 - m.f) / m.e);
+                std::vector<std::pair<float, float>> pts;
+                for (int i = 0; i < N; ++i) {
+                    const float noise = strength * ((i / 3000) % 2 == 0 ? 0.02f : 0.05f);
+                    float v = centre + noise * gauss(rng);
+                    if (i % 97 == 0)
+                        v = hairs[static_cast<size_t>(i) % hairs.size()];
+                    else if (i % 5003 == 0)
+                        v = far_hairs[static_cast<size_t>(i) % far_hairs.size()]; // alone
+                    pts.push_back({static_cast<float>(i), v});
+                }
+                panel.add(static_cast<int>(row), true, pts);
             }
-            return found;
-        };
-        for (double row : {128.0, 256.0}) {
-            const std::vector<float> hairs = hairs_below(row);
-            const std::vector<float> far_hairs = hairs_below(384.0 - row);
-            ASSERT_FALSE(hairs.empty());
-            ASSERT_FALSE(far_hairs.empty());
-            const float centre = static_cast<float>((row - 0.5 - m.f) / m.e);
-            std::vector<std::pair<float, float>> pts;
-            for (int i = 0; i < N; ++i) {
-                const float noise = (i / 3000) % 2 == 0 ? 0.02f : 0.05f;
-                float v = centre + noise * gauss(rng);
-                if (i % 97 == 0)
-                    v = hairs[static_cast<size_t>(i) % hairs.size()];
-                else if (i % 5003 == 0)
-                    v = far_hairs[static_cast<size_t>(i) % far_hairs.size()]; // alone
-                pts.push_back({static_cast<float>(i), v});
-            }
-            panel.add(static_cast<int>(row), true, pts);
+            std::deque<trace_summary> store;
+            plot_file *list[] = {&panel.file, nullptr};
+            io_summarise_list(list, &store, 1);
+            style.squares = true;
+            SCOPED_TRACE("noise x" + std::to_string(strength) + ", zoom 1/" +
+                         std::to_string(1 << zoom));
+            same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                           [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
         }
-        std::deque<trace_summary> store;
-        plot_file *list[] = {&panel.file, nullptr};
-        io_summarise_list(list, &store, 1);
-        style.squares = true;
-        SCOPED_TRACE("zoom 1/" + std::to_string(1 << zoom));
-        same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
-                       [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
-    }
 }
 
 // The drawing takes its columns from the summaries: with their low ends moved
