@@ -415,6 +415,28 @@ bool no_odd_square(const summary_walk &w, const float *ys, int n, int32_t *rows 
     return exact;
 }
 
+// With squares: whether the sides of the squares of points in column px,
+// at screen x from sx0 to sx1 (at least 2, and with sx + 1 exact, tested
+// apart), are those of the full block, cut at the plot area's edge in its
+// first or last column, as point_flags finds them: the points are interior
+// in x (see fast_limits), or inside the area in one of its first two or last
+// two columns, where a side pulled in to the edge rounds to the edge's own
+// column (next to the point's, or the point's own in the first and last).
+inline bool squares_columns_full(float sx0, float sx1, const fast_limits &lim, const trace_area &p,
+                                 int32_t px)
+{
+    if (sx0 >= lim.x_lo && sx1 <= lim.x_hi)
+        return true;
+    const int32_t first = pixel_of(p.left), last = pixel_of(p.right);
+    if (!(sx0 >= 2.0f))
+        return false; // sx - 1 is exact from 2 on
+    const bool left = sx0 >= lim.x_lo ||
+                      ((px == first || px == first + 1) && double(p.left) <= double(sx0) + 0.5);
+    const bool right =
+        sx1 <= lim.x_hi || ((px == last || px == last - 1) && double(p.right) >= double(sx1) - 0.5);
+    return left && right;
+}
+
 // With squares: whether every point of a block in one column (screen
 // ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
 // the core's band; whether the core is dense, and then its band's rows
@@ -423,14 +445,15 @@ bool no_odd_square(const summary_walk &w, const float *ys, int n, int32_t *rows 
 // square); one whose band may miss an odd square's row, when none of its
 // points has one.
 bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
-                             float sy0, float sy1, const fast_limits &lim, const float *ys, int n,
-                             bool &dense, int32_t &r0, int32_t &r1)
+                             float sy0, float sy1, const fast_limits &lim, const trace_area &p,
+                             int32_t px, const float *ys, int n, bool &dense, int32_t &r0,
+                             int32_t &r1)
 {
     // Points well inside (see fast_limits), whose squares are full blocks
     // but for values within a hair of a row just below a power of two (see
     // odd_square_row): the square of such a point reaches a row further
     // down, rows k - 2 to k + 1 of the columns either side.
-    if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
+    if (!(squares_columns_full(sx0, sx1, lim, p, px) && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
         odd_square_row(sx0, sx1) != 0)
         return false;
     // Rows of neighbouring values at most three apart: then the blocks of
@@ -550,7 +573,8 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
         // A block of level 0 whose core is not dense (strong noise) is
         // taken with its points' centres, a bit each.
         bool dense = true;
-        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, ys, n, dense, r0, r1) ||
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, p, st.pen_x, ys, n, dense, r0,
+                                     r1) ||
             !take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n))
             return false;
     } else {
