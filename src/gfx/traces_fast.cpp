@@ -427,9 +427,9 @@ inline bool squares_columns_full(float sx0, float sx1, const fast_limits &lim, c
 {
     if (sx0 >= lim.x_lo && sx1 <= lim.x_hi)
         return true;
-    const int32_t first = pixel_of(p.left), last = pixel_of(p.right);
     if (!(sx0 >= 2.0f))
         return false; // sx - 1 is exact from 2 on
+    const int32_t first = pixel_of(p.left), last = pixel_of(p.right);
     const bool left = sx0 >= lim.x_lo ||
                       ((px == first || px == first + 1) && double(p.left) <= double(sx0) + 0.5);
     const bool right =
@@ -463,10 +463,12 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
     // thousandths of a pixel.
     const bool core = b.core_lo <= b.core_hi;
     dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
-    if (!dense) // the points' centres one by one
-        // Only at level 0: the parts of a larger block are most often dense
+    if (!dense) {
+        // The points' centres one by one, tested by take_squares_block; only
+        // at level 0, as the parts of a larger block are most often dense
         // (taking the rows of 256 points cost 5% more a zoom step).
-        return n == SUMMARY_LEAF; // tested by take_squares_block
+        return n == SUMMARY_LEAF;
+    }
     r0 = 0;
     r1 = -1;
     if (core) {
