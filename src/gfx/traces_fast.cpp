@@ -346,6 +346,7 @@ struct summary_walk {
     long long offset = 0; // point 0 of the trace is point offset of the summary
     double e = 0, f = 0;  // the map's y terms; rows are as in point_flags
     double a = 0, c = 0;  // and its x terms
+    bool vector = false;  // the vector loop runs (fast_avx2_usable)
 };
 
 inline float screen_y(const summary_walk &w, float v)
@@ -390,20 +391,69 @@ inline int odd_square_row(float v)
     return odd_square_row(v, v);
 }
 
+// Blocks of up to this many points whose rows hold a row where a square may
+// reach one further are tested point by point, eight at a time: fewer
+// instructions than taking their parts, or their points through the point
+// stage.
+constexpr int ODD_TEST_POINTS = SUMMARY_LEAF * SUMMARY_FAN;
+
+// Whether the square of none of the n values ys (a multiple of eight), at
+// rows 2 and more, reaches the odd row: each position plus 1 is exact (see
+// fast_limits); their rows into rows unless it is null. By the vector loop's
+// routine where it runs.
+bool no_odd_square(const summary_walk &w, const float *ys, int n, int32_t *rows = nullptr)
+{
+    if (w.vector)
+        return fast_rows_avx2(ys, n, w.e, w.f, rows);
+    bool exact = true;
+    for (int j = 0; j < n; ++j) {
+        const float v = screen_y(w, ys[j]);
+        exact = exact && (v + 1.0f) - v == 1.0f;
+        if (rows != nullptr)
+            rows[j] = pixel_of(v);
+    }
+    return exact;
+}
+
+// With squares: whether the sides of the squares of points in column px,
+// at screen x from sx0 to sx1 (at least 2, and with sx + 1 exact, tested
+// apart), are those of the full block, cut at the plot area's edge in its
+// first or last column, as point_flags finds them: the points are interior
+// in x (see fast_limits), or inside the area in one of its first two or last
+// two columns, where a side pulled in to the edge rounds to the edge's own
+// column (next to the point's, or the point's own in the first and last).
+inline bool squares_columns_full(float sx0, float sx1, const fast_limits &lim, const trace_area &p,
+                                 int32_t px)
+{
+    if (sx0 >= lim.x_lo && sx1 <= lim.x_hi)
+        return true;
+    if (!(sx0 >= 2.0f))
+        return false; // sx - 1 is exact from 2 on
+    const int32_t first = pixel_of(p.left), last = pixel_of(p.right);
+    const bool left = sx0 >= lim.x_lo ||
+                      ((px == first || px == first + 1) && double(p.left) <= double(sx0) + 0.5);
+    const bool right =
+        sx1 <= lim.x_hi || ((px == last || px == last - 1) && double(p.right) >= double(sx1) - 0.5);
+    return left && right;
+}
+
 // With squares: whether every point of a block in one column (screen
 // ranges sx0..sx1, sy0..sy1) has the pixels of a full block or lies within
 // the core's band; whether the core is dense, and then its band's rows
 // r0..r1 (r0 > r1 when there is no core). A block whose core is not dense
-// qualifies only when no point of it can have the odd square.
+// qualifies at level 0 (take_squares_block tests its points for the odd
+// square); one whose band may miss an odd square's row, when none of its
+// points has one.
 bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, float sx0, float sx1,
-                             float sy0, float sy1, const fast_limits &lim, bool &dense, int32_t &r0,
+                             float sy0, float sy1, const fast_limits &lim, const trace_area &p,
+                             int32_t px, const float *ys, int n, bool &dense, int32_t &r0,
                              int32_t &r1)
 {
     // Points well inside (see fast_limits), whose squares are full blocks
     // but for values within a hair of a row just below a power of two (see
     // odd_square_row): the square of such a point reaches a row further
     // down, rows k - 2 to k + 1 of the columns either side.
-    if (!(sx0 >= lim.x_lo && sx1 <= lim.x_hi && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
+    if (!(squares_columns_full(sx0, sx1, lim, p, px) && sy0 >= lim.y_lo && sy1 <= lim.y_hi) ||
         odd_square_row(sx0, sx1) != 0)
         return false;
     // Rows of neighbouring values at most three apart: then the blocks of
@@ -413,8 +463,12 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
     // thousandths of a pixel.
     const bool core = b.core_lo <= b.core_hi;
     dense = !core || std::abs(w.e) * double(b.core_gap) <= 2.9;
-    if (!dense)
-        return odd_square_row(sy0, sy1) == 0; // the points' centres one by one
+    if (!dense) {
+        // The points' centres one by one, tested by take_squares_block; only
+        // at level 0, as the parts of a larger block are most often dense
+        // (taking the rows of 256 points cost 5% more a zoom step).
+        return n == SUMMARY_LEAF;
+    }
     r0 = 0;
     r1 = -1;
     if (core) {
@@ -431,8 +485,10 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
         for (int t = 0; t < SUMMARY_TAILS; ++t)
             odd = odd || odd_square_row(screen_y(w, b.low[t])) != 0 ||
                   odd_square_row(screen_y(w, b.high[t])) != 0;
+        // Else the band's blocks may miss a square's extra row, unless no
+        // point has such a square.
         if (odd)
-            return false;
+            return n <= ODD_TEST_POINTS && no_odd_square(w, ys, n);
     }
     return true;
 }
@@ -440,12 +496,11 @@ bool squares_block_qualifies(const summary_walk &w, const summary_entry &b, floa
 // With squares: what run_in_column_squares would do with the block's points,
 // from its entry: the span widened to its rows, and the centres of the band
 // and of the single values in the column window; or, given the n values ys
-// of a block whose core is not dense, the centre of each.
-void take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
+// of a block whose core is not dense, the centre of each, or false with
+// nothing done when one of them may have the odd square.
+bool take_squares_block(trace_state &st, const summary_walk &w, const summary_entry &b, float sy0,
                         float sy1, int32_t r0, int32_t r1, const float *ys, int n)
 {
-    column_run &run = st.spans;
-    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     column_window &blocks = st.blocks;
     uint64_t *const centres = blocks.centres(blocks.slot);
     const int32_t row0 = blocks.row0;
@@ -454,8 +509,30 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
         centres[r >> 6] |= uint64_t(1) << (r & 63);
     };
     if (ys != nullptr) {
-        for (int j = 0; j < n; ++j)
-            mark(screen_y(w, ys[j]));
+        int32_t rows[SUMMARY_LEAF];
+        if (!no_odd_square(w, ys, n, rows))
+            return false; // nothing done: the block goes to its parts
+        const unsigned lo = static_cast<unsigned>(pixel_of(sy0) - row0);
+        if (lo >> 6 == static_cast<unsigned>(pixel_of(sy1) - row0) >> 6) {
+            // All in one word: the bits gathered in a register.
+            uint64_t bits = 0;
+            for (int j = 0; j < n; ++j)
+                bits |= uint64_t(1) << (static_cast<unsigned>(rows[j] - row0) & 63);
+            centres[lo >> 6] |= bits;
+        } else {
+            for (int j = 0; j < n; ++j)
+                column_window::set_bit(centres, static_cast<unsigned>(rows[j] - row0));
+        }
+    } else if (const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
+               r0 <= r1 && r0 - y0 <= 3 && y1 - r1 <= 3) {
+        // The single values' rows lie between the band's ends and the
+        // block's extremes (the map is monotonic), here at most three rows
+        // apart: the blocks of the extremes, of the single values and of the
+        // band cover rows y0 - 1 to y1 + 1 without a gap, as the blocks of
+        // the band from y0 to y1 do. The column window paints a column from
+        // the rows the blocks cover, so the one band paints the same.
+        column_window::set_rows(centres, static_cast<unsigned>(y0 - row0),
+                                static_cast<unsigned>(y1 - row0));
     } else {
         if (r0 <= r1)
             column_window::set_rows(centres, static_cast<unsigned>(r0 - row0),
@@ -465,6 +542,8 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
             mark(screen_y(w, b.high[t]));
         }
     }
+    column_run &run = st.spans;
+    run.add(st.pen_x, st.pen_y, st.pen_y); // painted already, by the pen point's block
     const int32_t y0 = pixel_of(sy0), y1 = pixel_of(sy1);
     run.y0 = std::min(run.y0, y0);
     run.y1 = std::max(run.y1, y1);
@@ -472,6 +551,7 @@ void take_squares_block(trace_state &st, const summary_walk &w, const summary_en
     blocks.hi[blocks.slot] = std::max(blocks.hi[blocks.slot], y1);
     // Lines between points of one pixel set the repeat flag, which
     // take_blocks asks to be set already.
+    return true;
 }
 
 // Takes the block of entry b, of the n points from ys in the summary's
@@ -495,10 +575,10 @@ bool take_block(trace_state &st, const summary_walk &w, const summary_entry &b, 
         // A block of level 0 whose core is not dense (strong noise) is
         // taken with its points' centres, a bit each.
         bool dense = true;
-        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, dense, r0, r1) ||
-            (!dense && n != SUMMARY_LEAF))
+        if (!squares_block_qualifies(w, b, sx0, sx1, sy0, sy1, lim, p, st.pen_x, ys, n, dense, r0,
+                                     r1) ||
+            !take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n))
             return false;
-        take_squares_block(st, w, b, sy0, sy1, r0, r1, dense ? nullptr : ys, n);
     } else {
         if (!trace_inside(p, sx0, sy0) || !trace_inside(p, sx1, sy1))
             return false;
@@ -598,8 +678,10 @@ void draw_trace(const dev_sink &out, const sv_trace &trace, int first, int last,
         const uintptr_t off = at(trace.x, s->x);
         if (off == at(trace.y, s->y) && off <= uintptr_t(s->n_points) &&
             uintptr_t(last) <= uintptr_t(s->n_points) - off)
-            walk = {s,          static_cast<long long>(off), double(m.e), double(m.f), double(m.a),
-                    double(m.c)};
+            walk = {s,           static_cast<long long>(off),
+                    double(m.e), double(m.f),
+                    double(m.a), double(m.c),
+                    vector_loop};
     }
     for (int base = first, count = 0; base < last; base += count) {
         if (walk.s != nullptr && !st.pen_up) {
@@ -679,6 +761,11 @@ bool fast_avx2_usable()
 bool fast_avx2_usable()
 {
     return false;
+}
+
+bool fast_rows_avx2(const float *, int, double, double, int32_t *)
+{
+    std::abort();
 }
 
 void fast_fill_avx2(fast_chunk &, const float *, const float *, int, const plot_map &,

@@ -68,3 +68,8 @@ bool fast_avx2_usable();
 // interior points, and lists the others in rest. Only when fast_avx2_usable.
 void fast_fill_avx2(fast_chunk &c, const float *xs, const float *ys, int n, const plot_map &m,
                     const fast_limits &lim, bool with_squares);
+// Whether for each of the n values ys (a multiple of eight), its position s
+// under the map's y terms e and f, formed as the vector loop forms it, has s
+// + 1 exact in single precision; their rows into rows unless it is null.
+// Only when fast_avx2_usable.
+bool fast_rows_avx2(const float *ys, int n, double e, double f, int32_t *rows);

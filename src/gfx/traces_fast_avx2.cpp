@@ -94,6 +94,22 @@ void fill(fast_chunk &c, const float *xs, const float *ys, int n, const plot_map
 
 } // namespace
 
+bool fast_rows_avx2(const float *ys, int n, double e, double f, int32_t *rows)
+{
+    const __m256d ee = _mm256_set1_pd(e), ff = _mm256_set1_pd(f);
+    const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    __m256 exact = _mm256_castsi256_ps(_mm256_set1_epi32(-1));
+    for (int j = 0; j < n; j += 8) {
+        const __m256 sy = positions8(_mm256_loadu_ps(ys + j), ee, ff);
+        const __m256 dy = _mm256_sub_ps(_mm256_add_ps(sy, one), sy);
+        exact = _mm256_and_ps(exact, _mm256_cmp_ps(dy, one, _CMP_EQ_OQ));
+        if (rows != nullptr)
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(rows + j),
+                                _mm256_cvttps_epi32(_mm256_add_ps(sy, half)));
+    }
+    return _mm256_movemask_ps(exact) == 0xFF;
+}
+
 void fast_fill_avx2(fast_chunk &c, const float *xs, const float *ys, int n, const plot_map &m,
                     const fast_limits &lim, bool with_squares)
 {

@@ -19,7 +19,14 @@
 #include <deque>
 #include <vector>
 
-constexpr int SUMMARY_LEAF_BITS = 6, SUMMARY_FAN_BITS = 3;
+// A fan of 4: a column of a picture starts and ends at any point, and up to
+// SUMMARY_FAN - 1 entries of each level lie between its ends and the blocks
+// of the level above that fit in it, so a smaller fan takes fewer entries a
+// column (a zoom step on a month of 1-second data: 9% fewer instructions
+// than with 8). A fan of 2 takes 5% fewer again, but its entries (about a
+// fifth of the arrays' bytes against a seventh) break the memory bound of a
+// batch with keys.
+constexpr int SUMMARY_LEAF_BITS = 6, SUMMARY_FAN_BITS = 2;
 constexpr int SUMMARY_LEAF = 1 << SUMMARY_LEAF_BITS;
 constexpr int SUMMARY_FAN = 1 << SUMMARY_FAN_BITS;
 constexpr int SUMMARY_TAILS = 3;

@@ -519,51 +519,55 @@ TEST_F(FastTraces, SummariesKeepTheSquaresBelowPowersOfTwo)
     std::mt19937 rng(5);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
     constexpr int N = 2 * 86400;
-    for (int zoom = 0; zoom <= 8; zoom += 4) {
-        const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
-        test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
-        const plot_map m = plt_map_of(panel.view);
-        // Values whose positions lie so close below row - 0.5 that a square's
-        // lower side, a pixel below, rounds to the row after the next.
-        auto hairs_below = [&](double row) {
-            std::vector<float> found;
-            float v = static_cast<float>((row - 0.5 - m.f) / m.e);
-            for (int k = 0; k < 2000; ++k)
-                v = std::nextafter(v, -INF);
-            for (int k = 0; k < 4000; ++k, v = std::nextafter(v, INF)) {
-                const float sy = static_cast<float>(double(m.e) * v + double(m.f));
-                const auto pixel = [](float f) { return static_cast<int>(double(f) + 0.5); };
-                if (pixel(sy + 1.0f) != pixel(sy) + 1)
-                    found.push_back(v);
+    // Weak noise (dense blocks, their band around the odd row) and strong
+    // noise (blocks whose points are taken one by one).
+    for (const float strength : {1.0f, 12.0f})
+        for (int zoom = 0; zoom <= 8; zoom += 4) {
+            const float width = static_cast<float>(N) / static_cast<float>(1 << zoom);
+            test_panel panel({629, 60, 436, 16}, {width, 0, 3.0f, -3.0f});
+            const plot_map m = plt_map_of(panel.view);
+            // Values whose positions lie so close below row - 0.5 that a square's
+            // lower side, a pixel below, rounds to the row after the next.
+            auto hairs_below = [&](double row) {
+                std::vector<float> found;
+                float v = static_cast<float>((row - 0.5 - m.f) / m.e);
+                for (int k = 0; k < 2000; ++k)
+                    v = std::nextafter(v, -INF);
+                for (int k = 0; k < 4000; ++k, v = std::nextafter(v, INF)) {
+                    const float sy = static_cast<float>(double(m.e) * v + double(m.f));
+                    const auto pixel = [](float f) { return static_cast<int>(double(f) + 0.5); };
+                    if (pixel(sy + 1.0f) != pixel(sy) + 1)
+                        found.push_back(v);
+                }
+                return found;
+            };
+            for (double row : {128.0, 256.0}) {
+                const std::vector<float> hairs = hairs_below(row);
+                const std::vector<float> far_hairs = hairs_below(384.0 - row);
+                ASSERT_FALSE(hairs.empty());
+                ASSERT_FALSE(far_hairs.empty());
+                const float centre = static_cast<float>((row - 0.5 - m.f) / m.e);
+                std::vector<std::pair<float, float>> pts;
+                for (int i = 0; i < N; ++i) {
+                    const float noise = strength * ((i / 3000) % 2 == 0 ? 0.02f : 0.05f);
+                    float v = centre + noise * gauss(rng);
+                    if (i % 97 == 0)
+                        v = hairs[static_cast<size_t>(i) % hairs.size()];
+                    else if (i % 5003 == 0)
+                        v = far_hairs[static_cast<size_t>(i) % far_hairs.size()]; // alone
+                    pts.push_back({static_cast<float>(i), v});
+                }
+                panel.add(static_cast<int>(row), true, pts);
             }
-            return found;
-        };
-        for (double row : {128.0, 256.0}) {
-            const std::vector<float> hairs = hairs_below(row);
-            const std::vector<float> far_hairs = hairs_below(384.0 - row);
-            ASSERT_FALSE(hairs.empty());
-            ASSERT_FALSE(far_hairs.empty());
-            const float centre = static_cast<float>((row - 0.5 - m.f) / m.e);
-            std::vector<std::pair<float, float>> pts;
-            for (int i = 0; i < N; ++i) {
-                const float noise = (i / 3000) % 2 == 0 ? 0.02f : 0.05f;
-                float v = centre + noise * gauss(rng);
-                if (i % 97 == 0)
-                    v = hairs[static_cast<size_t>(i) % hairs.size()];
-                else if (i % 5003 == 0)
-                    v = far_hairs[static_cast<size_t>(i) % far_hairs.size()]; // alone
-                pts.push_back({static_cast<float>(i), v});
-            }
-            panel.add(static_cast<int>(row), true, pts);
+            std::deque<trace_summary> store;
+            plot_file *list[] = {&panel.file, nullptr};
+            io_summarise_list(list, &store, 1);
+            style.squares = true;
+            SCOPED_TRACE("noise x" + std::to_string(strength) + ", zoom 1/" +
+                         std::to_string(1 << zoom));
+            same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                           [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
         }
-        std::deque<trace_summary> store;
-        plot_file *list[] = {&panel.file, nullptr};
-        io_summarise_list(list, &store, 1);
-        style.squares = true;
-        SCOPED_TRACE("zoom 1/" + std::to_string(1 << zoom));
-        same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
-                       [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, zoom);
-    }
 }
 
 // The drawing takes its columns from the summaries: with their low ends moved
@@ -605,44 +609,64 @@ TEST_F(FastTraces, SquaresCutAtEitherEdgeTakeTheColumnPath)
     struct edge_case {
         const char *what;
         plot_box area;
-        float from, to; // the points' x, as a fraction of a pixel from the area's left edge
+        float from, to;   // the points' x, as a fraction of a pixel from the area's left edge
+        bool column_path; // the squares are full blocks, cut at the edge in its column
     };
     const edge_case cases[] = {
-        {"first column, whole-pixel edges", {629, 60, 436, 16}, -0.45f, 0.45f},
-        {"first column and the one after it", {629, 60, 436, 16}, -0.45f, 1.45f},
-        {"first column, fractional edges", {300.3f, 90.7f, 200.5f, 50.5f}, -0.15f, 0.75f},
-        {"last column", {629, 60, 436, 16}, 568.55f, 569.45f},
-        {"an area one column wide", {60.5f, 60.5f, 300, 20}, -0.45f, 0.45f},
+        {"first column, whole-pixel edges", {629, 60, 436, 16}, -0.45f, 0.45f, true},
+        {"first column and the one after it", {629, 60, 436, 16}, -0.45f, 1.45f, true},
+        {"first column, fractional edges", {300.3f, 90.7f, 200.5f, 50.5f}, -0.15f, 0.75f, true},
+        {"last column", {629, 60, 436, 16}, 568.55f, 569.45f, true},
+        {"an area one column wide", {60.5f, 60.5f, 300, 20}, -0.45f, 0.45f, true},
+        {"an area three columns wide", {63.5f, 60.5f, 300, 20}, -0.3f, 3.2f, false},
+        // Edges less than half a pixel past a column's centre: points of the
+        // first and last columns outside the area, and squares in the third
+        // and the last but two pulled out of shape by the edge.
+        {"first column, leaving the area", {300.7f, 90.3f, 200.5f, 50.5f}, 0.6f, -0.6f, false},
+        {"third column, into its left part", {300.7f, 90.3f, 200.5f, 50.5f}, 1.7f, 1.2f, false},
+        {"last but two, into its right part",
+         {300.7f, 90.3f, 200.5f, 50.5f},
+         208.8f,
+         209.15f,
+         false},
+        {"last column, leaving the area", {300.7f, 90.3f, 200.5f, 50.5f}, 210.3f, 211.1f, false},
     };
     std::mt19937 rng(515);
     std::normal_distribution<float> gauss(0.0f, 1.0f);
-    for (const edge_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        // Data x in pixels from the left edge, y from -3 to 3 over the area.
-        const float width = c.area.x_high - c.area.x_low;
-        test_panel panel(c.area, {width, 0.0f, 3.0f, -3.0f});
-        constexpr int N = 4000;
-        std::vector<std::pair<float, float>> pts;
-        for (int i = 0; i < N; ++i)
-            pts.push_back({c.from + (c.to - c.from) * static_cast<float>(i) / N,
-                           std::sin(i * 0.003f) + 0.05f * gauss(rng)});
-        panel.add(1, true, pts);
-        style.squares = true;
-        style.mono = false;
-        EXPECT_TRUE(
-            same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
-                           [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, 0));
-        // Line by line each square would be nine lines; on the column path
-        // the points cost a few rectangles a column.
-        dev_call_list calls;
-        const dev_sink recorder = dev_call_recorder(&calls);
-        gr_pen_state pen{0, 0, 0};
-        bool drew = false;
-        trace_draw_fast(recorder, panel.file.traces[0], 0, N, plt_map_of(panel.view),
-                        trace_area_of(panel.view), true, pen, drew);
-        EXPECT_TRUE(drew);
-        EXPECT_LT(calls.size, static_cast<size_t>(N / 8));
-    }
+    for (const bool summarised : {false, true})
+        for (const edge_case &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (summarised ? ", from summaries" : ""));
+            // Data x in pixels from the left edge, y from -3 to 3 over the area.
+            const float width = c.area.x_high - c.area.x_low;
+            test_panel panel(c.area, {width, 0.0f, 3.0f, -3.0f});
+            constexpr int N = 4000;
+            std::vector<std::pair<float, float>> pts;
+            for (int i = 0; i < N; ++i)
+                pts.push_back({c.from + (c.to - c.from) * static_cast<float>(i) / N,
+                               std::sin(i * 0.003f) + 0.05f * gauss(rng)});
+            panel.add(1, true, pts);
+            std::deque<trace_summary> store;
+            plot_file *list[] = {&panel.file, nullptr};
+            if (summarised)
+                io_summarise_list(list, &store, 1);
+            style.squares = true;
+            style.mono = false;
+            EXPECT_TRUE(
+                same_both_ways([&] { plt_traces_reference(cv, style, &panel.file, panel.view); },
+                               [&] { plt_traces(cv, style, &panel.file, panel.view); }, rng, 0));
+            if (!c.column_path)
+                continue;
+            // Line by line each square would be nine lines; on the column path
+            // the points cost a few rectangles a column.
+            dev_call_list calls;
+            const dev_sink recorder = dev_call_recorder(&calls);
+            gr_pen_state pen{0, 0, 0};
+            bool drew = false;
+            trace_draw_fast(recorder, panel.file.traces[0], 0, N, plt_map_of(panel.view),
+                            trace_area_of(panel.view), true, pen, drew);
+            EXPECT_TRUE(drew);
+            EXPECT_LT(calls.size, static_cast<size_t>(N / 8));
+        }
 }
 
 } // namespace
