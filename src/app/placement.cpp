@@ -50,8 +50,8 @@ void move_marks(const sv_trace &trace, const std::vector<int32_t> &where,
 // What the traces of one file are placed by, and where each trace's arrays go.
 struct placing {
     const plot_file *file;
-    const plot_file *elevation;
-    const plot_file *azimuth; // a sky plot; null against elevation
+    const geometry_table *elevation;
+    const geometry_table *azimuth; // a sky plot; null against elevation
     double ele_tolerance, azi_tolerance;
     std::vector<placed_arrays> *out;
     std::vector<int64_t> left_out; // per trace
@@ -351,7 +351,7 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
 
 } // namespace
 
-plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit)
+geometry_table *app_load_geometry(const char *path, const view_options &view, long long input_limit)
 {
     const input_file input = platform_open_input(path, input_limit);
     if (input.status != input_status::opened) {
@@ -364,21 +364,34 @@ plot_file *app_load_geometry(const char *path, const view_options &view, long lo
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
+    auto *table = new geometry_table;
     read_options opts{1, 1};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
+    opts.values = table; // its values and times are all the placing needs
     const int result = io_read_plot(path, input.stream, file, opts);
     std::fclose(input.stream);
+    if (result != -1 && !table->read) // a COMPACT file, read in full
+        io_geometry_table_of(*file, table);
+    io_free_traces(file);
+    std::free(file);
     if (result == -1) {
-        io_free_traces(file);
-        std::free(file);
+        delete table;
         io_warn("Could not read geometry file '%s': plain time axis\n", path);
         return nullptr;
     }
-    return file;
+    return table;
 }
 
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
+                                             placement_store *store, int64_t *unmatched)
+{
+    geometry_table table;
+    io_geometry_table_of(elevation, &table);
+    return app_place_by_elevation(file, table, store, unmatched);
+}
+
+std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geometry_table &elevation,
                                              placement_store *store, int64_t *unmatched)
 {
     placing job{&file, &elevation, nullptr, io_time_interval(elevation) * 0.5, 0.0, nullptr, {}};
@@ -415,8 +428,8 @@ namespace
 {
 
 // The traces of file in the sky.
-std::vector<sv_trace> place_in_sky(const plot_file &file, const plot_file &azimuth,
-                                   const plot_file &elevation, placement_store *store,
+std::vector<sv_trace> place_in_sky(const plot_file &file, const geometry_table &azimuth,
+                                   const geometry_table &elevation, placement_store *store,
                                    int64_t *unmatched)
 {
     placing job{&file,
@@ -455,16 +468,8 @@ void install_sky(plot_file *file, panel_view *view, std::vector<sv_trace> *trace
     view->x_axis.kind = axis_kind::polar;
 }
 
-void release(plot_file *file)
-{
-    if (file != nullptr) {
-        io_free_traces(file);
-        std::free(file);
-    }
-}
-
 // A geometry file whose values leave the range is no geometry.
-bool within(const plot_file *file, const char *path, const char *what, float high)
+bool within(const geometry_table *file, const char *path, const char *what, float high)
 {
     float bad = 0.0f;
     if (io_values_within(*file, 0.0f, high, &bad))
@@ -528,8 +533,8 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
     const bool sky = azi_path != nullptr;
     if (ele_path == nullptr)
         return placement_kind::none;
-    plot_file *ele = files->elevation.file;
-    plot_file *azi = files->azimuth.file;
+    geometry_table *ele = files->elevation.file;
+    geometry_table *azi = files->azimuth.file;
     bool usable = ele != nullptr && (!sky || azi != nullptr);
     usable = usable && within(ele, ele_path, "Elevation", 90.0f);
     usable = usable && (!sky || within(azi, azi_path, "Azimuth", 360.0f));
@@ -556,12 +561,12 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
     store->releasing.join();
     try {
         store->releasing.thread = std::thread([ele, azi] {
-            release(ele);
-            release(azi);
+            delete ele;
+            delete azi;
         });
     } catch (const std::system_error &) {
-        release(ele); // no thread to be had
-        release(azi);
+        delete ele; // no thread to be had
+        delete azi;
     }
     files->elevation.file = files->azimuth.file = nullptr;
     if (!usable)
