@@ -13,6 +13,7 @@
 #include "scale/transform.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -202,8 +203,32 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
     return order;
 }
 
+void sky_projector::project(float azimuth, float elevation, float *east, float *north)
+{
+    const uint32_t bits = std::bit_cast<uint32_t>(azimuth);
+    if (!known || bits != azimuth_bits) {
+        // At elevation 0 the distance from the zenith is 1: the place is
+        // the sine and cosine themselves.
+        plt_sky_project(azimuth, 0.0, &sin_a, &cos_a);
+        azimuth_bits = bits;
+        known = true;
+    }
+    // The distance from the zenith as plt_sky_project takes it.
+    const float rho = static_cast<float>((90.0 - static_cast<double>(elevation)) / 90.0);
+    *east = rho * sin_a;
+    *north = rho * cos_a;
+}
+
 namespace
 {
+
+// The ranges of the first n values of a's x and y.
+void take_ranges(placed_arrays &a, size_t n)
+{
+    io_range_take_all(&a.x_range, a.x.data(), static_cast<int>(n));
+    io_range_take_all(&a.y_range, a.y.data(), static_cast<int>(n));
+    a.ranged = true;
+}
 
 // Against elevation: the matched points sorted by elevation (x ascends,
 // scale/transform.h), those of one elevation in their order of time.
@@ -224,6 +249,7 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
         a.y.push_back(trace.y[i]);
         a.epoch.push_back(trace.x[i]);
     }
+    take_ranges(a, n);
     for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
         v->push_back(0.0f);
     // The new index of every point, for the marks (-1: left out).
@@ -250,6 +276,7 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
                   {job.elevation, job.ele_tolerance}, a.east.data(), a.north.data());
     std::vector<int32_t> where; // point i's new index, once a point is left out
     size_t n = 0;
+    sky_projector sky;
     for (size_t i = 0; i < n_in; ++i) {
         const float az = a.east[i], el = a.north[i];
         if (!std::isfinite(az) || !std::isfinite(el)) {
@@ -263,7 +290,7 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
         if (!where.empty())
             where[i] = static_cast<int32_t>(n);
         float east, north;
-        plt_sky_project(az, el, &east, &north);
+        sky.project(az, el, &east, &north);
         a.east[n] = east;
         a.north[n] = north;
         ++n;
@@ -288,6 +315,7 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
             a.y.push_back(trace.y[i]);
         }
     }
+    take_ranges(a, n);
     a.x.push_back(0.0f);
     a.y.push_back(0.0f);
     move_marks(trace, where, &a.marks);
@@ -332,6 +360,11 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
             p.x = a.x.data();
             p.y = a.y.data();
             p.n_points = static_cast<int32_t>(a.x.size() - 1);
+            if (a.ranged) {
+                p.range_points = p.n_points;
+                p.x_range = a.x_range;
+                p.y_range = a.y_range;
+            }
         }
         if (job.azimuth == nullptr) {
             p.epoch = a.epoch.data();

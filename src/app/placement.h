@@ -48,6 +48,10 @@ struct placed_arrays {
     std::vector<float> x, y, epoch, east, north;
     bool x_loaded = false;
     std::vector<sv_mark> marks;
+    // The ranges of x and y, taken where the trace is placed (on a worker
+    // thread), so that the autoscale need not visit the points again.
+    bool ranged = false;
+    value_range x_range, y_range;
 };
 
 // A thread that is waited for before it is replaced and when it goes.
@@ -143,6 +147,17 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geomet
 // bits.
 std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el);
 std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el);
+// plt_sky_project (scale/transform.h) of one point after another, to the
+// bit, with the sine and cosine of the last azimuth kept: an SV's azimuth
+// stays the same from one record to the next for a while (a value of a few
+// decimals), and the sine and cosine are most of the projection's cost.
+struct sky_projector {
+    uint32_t azimuth_bits = 0;
+    bool known = false;
+    float sin_a = 0.0f, cos_a = 0.0f;
+    void project(float azimuth, float elevation, float *east, float *north);
+};
+
 // Loads a geometry file without smoothing or decimation, for its values and
 // times alone (io/geometry_table.h); null (with one line naming it) when it
 // cannot be read.
