@@ -13,6 +13,7 @@
 #include "scale/transform.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -55,7 +56,8 @@ struct placing {
     const geometry_table *azimuth; // a sky plot; null against elevation
     double ele_tolerance, azi_tolerance;
     std::vector<placed_arrays> *out;
-    std::vector<int64_t> left_out; // per trace
+    std::vector<int64_t> left_out;        // per trace
+    std::atomic<int32_t> *next = nullptr; // the next trace a worker takes
 };
 
 // Against elevation every point is a segment of its own: the breaks of
@@ -164,22 +166,44 @@ std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> 
     return radix_order(keys_of(el));
 }
 
-std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+namespace
+{
+
+// The temporaries of placing one trace against elevation, kept from one
+// trace to the next by the worker that places them (fresh pages cost about
+// as much as the work done in them).
+struct elevation_scratch {
+    std::vector<float> el;
+    std::vector<keyed> pairs, merged;
+};
+
+// The finite values of el (n of them) as keys beside their indices, in
+// order of the keys, equal keys in order of the indices; into s.pairs.
+void order_pairs(const float *el, size_t n, elevation_scratch &s)
 {
     // The elevations of a pass rise and then fall: a few long runs, merged
     // in turn (each merge reads and writes its keys in order, where a radix
     // pass scatters them over 2048 places). Values in no such order go to
     // the radix sort.
-    sort_keys k = keys_of(el);
-    std::vector<keyed> v(k.keys.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = {k.keys[i], k.order[i]};
+    std::vector<keyed> &v = s.pairs;
+    v.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(el[i]))
+            continue;
+        const float e = el[i] + 0.0f; // no -0, whose bits would sort last
+        v.push_back({std::bit_cast<uint32_t>(e), static_cast<uint32_t>(i)});
+    }
     std::vector<size_t> ends = rising_runs(v, 64);
-    if (ends.empty() && !v.empty())
-        return radix_order(std::move(k));
+    if (ends.empty() && !v.empty()) {
+        const std::vector<uint32_t> order = radix_order(keys_of(std::vector<float>(el, el + n)));
+        for (size_t k = 0; k < order.size(); ++k)
+            v[k] = {std::bit_cast<uint32_t>(el[order[k]] + 0.0f), order[k]};
+        return;
+    }
     // Neighbouring runs merged, the earlier first on equal keys (its points
     // come first in time): stable.
-    std::vector<keyed> next(v.size());
+    if (ends.size() > 1)
+        s.merged.resize(v.size());
     const auto by_key = [](const keyed &a, const keyed &b) { return a.key < b.key; };
     while (ends.size() > 1) {
         std::vector<size_t> merged;
@@ -190,16 +214,24 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
                        v.begin() + static_cast<std::ptrdiff_t>(mid),
                        v.begin() + static_cast<std::ptrdiff_t>(mid),
                        v.begin() + static_cast<std::ptrdiff_t>(end),
-                       next.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
+                       s.merged.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
             merged.push_back(end);
             begin = end;
         }
-        v.swap(next);
+        v.swap(s.merged);
         ends.swap(merged);
     }
-    std::vector<uint32_t> order(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        order[i] = v[i].index;
+}
+
+} // namespace
+
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+{
+    elevation_scratch s;
+    order_pairs(el.data(), el.size(), s);
+    std::vector<uint32_t> order(s.pairs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = s.pairs[i].index;
     return order;
 }
 
@@ -232,31 +264,33 @@ void take_ranges(placed_arrays &a, size_t n)
 
 // Against elevation: the matched points sorted by elevation (x ascends,
 // scale/transform.h), those of one elevation in their order of time.
-void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
+void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a, elevation_scratch &s)
 {
     const sv_trace &trace = job.file->traces[t];
     const size_t n_in = static_cast<size_t>(trace.n_points);
-    std::vector<float> el(n_in);
-    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    const std::vector<uint32_t> keys = app_order_by_elevation(el);
+    s.el.resize(n_in);
+    const float *el = s.el.data();
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, s.el.data());
+    order_pairs(el, n_in, s);
+    const std::vector<keyed> &keys = s.pairs;
     const size_t n = keys.size();
-    a.x.reserve(n + 1); // each array carries its spare element
-    a.y.reserve(n + 1);
-    a.epoch.reserve(n + 1);
+    a.x.resize(n + 1); // each array carries its spare element
+    a.y.resize(n + 1);
+    a.epoch.resize(n + 1);
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t i = keys[k];
-        a.x.push_back(el[i]);
-        a.y.push_back(trace.y[i]);
-        a.epoch.push_back(trace.x[i]);
+        const uint32_t i = keys[k].index;
+        a.x[k] = el[i];
+        a.y[k] = trace.y[i];
+        a.epoch[k] = trace.x[i];
     }
     take_ranges(a, n);
     for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
-        v->push_back(0.0f);
+        (*v)[n] = 0.0f;
     // The new index of every point, for the marks (-1: left out).
     std::vector<int32_t> where(trace.n_marks > 0 ? n_in : 0, -1);
     if (!where.empty())
         for (size_t k = 0; k < n; ++k)
-            where[keys[k]] = static_cast<int32_t>(k);
+            where[keys[k].index] = static_cast<int32_t>(k);
     move_marks(trace, where, &a.marks);
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
 }
@@ -321,14 +355,19 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
     move_marks(trace, where, &a.marks);
 }
 
-void place_task(void *arg, int t)
+// A worker's share of the traces: the next trace not yet taken, until none
+// is left, with the worker's own temporaries.
+void place_task(void *arg, int)
 {
     placing &job = *static_cast<placing *>(arg);
-    placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
-    if (job.azimuth != nullptr)
-        place_trace_in_sky(job, t, a);
-    else
-        place_trace_by_elevation(job, t, a);
+    elevation_scratch scratch;
+    for (int32_t t = job.next->fetch_add(1); t < job.file->sv_count; t = job.next->fetch_add(1)) {
+        placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+        if (job.azimuth != nullptr)
+            place_trace_in_sky(job, t, a);
+        else
+            place_trace_by_elevation(job, t, a, scratch);
+    }
 }
 
 // Every trace of file placed, on the worker threads (a trace a task), and
@@ -339,9 +378,12 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     store->arrays.emplace_back(static_cast<size_t>(std::max(file.sv_count, 0)));
     job.out = &store->arrays.back();
     job.left_out.assign(job.out->size(), 0);
-    if (file.sv_count > 1 && workers_count() > 1)
+    std::atomic<int32_t> next{0};
+    job.next = &next;
+    const int tasks = std::min(file.sv_count, workers_count());
+    if (tasks > 1)
         workers_start(workers_count());
-    workers_run(file.sv_count, place_task, &job);
+    workers_run(tasks, place_task, &job);
     int32_t *breaks = job.azimuth == nullptr ? every_point_breaks(file, store) : nullptr;
     std::vector<sv_trace> out;
     *unmatched = 0;
