@@ -235,22 +235,6 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
     return order;
 }
 
-void sky_projector::project(float azimuth, float elevation, float *east, float *north)
-{
-    const uint32_t bits = std::bit_cast<uint32_t>(azimuth);
-    if (!known || bits != azimuth_bits) {
-        // At elevation 0 the distance from the zenith is 1: the place is
-        // the sine and cosine themselves.
-        plt_sky_project(azimuth, 0.0, &sin_a, &cos_a);
-        azimuth_bits = bits;
-        known = true;
-    }
-    // The distance from the zenith as plt_sky_project takes it.
-    const float rho = static_cast<float>((90.0 - static_cast<double>(elevation)) / 90.0);
-    *east = rho * sin_a;
-    *north = rho * cos_a;
-}
-
 namespace
 {
 
@@ -310,7 +294,6 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
                   {job.elevation, job.ele_tolerance}, a.east.data(), a.north.data());
     std::vector<int32_t> where; // point i's new index, once a point is left out
     size_t n = 0;
-    sky_projector sky;
     for (size_t i = 0; i < n_in; ++i) {
         const float az = a.east[i], el = a.north[i];
         if (!std::isfinite(az) || !std::isfinite(el)) {
@@ -324,7 +307,7 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
         if (!where.empty())
             where[i] = static_cast<int32_t>(n);
         float east, north;
-        sky.project(az, el, &east, &north);
+        plt_sky_project(az, el, &east, &north);
         a.east[n] = east;
         a.north[n] = north;
         ++n;

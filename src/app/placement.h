@@ -147,17 +147,6 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geomet
 // bits.
 std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el);
 std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el);
-// plt_sky_project (scale/transform.h) of one point after another, to the
-// bit, with the sine and cosine of the last azimuth kept: an SV's azimuth
-// stays the same from one record to the next for a while (a value of a few
-// decimals), and the sine and cosine are most of the projection's cost.
-struct sky_projector {
-    uint32_t azimuth_bits = 0;
-    bool known = false;
-    float sin_a = 0.0f, cos_a = 0.0f;
-    void project(float azimuth, float elevation, float *east, float *north);
-};
-
 // Loads a geometry file without smoothing or decimation, for its values and
 // times alone (io/geometry_table.h); null (with one line naming it) when it
 // cannot be read.

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -208,43 +207,6 @@ TEST(Placement, PlacedRangesGiveTheAutoscalesOwnBox)
         plt_autoscale(&a.file, &a.view, what, true);
         plt_autoscale(&b.file, &b.view, what, true);
         EXPECT_EQ(std::memcmp(&a.view.data_box, &b.view.data_box, sizeof(plot_box)), 0) << what;
-    }
-}
-
-// The projector keeps the last azimuth's sine and cosine: every place must be
-// plt_sky_project's, to the bit, whether the azimuth repeats or changes
-// (also between 0 and -0, which compare equal but project apart).
-TEST(Placement, SkyProjectorIsPlotSkyProjectToTheBit)
-{
-    struct projector_case {
-        const char *what;
-        std::vector<std::pair<float, float>> points; // azimuth, elevation
-    };
-    std::vector<projector_case> cases = {
-        {"repeated azimuths", {{52.0f, 10.0f}, {52.0f, 10.5f}, {52.0f, 11.0f}, {34.0f, 11.0f}}},
-        {"zero of both signs", {{0.0f, 45.0f}, {-0.0f, 45.0f}, {0.0f, 45.0f}, {-0.0f, 0.0f}}},
-        {"horizon and zenith", {{90.0f, 0.0f}, {90.0f, 90.0f}, {359.999f, 0.0f}, {360.0f, 90.0f}}},
-        {"one point", {{123.456f, 78.9f}}},
-    };
-    projector_case made_up{"a made-up pass", {}};
-    std::mt19937 rng(5);
-    float az = 200.0f;
-    for (int i = 0; i < 5000; ++i) {
-        if (rng() % 7 == 0)
-            az = std::round((az + 0.01f * float(rng() % 100)) * 1000.0f) / 1000.0f;
-        made_up.points.push_back({az, 90.0f * float(rng() % 90001) / 90000.0f});
-    }
-    cases.push_back(made_up);
-    for (const projector_case &c : cases) {
-        SCOPED_TRACE(c.what);
-        sky_projector sky;
-        for (const auto &[a, e] : c.points) {
-            float east = 0.0f, north = 0.0f, want_east = 1.0f, want_north = 1.0f;
-            sky.project(a, e, &east, &north);
-            plt_sky_project(a, e, &want_east, &want_north);
-            ASSERT_EQ(std::bit_cast<uint32_t>(east), std::bit_cast<uint32_t>(want_east)) << a;
-            ASSERT_EQ(std::bit_cast<uint32_t>(north), std::bit_cast<uint32_t>(want_north)) << e;
-        }
     }
 }
 
