@@ -175,6 +175,7 @@ namespace
 struct elevation_scratch {
     std::vector<float> el;
     std::vector<keyed> pairs, merged;
+    std::vector<int32_t> where; // the points' new indices, for the marks
 };
 
 // The finite values of el (n of them) as keys beside their indices, in
@@ -271,7 +272,8 @@ void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a, elevati
     for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
         (*v)[n] = 0.0f;
     // The new index of every point, for the marks (-1: left out).
-    std::vector<int32_t> where(trace.n_marks > 0 ? n_in : 0, -1);
+    std::vector<int32_t> &where = s.where;
+    where.assign(trace.n_marks > 0 ? n_in : 0, -1);
     if (!where.empty())
         for (size_t k = 0; k < n; ++k)
             where[keys[k].index] = static_cast<int32_t>(k);
