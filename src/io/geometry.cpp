@@ -296,10 +296,18 @@ bool same_points(const geometry_table &a, const geometry_trace &ta, const geomet
                         sizeof(float) * static_cast<size_t>(ra.count)) != 0)
             return false;
     }
-    bool same = true;
-    for (int32_t k = 0; k < ta.n; ++k)
-        same &= std::isnan(ta.values[k]) == std::isnan(tb.values[k]);
-    return same;
+    // Non-numbers in the same slots, on the bits (a loop the compiler turns
+    // into vector operations): a non-number's bits without the sign lie
+    // above those of infinity.
+    uint32_t differ = 0;
+    for (int32_t k = 0; k < ta.n; ++k) {
+        uint32_t a_bits, b_bits;
+        std::memcpy(&a_bits, &ta.values[k], sizeof a_bits);
+        std::memcpy(&b_bits, &tb.values[k], sizeof b_bits);
+        differ |= static_cast<uint32_t>((a_bits & 0x7fffffffu) > 0x7f800000u) ^
+                  static_cast<uint32_t>((b_bits & 0x7fffffffu) > 0x7f800000u);
+    }
+    return differ == 0;
 }
 
 struct table_within_job {

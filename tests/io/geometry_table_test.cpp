@@ -22,11 +22,12 @@ namespace
 
 // A made-up day of angles: SVs coming and going, records without values,
 // long steps, values with marks, missing values, non-numbers, exponents and
-// (with short_lines) value lines one token short.
+// (with short_lines) value lines one token short; with holes, more missing
+// values chosen by that seed, the records and their lists unchanged.
 std::string made_up_angles(unsigned seed, int format, int records, double start_s = 0.0,
-                           bool short_lines = true)
+                           bool short_lines = true, unsigned holes = 0)
 {
-    std::mt19937 rng(seed);
+    std::mt19937 rng(seed), hole(holes);
     const char systems[] = "GRECJ";
     std::string text = format == 3 ? "COMPACT3\nGPS_START_TIME 2019 12 31 23 50 0.0\n"
                                    : "COMPACT2\nT_SAMP 1\nSTART_TIME_MJD 58848.5\n";
@@ -66,7 +67,9 @@ std::string made_up_angles(unsigned seed, int format, int records, double start_
             char value[32];
             std::snprintf(value, sizeof value, "%.3f", (u % 90001) * 1e-3);
             std::string token = value;
-            if (u % 53 == 0)
+            if (holes != 0 && hole() % 17 == 0)
+                token = "*";
+            else if (u % 53 == 0)
                 token = "*";
             else if (u % 41 == 0)
                 token += "S";
@@ -260,10 +263,16 @@ TEST(GeometryTable, EachFormatGivesTheFullReadingsPoints)
 // reading gives: the values, the tolerance and the range check.
 TEST(GeometryTable, MatchingWithTheTableIsMatchingWithTheFullReading)
 {
-    for (int format : {2, 3}) {
-        SCOPED_TRACE(format);
+    struct match_case {
+        int format;
+        double shift_s; // the data's records after the geometry's (COMPACT3)
+    };
+    for (const match_case c : {match_case{2, 0.0}, match_case{3, 0.4}, match_case{3, 0.5}}) {
+        const int format = c.format;
+        SCOPED_TRACE(c.shift_s);
         const std::string geometry_text = made_up_angles(7, format, 2000, 0.0, format == 3);
-        const std::string other_text = made_up_angles(9, format, 2000);
+        // The other file: the same records with other values missing.
+        const std::string other_text = made_up_angles(7, format, 2000, 0.0, format == 3, 5);
         read_outcome full, other, data;
         read_captured(&full, geometry_text, [&](FILE *f, plot_file *file) {
             return io_read_plot("day.ele", f, file, read_options{});
@@ -271,10 +280,12 @@ TEST(GeometryTable, MatchingWithTheTableIsMatchingWithTheFullReading)
         read_captured(&other, other_text, [&](FILE *f, plot_file *file) {
             return io_read_plot("day.azi", f, file, read_options{});
         });
-        // The data: another day's records, 0.4 s later than the geometry's.
-        read_captured(&data, made_up_angles(8, 3, 2000, 0.4), [&](FILE *f, plot_file *file) {
-            return io_read_plot("day.m12", f, file, read_options{});
-        });
+        // The data: another day's records, later than the geometry's (by half
+        // a record a point lies as near to two records).
+        read_captured(&data, made_up_angles(8, format, 2000, c.shift_s),
+                      [&](FILE *f, plot_file *file) {
+                          return io_read_plot("day.m12", f, file, read_options{});
+                      });
         ASSERT_EQ(full.result, 1);
         ASSERT_EQ(other.result, 1);
         ASSERT_EQ(data.result, 1);
@@ -291,15 +302,17 @@ TEST(GeometryTable, MatchingWithTheTableIsMatchingWithTheFullReading)
         }
         EXPECT_EQ(io_time_interval(table), io_time_interval(*full.file));
         const double tolerance = io_time_interval(table) * 0.5;
-        // The same file twice (one walk for both) and two files of other
-        // points (each matched in turn).
+        // The same file twice (one walk for both) and two files whose
+        // points differ in a few slots (each matched in turn).
+        int64_t matched = 0;
         for (const geometry_table *second : {&table, &other_table}) {
             const plot_file &second_full = second == &table ? *full.file : *other.file;
             for (int32_t t = 0; t < data.file->sv_count; ++t) {
                 const size_t n = static_cast<size_t>(data.trace(t).n_points);
                 std::vector<float> want(n), got(n), want2(n), got2(n), ref(n), ref2(n);
-                EXPECT_EQ(io_match_trace(*data.file, t, *full.file, tolerance, want.data()),
-                          io_match_trace(*data.file, t, table, tolerance, got.data()));
+                const int64_t m = io_match_trace(*data.file, t, *full.file, tolerance, want.data());
+                EXPECT_EQ(m, io_match_trace(*data.file, t, table, tolerance, got.data()));
+                matched += m;
                 io_match_pair(*data.file, t, geometry_file{full.file, tolerance},
                               geometry_file{&second_full, tolerance}, want.data(), want2.data());
                 io_match_pair(*data.file, t, geometry_source{&table, tolerance},
@@ -315,6 +328,7 @@ TEST(GeometryTable, MatchingWithTheTableIsMatchingWithTheFullReading)
                 }
             }
         }
+        EXPECT_GT(matched, 20000); // most points have a geometry
         // The range check: every value within, and a range that leaves some out
         // (the first one outside, in the order of the traces, then points);
         // with the ranges the reading took (COMPACT2, no short line) and
