@@ -1,3 +1,12 @@
+// Placing the points of the data files by the geometry files: against
+// elevation (matched, ordered by elevation, each point its own segment) or in
+// the sky (matched with azimuth and elevation, projected), the traces of a
+// file on the worker threads, each worker taking trace after trace with
+// temporaries of its own.
+//
+// Sections: traces and marks; the order by elevation (the merging of runs
+// and the radix sort it is compared with); placing one trace; loading the
+// geometry; installing the placed panels; the run's geometry files.
 #include "app/placement.h"
 
 #include "app/settings.h"
@@ -20,6 +29,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+// ---- traces and marks -------------------------------------------------------
 
 namespace
 {
@@ -73,6 +84,8 @@ int32_t *every_point_breaks(const plot_file &file, placement_store *store)
         breaks[static_cast<size_t>(k)] = k;
     return breaks.data();
 }
+
+// ---- the order by elevation -------------------------------------------------
 
 // The finite values of el as sort keys (their bits, which order as the
 // values do since none is negative) beside their indices.
@@ -238,6 +251,8 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
 
 namespace
 {
+
+// ---- placing one trace ------------------------------------------------------
 
 // The ranges of the first n values of a's x and y.
 void take_ranges(placed_arrays &a, size_t n)
@@ -411,6 +426,8 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
 
 } // namespace
 
+// ---- loading the geometry ---------------------------------------------------
+
 geometry_table *app_load_geometry(const char *path, const view_options &view, long long input_limit)
 {
     const input_file input = platform_open_input(path, input_limit);
@@ -457,6 +474,8 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geomet
     placing job{&file, &elevation, nullptr, io_time_interval(elevation) * 0.5, 0.0, nullptr, {}};
     return place_traces(job, store, unmatched);
 }
+
+// ---- installing the placed panels -------------------------------------------
 
 void app_install_elevation(plot_file *file, panel_view *view, std::vector<sv_trace> *traces,
                            bool autoscale_all)
@@ -540,6 +559,8 @@ bool within(const geometry_table *file, const char *path, const char *what, floa
 }
 
 } // namespace
+
+// ---- the run's geometry files -----------------------------------------------
 
 void app_start_geometry(const geometry_options &g, const view_options &view, long long input_limit,
                         geometry_files *files)

@@ -1,3 +1,10 @@
+// Matching a data file's points with a geometry file by identity and time:
+// one walk along the geometry's points for each trace, the same walk over a
+// file read in full (its traces' points) and over a table of the values-only
+// reading (its slots that hold a number); the range check of the values.
+//
+// Sections: times and identities; the walk; files read in full; geometry
+// tables (the values-only reading).
 #include "io/geometry.h"
 
 #include "platform/workers.h"
@@ -6,6 +13,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+// ---- times and identities ---------------------------------------------------------
 
 bool io_same_sv(const sv_trace &a, const sv_trace &b)
 {
@@ -33,6 +42,8 @@ double io_time_interval(const plot_file &geometry)
     }
     return std::isfinite(step) ? step : 1.0;
 }
+
+// ---- the walk -----------------------------------------------------------------------
 
 namespace
 {
@@ -154,6 +165,8 @@ void within_task(void *arg, int t)
 constexpr int64_t WITHIN_PARALLEL_MIN_POINTS = 200000;
 
 } // namespace
+
+// ---- files read in full --------------------------------------------------------------
 
 int64_t io_match_trace(const plot_file &data, int32_t t, const plot_file &geometry,
                        double tolerance, float *out)
