@@ -4,7 +4,8 @@
 # picture (-ALL --sky less --sky; target <= 0.5 of the plain load) and
 # --stats (--stats less the plain run; target <= 0.2 of the plain load).
 # The day's .azi and .ele come from bench/gen_geometry.py. Appends a row to
-# its own table in bench/results.md.
+# its own table in bench/results.md, and prints the processor time of the
+# loads (with perf).
 #
 #   bash bench/geometry.sh      (bench/run.sh runs it at its end)
 #
@@ -66,4 +67,17 @@ with open(sys.argv[2], "a") as f:
         time.strftime("%Y-%m-%d %H:%M", time.gmtime()), sys.argv[3], sys.argv[4], plain * 1e3,
         rows[0][1], rows[1][1], rows[2][1], rows[3][1]))
 PY
+# Processor time (task-clock, summed over the threads) of the three loads:
+# steadier than wall time on a machine shared with other work. Printed only.
+if command -v perf >/dev/null && perf stat -x, -e task-clock true >/dev/null 2>&1; then
+  cpu_ms() {
+    (cd "$TMP" && perf stat -x, -r "$RUNS" -e task-clock "$@" 2>&1 >/dev/null) |
+      awk -F, '/task-clock/ { print $1 }'
+  }
+  P=$(cpu_ms "$SVPLOT" -QUIT "$DAY")
+  E=$(cpu_ms "$SVPLOT" -QUIT --elevation "$GEO.ele" "$DAY")
+  S=$(cpu_ms "$SVPLOT" -QUIT --sky "$GEO.azi" "$GEO.ele" "$DAY")
+  awk -v p="$P" -v e="$E" -v s="$S" 'BEGIN { if (p > 0)
+    printf "processor time: plain load %.1f ms, --elevation %.2fx, --sky %.2fx\n", p, e / p, s / p }'
+fi
 exit 0

@@ -1,3 +1,12 @@
+// Placing the points of the data files by the geometry files: against
+// elevation (matched, ordered by elevation, each point its own segment) or in
+// the sky (matched with azimuth and elevation, projected), the traces of a
+// file on the worker threads, each worker taking trace after trace with
+// temporaries of its own.
+//
+// Sections: traces and marks; the order by elevation (the merging of runs
+// and the radix sort it is compared with); placing one trace; loading the
+// geometry; installing the placed panels; the run's geometry files.
 #include "app/placement.h"
 
 #include "app/settings.h"
@@ -13,11 +22,15 @@
 #include "scale/transform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
+
+// ---- traces and marks -------------------------------------------------------
 
 namespace
 {
@@ -50,11 +63,12 @@ void move_marks(const sv_trace &trace, const std::vector<int32_t> &where,
 // What the traces of one file are placed by, and where each trace's arrays go.
 struct placing {
     const plot_file *file;
-    const plot_file *elevation;
-    const plot_file *azimuth; // a sky plot; null against elevation
+    const geometry_table *elevation;
+    const geometry_table *azimuth; // a sky plot; null against elevation
     double ele_tolerance, azi_tolerance;
     std::vector<placed_arrays> *out;
-    std::vector<int64_t> left_out; // per trace
+    std::vector<int64_t> left_out;        // per trace
+    std::atomic<int32_t> *next = nullptr; // the next trace a worker takes
 };
 
 // Against elevation every point is a segment of its own: the breaks of
@@ -70,6 +84,8 @@ int32_t *every_point_breaks(const plot_file &file, placement_store *store)
         breaks[static_cast<size_t>(k)] = k;
     return breaks.data();
 }
+
+// ---- the order by elevation -------------------------------------------------
 
 // The finite values of el as sort keys (their bits, which order as the
 // values do since none is negative) beside their indices.
@@ -163,22 +179,45 @@ std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> 
     return radix_order(keys_of(el));
 }
 
-std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+namespace
+{
+
+// The temporaries of placing one trace against elevation, kept from one
+// trace to the next by the worker that places them (fresh pages cost about
+// as much as the work done in them).
+struct elevation_scratch {
+    std::vector<float> el;
+    std::vector<keyed> pairs, merged;
+    std::vector<int32_t> where; // the points' new indices, for the marks
+};
+
+// The finite values of el (n of them) as keys beside their indices, in
+// order of the keys, equal keys in order of the indices; into s.pairs.
+void order_pairs(const float *el, size_t n, elevation_scratch &s)
 {
     // The elevations of a pass rise and then fall: a few long runs, merged
     // in turn (each merge reads and writes its keys in order, where a radix
     // pass scatters them over 2048 places). Values in no such order go to
     // the radix sort.
-    sort_keys k = keys_of(el);
-    std::vector<keyed> v(k.keys.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = {k.keys[i], k.order[i]};
+    std::vector<keyed> &v = s.pairs;
+    v.clear();
+    for (size_t i = 0; i < n; ++i) {
+        if (!std::isfinite(el[i]))
+            continue;
+        const float e = el[i] + 0.0f; // no -0, whose bits would sort last
+        v.push_back({std::bit_cast<uint32_t>(e), static_cast<uint32_t>(i)});
+    }
     std::vector<size_t> ends = rising_runs(v, 64);
-    if (ends.empty() && !v.empty())
-        return radix_order(std::move(k));
+    if (ends.empty() && !v.empty()) {
+        const std::vector<uint32_t> order = radix_order(keys_of(std::vector<float>(el, el + n)));
+        for (size_t k = 0; k < order.size(); ++k)
+            v[k] = {std::bit_cast<uint32_t>(el[order[k]] + 0.0f), order[k]};
+        return;
+    }
     // Neighbouring runs merged, the earlier first on equal keys (its points
     // come first in time): stable.
-    std::vector<keyed> next(v.size());
+    if (ends.size() > 1)
+        s.merged.resize(v.size());
     const auto by_key = [](const keyed &a, const keyed &b) { return a.key < b.key; };
     while (ends.size() > 1) {
         std::vector<size_t> merged;
@@ -189,48 +228,70 @@ std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
                        v.begin() + static_cast<std::ptrdiff_t>(mid),
                        v.begin() + static_cast<std::ptrdiff_t>(mid),
                        v.begin() + static_cast<std::ptrdiff_t>(end),
-                       next.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
+                       s.merged.begin() + static_cast<std::ptrdiff_t>(begin), by_key);
             merged.push_back(end);
             begin = end;
         }
-        v.swap(next);
+        v.swap(s.merged);
         ends.swap(merged);
     }
-    std::vector<uint32_t> order(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-        order[i] = v[i].index;
+}
+
+} // namespace
+
+std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el)
+{
+    elevation_scratch s;
+    order_pairs(el.data(), el.size(), s);
+    std::vector<uint32_t> order(s.pairs.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = s.pairs[i].index;
     return order;
 }
 
 namespace
 {
 
+// ---- placing one trace ------------------------------------------------------
+
+// The ranges of the first n values of a's x and y.
+void take_ranges(placed_arrays &a, size_t n)
+{
+    io_range_take_all(&a.x_range, a.x.data(), static_cast<int>(n));
+    io_range_take_all(&a.y_range, a.y.data(), static_cast<int>(n));
+    a.ranged = true;
+}
+
 // Against elevation: the matched points sorted by elevation (x ascends,
 // scale/transform.h), those of one elevation in their order of time.
-void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a)
+void place_trace_by_elevation(placing &job, int32_t t, placed_arrays &a, elevation_scratch &s)
 {
     const sv_trace &trace = job.file->traces[t];
     const size_t n_in = static_cast<size_t>(trace.n_points);
-    std::vector<float> el(n_in);
-    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, el.data());
-    const std::vector<uint32_t> keys = app_order_by_elevation(el);
+    s.el.resize(n_in);
+    const float *el = s.el.data();
+    io_match_trace(*job.file, t, *job.elevation, job.ele_tolerance, s.el.data());
+    order_pairs(el, n_in, s);
+    const std::vector<keyed> &keys = s.pairs;
     const size_t n = keys.size();
-    a.x.reserve(n + 1); // each array carries its spare element
-    a.y.reserve(n + 1);
-    a.epoch.reserve(n + 1);
+    a.x.resize(n + 1); // each array carries its spare element
+    a.y.resize(n + 1);
+    a.epoch.resize(n + 1);
     for (size_t k = 0; k < n; ++k) {
-        const uint32_t i = keys[k];
-        a.x.push_back(el[i]);
-        a.y.push_back(trace.y[i]);
-        a.epoch.push_back(trace.x[i]);
+        const uint32_t i = keys[k].index;
+        a.x[k] = el[i];
+        a.y[k] = trace.y[i];
+        a.epoch[k] = trace.x[i];
     }
+    take_ranges(a, n);
     for (std::vector<float> *v : {&a.x, &a.y, &a.epoch})
-        v->push_back(0.0f);
+        (*v)[n] = 0.0f;
     // The new index of every point, for the marks (-1: left out).
-    std::vector<int32_t> where(trace.n_marks > 0 ? n_in : 0, -1);
+    std::vector<int32_t> &where = s.where;
+    where.assign(trace.n_marks > 0 ? n_in : 0, -1);
     if (!where.empty())
         for (size_t k = 0; k < n; ++k)
-            where[keys[k]] = static_cast<int32_t>(k);
+            where[keys[k].index] = static_cast<int32_t>(k);
     move_marks(trace, where, &a.marks);
     job.left_out[static_cast<size_t>(t)] = static_cast<int64_t>(n_in - n);
 }
@@ -288,19 +349,25 @@ void place_trace_in_sky(placing &job, int32_t t, placed_arrays &a)
             a.y.push_back(trace.y[i]);
         }
     }
+    take_ranges(a, n);
     a.x.push_back(0.0f);
     a.y.push_back(0.0f);
     move_marks(trace, where, &a.marks);
 }
 
-void place_task(void *arg, int t)
+// A worker's share of the traces: the next trace not yet taken, until none
+// is left, with the worker's own temporaries.
+void place_task(void *arg, int)
 {
     placing &job = *static_cast<placing *>(arg);
-    placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
-    if (job.azimuth != nullptr)
-        place_trace_in_sky(job, t, a);
-    else
-        place_trace_by_elevation(job, t, a);
+    elevation_scratch scratch;
+    for (int32_t t = job.next->fetch_add(1); t < job.file->sv_count; t = job.next->fetch_add(1)) {
+        placed_arrays &a = (*job.out)[static_cast<size_t>(t)];
+        if (job.azimuth != nullptr)
+            place_trace_in_sky(job, t, a);
+        else
+            place_trace_by_elevation(job, t, a, scratch);
+    }
 }
 
 // Every trace of file placed, on the worker threads (a trace a task), and
@@ -311,9 +378,12 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
     store->arrays.emplace_back(static_cast<size_t>(std::max(file.sv_count, 0)));
     job.out = &store->arrays.back();
     job.left_out.assign(job.out->size(), 0);
-    if (file.sv_count > 1 && workers_count() > 1)
+    std::atomic<int32_t> next{0};
+    job.next = &next;
+    const int tasks = std::min(file.sv_count, workers_count());
+    if (tasks > 1)
         workers_start(workers_count());
-    workers_run(file.sv_count, place_task, &job);
+    workers_run(tasks, place_task, &job);
     int32_t *breaks = job.azimuth == nullptr ? every_point_breaks(file, store) : nullptr;
     std::vector<sv_trace> out;
     *unmatched = 0;
@@ -332,6 +402,11 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
             p.x = a.x.data();
             p.y = a.y.data();
             p.n_points = static_cast<int32_t>(a.x.size() - 1);
+            if (a.ranged) {
+                p.range_points = p.n_points;
+                p.x_range = a.x_range;
+                p.y_range = a.y_range;
+            }
         }
         if (job.azimuth == nullptr) {
             p.epoch = a.epoch.data();
@@ -351,7 +426,9 @@ std::vector<sv_trace> place_traces(placing job, placement_store *store, int64_t 
 
 } // namespace
 
-plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit)
+// ---- loading the geometry ---------------------------------------------------
+
+geometry_table *app_load_geometry(const char *path, const view_options &view, long long input_limit)
 {
     const input_file input = platform_open_input(path, input_limit);
     if (input.status != input_status::opened) {
@@ -364,26 +441,41 @@ plot_file *app_load_geometry(const char *path, const view_options &view, long lo
     auto *file = static_cast<plot_file *>(std::calloc(1, sizeof(plot_file)));
     if (file == nullptr)
         io_out_of_memory(nullptr);
+    auto *table = new geometry_table;
     read_options opts{1, 1};
     opts.gaps = view.gaps;
     opts.labels = view.labels;
+    opts.values = table; // its values and times are all the placing needs
     const int result = io_read_plot(path, input.stream, file, opts);
     std::fclose(input.stream);
+    if (result != -1 && !table->read) // a COMPACT file, read in full
+        io_geometry_table_of(*file, table);
+    io_free_traces(file);
+    std::free(file);
     if (result == -1) {
-        io_free_traces(file);
-        std::free(file);
+        delete table;
         io_warn("Could not read geometry file '%s': plain time axis\n", path);
         return nullptr;
     }
-    return file;
+    return table;
 }
 
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
                                              placement_store *store, int64_t *unmatched)
 {
+    geometry_table table;
+    io_geometry_table_of(elevation, &table);
+    return app_place_by_elevation(file, table, store, unmatched);
+}
+
+std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geometry_table &elevation,
+                                             placement_store *store, int64_t *unmatched)
+{
     placing job{&file, &elevation, nullptr, io_time_interval(elevation) * 0.5, 0.0, nullptr, {}};
     return place_traces(job, store, unmatched);
 }
+
+// ---- installing the placed panels -------------------------------------------
 
 void app_install_elevation(plot_file *file, panel_view *view, std::vector<sv_trace> *traces,
                            bool autoscale_all)
@@ -415,8 +507,8 @@ namespace
 {
 
 // The traces of file in the sky.
-std::vector<sv_trace> place_in_sky(const plot_file &file, const plot_file &azimuth,
-                                   const plot_file &elevation, placement_store *store,
+std::vector<sv_trace> place_in_sky(const plot_file &file, const geometry_table &azimuth,
+                                   const geometry_table &elevation, placement_store *store,
                                    int64_t *unmatched)
 {
     placing job{&file,
@@ -455,16 +547,8 @@ void install_sky(plot_file *file, panel_view *view, std::vector<sv_trace> *trace
     view->x_axis.kind = axis_kind::polar;
 }
 
-void release(plot_file *file)
-{
-    if (file != nullptr) {
-        io_free_traces(file);
-        std::free(file);
-    }
-}
-
 // A geometry file whose values leave the range is no geometry.
-bool within(const plot_file *file, const char *path, const char *what, float high)
+bool within(const geometry_table *file, const char *path, const char *what, float high)
 {
     float bad = 0.0f;
     if (io_values_within(*file, 0.0f, high, &bad))
@@ -475,6 +559,8 @@ bool within(const plot_file *file, const char *path, const char *what, float hig
 }
 
 } // namespace
+
+// ---- the run's geometry files -----------------------------------------------
 
 void app_start_geometry(const geometry_options &g, const view_options &view, long long input_limit,
                         geometry_files *files)
@@ -528,8 +614,8 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
     const bool sky = azi_path != nullptr;
     if (ele_path == nullptr)
         return placement_kind::none;
-    plot_file *ele = files->elevation.file;
-    plot_file *azi = files->azimuth.file;
+    geometry_table *ele = files->elevation.file;
+    geometry_table *azi = files->azimuth.file;
     bool usable = ele != nullptr && (!sky || azi != nullptr);
     usable = usable && within(ele, ele_path, "Elevation", 90.0f);
     usable = usable && (!sky || within(azi, azi_path, "Azimuth", 360.0f));
@@ -556,12 +642,12 @@ placement_kind app_prepare_placement(plot_list list, geometry_files *files, plac
     store->releasing.join();
     try {
         store->releasing.thread = std::thread([ele, azi] {
-            release(ele);
-            release(azi);
+            delete ele;
+            delete azi;
         });
     } catch (const std::system_error &) {
-        release(ele); // no thread to be had
-        release(azi);
+        delete ele; // no thread to be had
+        delete azi;
     }
     files->elevation.file = files->azimuth.file = nullptr;
     if (!usable)

@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/settings.h"
+#include "io/geometry_table.h"
 #include "io/messages.h"
 #include "io/panel_view.h"
 
@@ -17,8 +18,8 @@
 // files load, their messages kept and written out after those of the data
 // files, as when the files are loaded in turn.
 struct geometry_slot {
-    const char *path = nullptr; // null: no such file asked for
-    plot_file *file = nullptr;  // null until loaded, or when it cannot be read
+    const char *path = nullptr;     // null: no such file asked for
+    geometry_table *file = nullptr; // null until loaded, or when it cannot be read
     io_message_log log;
     std::thread loader;
 };
@@ -47,6 +48,10 @@ struct placed_arrays {
     std::vector<float> x, y, epoch, east, north;
     bool x_loaded = false;
     std::vector<sv_mark> marks;
+    // The ranges of x and y, taken where the trace is placed (on a worker
+    // thread), so that the autoscale need not visit the points again.
+    bool ranged = false;
+    value_range x_range, y_range;
 };
 
 // A thread that is waited for before it is replaced and when it goes.
@@ -132,6 +137,9 @@ placement_kind app_place_geometry(plot_list list, panel_views *views, const run_
 // out; *unmatched counts them.
 std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_file &elevation,
                                              placement_store *store, int64_t *unmatched);
+// The same with the elevation file read for its values alone.
+std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const geometry_table &elevation,
+                                             placement_store *store, int64_t *unmatched);
 // The indices of the finite values of el in the order of their values, equal
 // values in the order of their indices (a stable sort; no value may be
 // negative). The fast path merges the runs in which the values rise or fall,
@@ -139,9 +147,11 @@ std::vector<sv_trace> app_place_by_elevation(const plot_file &file, const plot_f
 // bits.
 std::vector<uint32_t> app_order_by_elevation(const std::vector<float> &el);
 std::vector<uint32_t> app_order_by_elevation_reference(const std::vector<float> &el);
-// Loads a geometry file without smoothing or decimation; null (with one line
-// naming it) when it cannot be read.
-plot_file *app_load_geometry(const char *path, const view_options &view, long long input_limit);
+// Loads a geometry file without smoothing or decimation, for its values and
+// times alone (io/geometry_table.h); null (with one line naming it) when it
+// cannot be read.
+geometry_table *app_load_geometry(const char *path, const view_options &view,
+                                  long long input_limit);
 // Makes file a panel against elevation from its placed traces, and *view its
 // view: the x axis 0 to 90 degrees, ticks every 10, the distance range of
 // the placed points (of all of them with autoscale_all, as a run starts; else

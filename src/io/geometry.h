@@ -5,6 +5,7 @@
 // points are matched by identity and time, never by their place in a list.
 #pragma once
 
+#include "io/geometry_table.h"
 #include "io/plot_data.h"
 
 #include <cstdint>
@@ -59,3 +60,18 @@ void io_match_pair_reference(const plot_file &data, int32_t t, const geometry_fi
 // values; the reference looks at one value after another.
 bool io_values_within(const plot_file &file, float low, float high, float *bad);
 bool io_values_within_reference(const plot_file &file, float low, float high, float *bad);
+
+// The same with a geometry file read for its values alone (io/geometry_table.h):
+// the same results, to the bit, as with the file read in full.
+double io_time_interval(const geometry_table &geometry);
+int64_t io_match_trace(const plot_file &data, int32_t t, const geometry_table &geometry,
+                       double tolerance, float *out);
+struct geometry_source {
+    const geometry_table *table;
+    double tolerance;
+};
+void io_match_pair(const plot_file &data, int32_t t, const geometry_source &first,
+                   const geometry_source &second, float *first_out, float *second_out);
+void io_match_pair_reference(const plot_file &data, int32_t t, const geometry_source &first,
+                             const geometry_source &second, float *first_out, float *second_out);
+bool io_values_within(const geometry_table &table, float low, float high, float *bad);

@@ -18,6 +18,7 @@
 
 #include "io/decimal.h"
 #include "io/digits_line.h"
+#include "io/geometry_table.h"
 #include "io/gnss_records.h"
 #include "io/messages.h"
 #include "io/plot_reader.h"
@@ -839,6 +840,9 @@ int read_gnss(const char *path, const char *text, size_t size, plot_file *file,
 int io_read_gnss(const char *path, const char *text, size_t size, plot_file *file,
                  const read_options &options)
 {
+    if (options.values != nullptr && options.smooth_n <= 1 && options.decimate_n <= 1 &&
+        options.systems == nullptr)
+        return io_read_gnss_values(path, text, size, file, options);
     return read_gnss<true>(path, text, size, file, options, pieces_for(size),
                            store_pieces_for(size));
 }

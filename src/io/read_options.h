@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct geometry_table;
 struct text_feed;
 
 struct read_options {
@@ -22,4 +23,8 @@ struct read_options {
     // The text is still being written (decompressed) while it is read: every
     // read waits on the feed for its bytes. Null: the file is whole.
     text_feed *feed = nullptr;
+    // Set: a COMPACT2 or COMPACT3 file read without smoothing, decimation or
+    // systems gives its values and times alone, into this table, and no
+    // traces (io/geometry_table.h); other files are read in full.
+    geometry_table *values = nullptr;
 };

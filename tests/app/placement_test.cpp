@@ -4,12 +4,14 @@
 #include "app/placement.h"
 #include "app/readout.h"
 #include "plot_fixture.h"
+#include "scale/autoscale.h"
 #include "scale/transform.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 
 namespace
@@ -165,6 +167,101 @@ TEST(Placement, OrderByElevationSameAsTheReference)
         EXPECT_EQ(reference.size(),
                   static_cast<size_t>(std::count_if(el.begin(), el.end(),
                                                     [](float v) { return std::isfinite(v); })));
+    }
+}
+
+// Each worker places trace after trace with the same temporaries: a file of
+// many traces of many lengths, with marks on points both kept and left out,
+// must be placed as each of its traces is placed alone.
+TEST(Placement, ManyTracesPlaceAsEachAlone)
+{
+    test_plot data, ele;
+    std::mt19937 rng(17);
+    for (int sv = 1; sv <= 48; ++sv) {
+        const int n = 400 - 7 * sv; // each shorter than the one before
+        std::vector<std::pair<float, float>> points, elevations;
+        std::vector<sv_mark> marks;
+        for (int i = 0; i < n; ++i) {
+            points.push_back({float(i), float(sv) + 0.001f * float(i)});
+            if ((i + sv) % 11 != 3) // every 11th point has no elevation
+                elevations.push_back({float(i), float(rng() % 9001) / 100.0f});
+            if (i % 5 == 3)
+                marks.push_back({i, char('A' + i % 26)});
+        }
+        data.add(sv, true, points, marks);
+        ele.add(sv, true, elevations);
+    }
+    placement_store store;
+    int64_t unmatched = 0;
+    const std::vector<sv_trace> placed =
+        app_place_by_elevation(data.file, ele.file, &store, &unmatched);
+    ASSERT_EQ(placed.size(), 48u);
+    int64_t alone_unmatched = 0;
+    for (int32_t t = 0; t < 48; ++t) {
+        SCOPED_TRACE(t);
+        plot_file one = data.file, one_ele = ele.file;
+        one.traces = &data.traces[static_cast<size_t>(t)];
+        one.sv_count = 1;
+        one_ele.traces = &ele.traces[static_cast<size_t>(t)];
+        one_ele.sv_count = 1;
+        placement_store alone_store;
+        int64_t left = 0;
+        const std::vector<sv_trace> alone =
+            app_place_by_elevation(one, one_ele, &alone_store, &left);
+        alone_unmatched += left;
+        const sv_trace &a = placed[static_cast<size_t>(t)], &b = alone[0];
+        ASSERT_EQ(a.n_points, b.n_points);
+        for (int32_t i = 0; i < a.n_points; ++i) {
+            ASSERT_EQ(a.x[i], b.x[i]);
+            ASSERT_EQ(a.y[i], b.y[i]);
+            ASSERT_EQ(a.epoch[i], b.epoch[i]);
+        }
+        ASSERT_EQ(a.n_marks, b.n_marks);
+        for (int32_t k = 0; k < a.n_marks; ++k) {
+            EXPECT_EQ(a.marks[k].point_index, b.marks[k].point_index);
+            EXPECT_EQ(a.marks[k].mark_char, b.marks[k].mark_char);
+        }
+    }
+    EXPECT_EQ(unmatched, alone_unmatched);
+}
+
+// The placing takes each placed trace's ranges on its worker thread; the
+// autoscale that uses them must find the box it finds from the points.
+TEST(Placement, PlacedRangesGiveTheAutoscalesOwnBox)
+{
+    test_plot data, ele;
+    std::mt19937 rng(3);
+    for (int sv : {2, 5, 9}) {
+        std::vector<std::pair<float, float>> points, elevations;
+        for (int i = 0; i < 300; ++i) {
+            // The values grow with the elevation: the placed points' ends
+            // are their traces' ends.
+            const float e = float(rng() % 9001) / 100.0f;
+            const float y = sv == 5 && i % 50 == 7 ? NAN : 7.0f * e - 300.0f + float(sv);
+            points.push_back({float(i), y});
+            if (i % 13 != 0)
+                elevations.push_back({float(i), e});
+        }
+        data.add(sv, true, points);
+        ele.add(sv, true, elevations);
+    }
+    placement_store store;
+    int64_t unmatched = 0;
+    std::vector<sv_trace> placed = app_place_by_elevation(data.file, ele.file, &store, &unmatched);
+    std::vector<sv_trace> unranged = placed;
+    for (sv_trace &t : unranged) {
+        EXPECT_EQ(t.range_points, t.n_points);
+        t.range_points = 0;
+    }
+    for (const autoscale_range what : {AUTOSCALE_XY, AUTOSCALE_Y}) {
+        test_plot a, b;
+        a.file = data.file;
+        b.file = data.file;
+        a.file.traces = placed.data();
+        b.file.traces = unranged.data();
+        plt_autoscale(&a.file, &a.view, what, true);
+        plt_autoscale(&b.file, &b.view, what, true);
+        EXPECT_EQ(std::memcmp(&a.view.data_box, &b.view.data_box, sizeof(plot_box)), 0) << what;
     }
 }
 

@@ -1,0 +1,428 @@
+// The values-only reading of a geometry file. After the record pass
+// (gnss_records.h) the records are cut into pieces of about a megabyte of
+// value lines, stored on the worker threads: a piece writes the slots of its
+// own records in every trace's array, so pieces never meet and nothing is
+// joined after. The tokens are read as the full reading reads them
+// (gnss_reader.cpp), so that every value, every record left out and every
+// message is the same; only the marks are counted, not kept.
+//
+// Sections: value tokens; storing a piece; the reading; full readings and
+// points.
+#include "io/geometry_table.h"
+
+#include "io/decimal.h"
+#include "io/gnss_records.h"
+#include "io/messages.h"
+#include "platform/workers.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace gnss;
+
+namespace
+{
+
+// ---- value tokens --------------------------------------------------------------
+
+bool number_char(char c)
+{
+    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '*';
+}
+
+bool word_is(const char *p, const char *end, const char *word)
+{
+    const size_t n = std::strlen(word);
+    if (static_cast<size_t>(end - p) != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if ((p[i] | 0x20) != word[i])
+            return false;
+    return true;
+}
+
+bool not_finite_word(const char *tok, const char *end)
+{
+    if (tok < end && (*tok == '-' || *tok == '+'))
+        ++tok;
+    return word_is(tok, end, "nan") || word_is(tok, end, "inf") || word_is(tok, end, "infinity");
+}
+
+// A token [tok, end) as the full reading takes it: no number (nan, inf, a
+// number past single precision), a missing value (a '*', or no number part),
+// or a value with the marks around its number part.
+enum class token_kind { value, missing, bad };
+struct token {
+    token_kind kind;
+    float value;
+    int marks;
+};
+
+token read_token(const char *tok, const char *end)
+{
+    if (not_finite_word(tok, end))
+        return {token_kind::bad, 0.0f, 0};
+    const char *lead = tok, *tail = end;
+    while (lead < end && !number_char(*lead))
+        ++lead;
+    while (tail > lead && !number_char(tail[-1]))
+        --tail;
+    const int n = static_cast<int>(tail - lead);
+    if (n == 0 || std::memchr(lead, '*', static_cast<size_t>(n)) != nullptr)
+        return {token_kind::missing, 0.0f, 0};
+    float value = 0.0f;
+    if (io_decimal_fast(lead, tail, &value) == 0)
+        value = io_decimal_value(lead, n);
+    if (!std::isfinite(value))
+        return {token_kind::bad, 0.0f, 0};
+    return {token_kind::value, value, static_cast<int>((lead - tok) + (end - tail))};
+}
+
+// The length of the plain number at tok (digits, '-' and '.' up to a blank
+// or the line's end), and its value; 0 when it is none. io_decimal_digits
+// reads 32 bytes from tok, which the line holds when it is taken.
+int plain_number(const char *tok, const char *end, float *value)
+{
+#if defined(__SSE2__)
+    if (end - tok >= IO_READ_PAD) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tok));
+        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
+                                            _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
+        const __m128i sign_or_point = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')),
+                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8('.')));
+        const unsigned other =
+            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, sign_or_point)));
+        float v = 0.0f;
+        const int n = io_decimal_digits(tok, &v);
+        if (n > 0 && n <= 16 && (other & ((1u << n) - 1u)) == 0) {
+            *value = v;
+            return n;
+        }
+    }
+#endif
+    return io_decimal_fast(tok, end, value);
+}
+
+const char *token_end(const char *p, const char *end)
+{
+    while (p < end && !is_blank(*p))
+        ++p;
+    return p;
+}
+
+// ---- storing a piece ------------------------------------------------------------
+
+struct piece {
+    size_t r0 = 0, r1 = 0;        // its records
+    std::vector<int32_t> slot;    // per trace: its next slot
+    std::vector<float> low, high; // per trace: the range of its points' values
+    bool short_record = false;    // a record left out (its values were in the range)
+    long long points = 0, marks = 0;
+    std::vector<std::pair<int32_t, int32_t>> short_lines; // line, tokens found
+    int32_t bad_line = 0;                                 // the first bad token's line, 0: none
+    std::string bad_text;
+};
+
+struct reading {
+    const record_pass *pass;
+    geometry_table *table;
+    std::vector<piece> pieces;
+};
+
+// A value line with fewer tokens than its list names gives no values: the
+// slots of all its SVs get non-numbers.
+void leave_out(reading &rd, piece &pc, const record &rec, const std::vector<int32_t> &list,
+               size_t tokens)
+{
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    std::vector<geometry_trace> &traces = rd.table->traces;
+    for (size_t k = 0; k < list.size(); ++k) {
+        const size_t s = static_cast<size_t>(list[k]);
+        const int32_t slot = k < tokens ? pc.slot[s] - 1 : pc.slot[s]++;
+        traces[s].values[slot] = none;
+    }
+    if (pc.bad_line == rec.line)
+        pc.bad_line = 0; // the record is left out as a whole
+    pc.short_record = true;
+    pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
+}
+
+// One record's values into the next slots of its SVs.
+void store_record(reading &rd, piece &pc, size_t r)
+{
+    const record &rec = rd.pass->records[r];
+    const std::vector<int32_t> &list = rd.pass->lists[static_cast<size_t>(rec.list)];
+    std::vector<geometry_trace> &traces = rd.table->traces;
+    const long long points_before = pc.points, marks_before = pc.marks;
+    const char *p = rec.values, *end = rec.values_end;
+    for (size_t j = 0; j < list.size(); ++j) {
+        while (p < end && is_blank(*p))
+            ++p;
+        if (p == end) {
+            pc.points = points_before;
+            pc.marks = marks_before;
+            leave_out(rd, pc, rec, list, j);
+            return;
+        }
+        const size_t s = static_cast<size_t>(list[j]);
+        float &slot = traces[s].values[pc.slot[s]++];
+        const char *tok = p;
+        float value = 0.0f;
+        const int n = plain_number(tok, end, &value);
+        if (n > 0 && (tok + n == end || is_blank(tok[n]))) {
+            p = tok + n;
+        } else {
+            p = token_end(tok, end);
+            const token t = read_token(tok, p);
+            if (t.kind == token_kind::bad && pc.bad_line == 0) {
+                pc.bad_line = rec.line;
+                pc.bad_text.assign(tok, std::min<size_t>(static_cast<size_t>(p - tok), 40));
+            }
+            if (t.kind != token_kind::value) {
+                slot = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            value = t.value;
+            pc.marks += t.marks;
+        }
+        slot = value;
+        pc.low[s] = std::min(pc.low[s], value);
+        pc.high[s] = std::max(pc.high[s], value);
+        ++pc.points;
+    }
+}
+
+void store_piece(void *arg, int k)
+{
+    reading &rd = *static_cast<reading *>(arg);
+    piece &pc = rd.pieces[static_cast<size_t>(k)];
+    for (size_t r = pc.r0; r < pc.r1; ++r)
+        if (rd.pass->records[r].used)
+            store_record(rd, pc, r);
+}
+
+// The records cut into pieces of about the same bytes of value lines.
+void cut_pieces(reading &rd, int wanted)
+{
+    const std::vector<record> &recs = rd.pass->records;
+    size_t bytes = 0;
+    for (const record &r : recs)
+        bytes += static_cast<size_t>(r.values_end - r.values);
+    const size_t k =
+        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(wanted), recs.size()));
+    rd.pieces.resize(k);
+    size_t r = 0, done = 0;
+    for (size_t i = 0; i < k; ++i) {
+        rd.pieces[i].r0 = r;
+        const size_t goal = bytes / k * (i + 1);
+        for (; r < recs.size() && (i + 1 == k || done < goal); ++r)
+            done += static_cast<size_t>(recs[r].values_end - recs[r].values);
+        rd.pieces[i].r1 = r;
+    }
+}
+
+// Every trace's slots (a slot per record that lists its SV) and their runs,
+// and each piece's first slot per trace: consecutive records of one list are
+// taken as a run.
+void size_traces(reading &rd)
+{
+    const std::vector<record> &recs = rd.pass->records;
+    std::vector<geometry_trace> &traces = rd.table->traces;
+    const size_t n = traces.size();
+    std::vector<int32_t> count(n, 0);
+    for (piece &pc : rd.pieces) {
+        pc.slot = count;
+        pc.low.assign(n, std::numeric_limits<float>::infinity());
+        pc.high.assign(n, -std::numeric_limits<float>::infinity());
+        for (size_t r = pc.r0; r < pc.r1;) {
+            if (!recs[r].used) {
+                ++r;
+                continue;
+            }
+            const int32_t list = recs[r].list;
+            size_t e = r + 1;
+            while (e < pc.r1 && recs[e].used && recs[e].list == list)
+                ++e;
+            const int32_t length = static_cast<int32_t>(e - r);
+            for (const int32_t s : rd.pass->lists[static_cast<size_t>(list)]) {
+                std::vector<geometry_run> &runs = traces[static_cast<size_t>(s)].runs;
+                int32_t &c = count[static_cast<size_t>(s)];
+                if (!runs.empty() &&
+                    runs.back().record + runs.back().count == static_cast<int32_t>(r))
+                    runs.back().count += length;
+                else
+                    runs.push_back({static_cast<int32_t>(r), c, length});
+                c += length;
+            }
+            r = e;
+        }
+    }
+    for (size_t s = 0; s < n; ++s) {
+        traces[s].n = count[s];
+        // Not filled here: each piece writes its own slots, so the pages
+        // are first touched on the worker threads.
+        traces[s].values.reset(new float[static_cast<size_t>(count[s])]);
+    }
+}
+
+// Each trace's range, from those of the pieces, unless a record was left out.
+void take_ranges(reading &rd)
+{
+    bool whole = true;
+    for (const piece &pc : rd.pieces)
+        whole = whole && !pc.short_record;
+    std::vector<geometry_trace> &traces = rd.table->traces;
+    for (size_t s = 0; s < traces.size() && whole; ++s) {
+        geometry_trace &t = traces[s];
+        t.has_range = true;
+        t.low = std::numeric_limits<float>::infinity();
+        t.high = -std::numeric_limits<float>::infinity();
+        for (const piece &pc : rd.pieces) {
+            t.low = std::min(t.low, pc.low[s]);
+            t.high = std::max(t.high, pc.high[s]);
+        }
+    }
+}
+
+// ---- the reading -------------------------------------------------------------------
+
+void start_file(plot_file *file, const record_pass &pass, const io_header &header, const char *path)
+{
+    file->traces = nullptr;
+    file->sv_count = 0;
+    file->format = header.format;
+    file->gps_start_s = pass.gps_start_s;
+    file->record_interval_s = pass.interval_s;
+    file->smooth_count = 1;
+    const size_t length = std::strlen(path);
+    const size_t kept = std::min<size_t>(length, FILE_NAME_MAX - 1);
+    std::memcpy(file->file_name, path, kept);
+    file->file_name[kept] = '\0';
+    file->path = length > kept ? path : nullptr;
+}
+
+void start_table(geometry_table *table, const record_pass &pass, const io_header &header)
+{
+    *table = geometry_table{};
+    table->format = header.format;
+    table->gps_start_s = pass.gps_start_s;
+    table->record_interval_s = pass.interval_s;
+    table->read = true;
+    const size_t records = pass.records.size();
+    table->record_times.resize(records);
+    for (size_t r = 0; r < records; ++r)
+        table->record_times[r] = static_cast<float>(pass.records[r].t);
+    table->traces.resize(pass.ids.size());
+    for (size_t s = 0; s < pass.ids.size(); ++s) {
+        geometry_trace &t = table->traces[s];
+        t.id = pass.ids[s];
+        if (t.id.system == 0)
+            t.id = sv_id{0, t.id.number};
+    }
+}
+
+// The messages of the full reading after its storing pass, in its order.
+void say_read(const char *path, const reading &rd)
+{
+    for (const piece &pc : rd.pieces)
+        for (const auto &[line, found] : pc.short_lines)
+            io_warn("%s:%d: the value line has %d values, fewer than its record names SVs; the "
+                    "record is left out\n",
+                    path, line, found);
+    for (const piece &pc : rd.pieces)
+        if (pc.bad_line != 0) {
+            io_warn("%s:%d: the value %s is no finite number; such values are left out\n", path,
+                    pc.bad_line, pc.bad_text.c_str());
+            break;
+        }
+    long long points = 0, marks = 0;
+    for (const piece &pc : rd.pieces) {
+        points += pc.points;
+        marks += pc.marks;
+    }
+    io_say("%lld points and %lld flags\n", points, marks);
+    io_say("Finished reading data\n");
+}
+
+// Pieces worth their threads: about a megabyte of text each.
+int pieces_for(size_t size)
+{
+    constexpr size_t PIECE_BYTES = 1 << 20;
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(workers_count()),
+                                             std::max<size_t>(1, size / PIECE_BYTES)));
+}
+
+} // namespace
+
+int io_read_gnss_values(const char *path, const char *text, size_t size, plot_file *file,
+                        const read_options &options)
+{
+    return io_read_gnss_values_pieces(path, text, size, file, options, pieces_for(size));
+}
+
+int io_read_gnss_values_pieces(const char *path, const char *text, size_t size, plot_file *file,
+                               const read_options &options, int pieces)
+{
+    io_header header;
+    if (!io_read_gnss_header(path, text, size, &header))
+        return -1;
+    pieces = std::max(1, pieces);
+    if (pieces > 1)
+        workers_start(pieces); // they start while the records are read
+    record_pass pass;
+    if (!read_records(path, text, size, header, 1, pieces, &pass))
+        return -1;
+    start_file(file, pass, header, path);
+    geometry_table *table = options.values;
+    start_table(table, pass, header);
+    io_say("%d SV's found\n", static_cast<int>(pass.ids.size()));
+    reading rd{&pass, table, {}};
+    cut_pieces(rd, pieces);
+    size_traces(rd);
+    if (rd.pieces.size() > 1)
+        workers_run(static_cast<int>(rd.pieces.size()), store_piece, &rd);
+    else
+        store_piece(&rd, 0);
+    take_ranges(rd);
+    say_read(path, rd);
+    return 1;
+}
+
+// ---- full readings and points --------------------------------------------------------
+
+void io_geometry_table_of(const plot_file &file, geometry_table *out)
+{
+    *out = geometry_table{};
+    out->format = file.format;
+    out->gps_start_s = file.gps_start_s;
+    out->record_interval_s = file.record_interval_s;
+    out->traces.resize(static_cast<size_t>(std::max(file.sv_count, 0)));
+    for (int32_t s = 0; s < file.sv_count; ++s) {
+        const sv_trace &from = file.traces[s];
+        geometry_trace &t = out->traces[static_cast<size_t>(s)];
+        t.id = io_trace_id(from);
+        t.n = from.n_points;
+        const size_t n = static_cast<size_t>(std::max(from.n_points, 0));
+        t.values.reset(new float[n]);
+        t.own_times.reset(new float[n]);
+        t.runs.push_back({0, 0, from.n_points});
+        std::copy(from.y, from.y + n, t.values.get());
+        std::copy(from.x, from.x + n, t.own_times.get());
+    }
+}
+
+geometry_cursor io_cursor_of(const geometry_table &table, const geometry_trace &trace)
+{
+    const bool own = trace.own_times != nullptr;
+    return {own ? trace.own_times.get() : table.record_times.data(),
+            trace.values.get(),
+            trace.runs.data(),
+            trace.runs.empty() ? trace.runs.data() : &trace.runs.back(),
+            trace.n,
+            !own};
+}
