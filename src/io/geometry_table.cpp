@@ -6,12 +6,13 @@
 // (gnss_reader.cpp), so that every value, every record left out and every
 // message is the same; only the marks are counted, not kept.
 //
-// Sections: value tokens; storing a piece; the reading; full readings and
+// Sections: storing a piece; the reading; full readings and
 // points.
 #include "io/geometry_table.h"
 
 #include "io/decimal.h"
 #include "io/gnss_records.h"
+#include "io/gnss_tokens.h"
 #include "io/messages.h"
 #include "platform/workers.h"
 
@@ -19,101 +20,11 @@
 #include <cstring>
 #include <limits>
 #include <string>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 using namespace gnss;
 
 namespace
 {
-
-// ---- value tokens --------------------------------------------------------------
-
-bool number_char(char c)
-{
-    return (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '*';
-}
-
-bool word_is(const char *p, const char *end, const char *word)
-{
-    const size_t n = std::strlen(word);
-    if (static_cast<size_t>(end - p) != n)
-        return false;
-    for (size_t i = 0; i < n; ++i)
-        if ((p[i] | 0x20) != word[i])
-            return false;
-    return true;
-}
-
-bool not_finite_word(const char *tok, const char *end)
-{
-    if (tok < end && (*tok == '-' || *tok == '+'))
-        ++tok;
-    return word_is(tok, end, "nan") || word_is(tok, end, "inf") || word_is(tok, end, "infinity");
-}
-
-// A token [tok, end) as the full reading takes it: no number (nan, inf, a
-// number past single precision), a missing value (a '*', or no number part),
-// or a value with the marks around its number part.
-enum class token_kind { value, missing, bad };
-struct token {
-    token_kind kind;
-    float value;
-    int marks;
-};
-
-token read_token(const char *tok, const char *end)
-{
-    if (not_finite_word(tok, end))
-        return {token_kind::bad, 0.0f, 0};
-    const char *lead = tok, *tail = end;
-    while (lead < end && !number_char(*lead))
-        ++lead;
-    while (tail > lead && !number_char(tail[-1]))
-        --tail;
-    const int n = static_cast<int>(tail - lead);
-    if (n == 0 || std::memchr(lead, '*', static_cast<size_t>(n)) != nullptr)
-        return {token_kind::missing, 0.0f, 0};
-    float value = 0.0f;
-    if (io_decimal_fast(lead, tail, &value) == 0)
-        value = io_decimal_value(lead, n);
-    if (!std::isfinite(value))
-        return {token_kind::bad, 0.0f, 0};
-    return {token_kind::value, value, static_cast<int>((lead - tok) + (end - tail))};
-}
-
-// The length of the plain number at tok (digits, '-' and '.' up to a blank
-// or the line's end), and its value; 0 when it is none. io_decimal_digits
-// reads 32 bytes from tok, which the line holds when it is taken.
-int plain_number(const char *tok, const char *end, float *value)
-{
-#if defined(__SSE2__)
-    if (end - tok >= IO_READ_PAD) {
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(tok));
-        const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(c, _mm_set1_epi8('0' - 1)),
-                                            _mm_cmplt_epi8(c, _mm_set1_epi8('9' + 1)));
-        const __m128i sign_or_point = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('-')),
-                                                   _mm_cmpeq_epi8(c, _mm_set1_epi8('.')));
-        const unsigned other =
-            ~static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, sign_or_point)));
-        float v = 0.0f;
-        const int n = io_decimal_digits(tok, &v);
-        if (n > 0 && n <= 16 && (other & ((1u << n) - 1u)) == 0) {
-            *value = v;
-            return n;
-        }
-    }
-#endif
-    return io_decimal_fast(tok, end, value);
-}
-
-const char *token_end(const char *p, const char *end)
-{
-    while (p < end && !is_blank(*p))
-        ++p;
-    return p;
-}
 
 // ---- storing a piece ------------------------------------------------------------
 
@@ -178,17 +89,17 @@ void store_record(reading &rd, piece &pc, size_t r)
             p = tok + n;
         } else {
             p = token_end(tok, end);
-            const token t = read_token(tok, p);
-            if (t.kind == token_kind::bad && pc.bad_line == 0) {
+            const token t = read_token<true>(tok, p);
+            if (t.bad && pc.bad_line == 0) {
                 pc.bad_line = rec.line;
                 pc.bad_text.assign(tok, std::min<size_t>(static_cast<size_t>(p - tok), 40));
             }
-            if (t.kind != token_kind::value) {
+            if (t.bad || t.missing) {
                 slot = std::numeric_limits<float>::quiet_NaN();
                 continue;
             }
             value = t.value;
-            pc.marks += t.marks;
+            pc.marks += (t.lead - tok) + (p - t.tail);
         }
         slot = value;
         pc.low[s] = std::min(pc.low[s], value);
