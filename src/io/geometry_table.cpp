@@ -120,20 +120,11 @@ void store_piece(void *arg, int k)
 // The records cut into pieces of about the same bytes of value lines.
 void cut_pieces(reading &rd, int wanted)
 {
-    const std::vector<record> &recs = rd.pass->records;
-    size_t bytes = 0;
-    for (const record &r : recs)
-        bytes += static_cast<size_t>(r.values_end - r.values);
-    const size_t k =
-        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(wanted), recs.size()));
-    rd.pieces.resize(k);
-    size_t r = 0, done = 0;
-    for (size_t i = 0; i < k; ++i) {
-        rd.pieces[i].r0 = r;
-        const size_t goal = bytes / k * (i + 1);
-        for (; r < recs.size() && (i + 1 == k || done < goal); ++r)
-            done += static_cast<size_t>(recs[r].values_end - recs[r].values);
-        rd.pieces[i].r1 = r;
+    const std::vector<std::pair<size_t, size_t>> runs = cut_records(*rd.pass, wanted);
+    rd.pieces.resize(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        rd.pieces[i].r0 = runs[i].first;
+        rd.pieces[i].r1 = runs[i].second;
     }
 }
 

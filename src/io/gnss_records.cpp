@@ -459,4 +459,24 @@ bool read_records(const char *path, const char *text, size_t size, const io_head
     return true;
 }
 
+std::vector<std::pair<size_t, size_t>> cut_records(const record_pass &pass, int wanted)
+{
+    const std::vector<record> &recs = pass.records;
+    size_t bytes = 0;
+    for (const record &r : recs)
+        bytes += static_cast<size_t>(r.values_end - r.values);
+    const size_t k =
+        std::max<size_t>(1, std::min<size_t>(static_cast<size_t>(wanted), recs.size()));
+    std::vector<std::pair<size_t, size_t>> runs(k);
+    size_t r = 0, done = 0;
+    for (size_t i = 0; i < k; ++i) {
+        runs[i].first = r;
+        const size_t goal = bytes / k * (i + 1);
+        for (; r < recs.size() && (i + 1 == k || done < goal); ++r)
+            done += static_cast<size_t>(recs[r].values_end - recs[r].values);
+        runs[i].second = r;
+    }
+    return runs;
+}
+
 } // namespace gnss

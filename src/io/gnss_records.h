@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace gnss
@@ -50,5 +51,9 @@ struct record_pass {
 // that meets a fault, or whose pieces do not meet, is done again in one.
 bool read_records(const char *path, const char *text, size_t size, const io_header &header,
                   int every, int pieces, record_pass *out);
+
+// The records cut into at most `wanted` runs [first, end) of about the same
+// bytes of value lines, for the storing pieces; at least one run.
+std::vector<std::pair<size_t, size_t>> cut_records(const record_pass &pass, int wanted);
 
 } // namespace gnss
