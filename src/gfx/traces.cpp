@@ -28,17 +28,18 @@ namespace
 void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const panel_view &view,
                const plot_transform &m, const trace_area &p)
 {
-    const char text[2] = {mark.mark_char, '\0'};
-    const float cw = static_cast<float>(gr_text_width(cv, text) + 6);
-    const float ch = static_cast<float>(gr_text_height(cv) + 6);
-
     if (mark.point_index < 0 || mark.point_index >= trace.n_points)
         return;
     const int32_t i = mark.point_index;
     const float x = trace.x[i];
-    const float y = trace.y[i];
     if (!(view.data_box.x_low <= x && x <= view.data_box.x_high))
         return;
+    const float y = trace.y[i];
+    // The box's size is asked of the sink only for a mark that is drawn (the
+    // queries change nothing).
+    const char text[2] = {mark.mark_char, '\0'};
+    const float cw = static_cast<float>(gr_text_width(cv, text) + 6);
+    const float ch = static_cast<float>(gr_text_height(cv) + 6);
 
     float sx, sy;
     // A sky plot's mark stands on its point's place in the sky.
@@ -105,6 +106,24 @@ void draw_mark(gr_canvas &cv, const sv_trace &trace, const sv_mark &mark, const 
 
     gr_text(cv, static_cast<int32_t>(box_left + 2 + 1), static_cast<int32_t>(double(ty) - ch + 3),
             text);
+}
+
+// The marked points of a long trace lie far apart in its arrays, so that
+// each mark's x and y are a cache miss: those of the mark this many ahead
+// are fetched while the marks before it are drawn (a zoom step over a month
+// of data with a mark every two hours of each SV spent a third of its
+// drawing thread's time waiting for them).
+constexpr int MARK_AHEAD = 16;
+
+void prefetch_mark(const sv_trace &trace, int j)
+{
+    if (j >= trace.n_marks)
+        return;
+    const int32_t i = trace.marks[j].point_index;
+    if (i < 0 || i >= trace.n_points)
+        return;
+    __builtin_prefetch(trace.x + i);
+    __builtin_prefetch(trace.y + i);
 }
 
 // Below this many points the threads cost more than they save.
@@ -199,8 +218,10 @@ void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list, const pan
             const sv_trace &trace = file->traces[k];
             if (!panel_shows(view, k))
                 continue;
-            for (int j = 0; j < trace.n_marks; ++j)
+            for (int j = 0; j < trace.n_marks; ++j) {
+                prefetch_mark(trace, j + MARK_AHEAD);
                 draw_mark(cv, trace, trace.marks[j], view, m, p);
+            }
             colours.next();
         }
         gr_set_color(cv, saved);
