@@ -142,10 +142,18 @@ void draw_line(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi
     if (x0 == x1) {
         if (x0 < 0 || x0 >= dev_state.width)
             return;
-        int ya = std::max(std::min(y0, y1), row_lo);
-        int yb = std::min(std::max(y0, y1), row_hi);
-        for (int y = ya; y <= yb; ++y)
-            put(x0, y, c);
+        const int ya = std::max(std::min(y0, y1), row_lo);
+        const int yb = std::min(std::max(y0, y1), row_hi);
+        // The pixel pointer and the row's length held apart from the screen's
+        // state, which a store through a byte pointer could change as far as
+        // the compiler knows (a reload and a multiplication each pixel).
+        if (ya > yb)
+            return;
+        const size_t width = static_cast<size_t>(dev_state.width);
+        uint8_t *p =
+            dev_state.pixels.data() + static_cast<size_t>(ya) * width + static_cast<size_t>(x0);
+        for (int y = ya; y <= yb; ++y, p += width)
+            *p = c;
         return;
     }
     int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
@@ -182,13 +190,15 @@ void fill_rect(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi
     if (xa > xb || ya > yb)
         return;
     const size_t n = static_cast<size_t>(xb - xa + 1);
-    uint8_t *row = &dev_state.pixels[static_cast<size_t>(ya) * dev_state.width + xa];
+    // The row's length held apart from the screen's state (see draw_line).
+    const size_t width = static_cast<size_t>(dev_state.width);
+    uint8_t *row = &dev_state.pixels[static_cast<size_t>(ya) * width + xa];
     if (n == 1) { // a column's span, the commonest call of the trace drawing
-        for (int y = ya; y <= yb; ++y, row += dev_state.width)
+        for (int y = ya; y <= yb; ++y, row += width)
             *row = c;
         return;
     }
-    for (int y = ya; y <= yb; ++y, row += dev_state.width) {
+    for (int y = ya; y <= yb; ++y, row += width) {
         if (n <= 8) // narrow columns, as of trace points: no call per row
             for (size_t i = 0; i < n; ++i)
                 row[i] = c;
