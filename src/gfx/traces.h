@@ -17,4 +17,13 @@ void plt_traces_parallel(gr_canvas &cv, const draw_style &style, const plot_file
 // reference that the faster plt_traces is checked against.
 void plt_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file,
                           const panel_view &view);
+// The event marks of every panel of list, over what is drawn, trace after
+// trace in the colour cycle. With many marks their places are found on the
+// worker threads first (see plt_marks_parallel).
 void plt_marks(gr_canvas &cv, const draw_style &style, plot_list list, const panel_views &views);
+// The same, the places always found on the worker threads: for the tests.
+void plt_marks_parallel(gr_canvas &cv, const draw_style &style, plot_list list,
+                        const panel_views &views);
+// The same picture, each mark placed as it is drawn: the reference.
+void plt_marks_reference(gr_canvas &cv, const draw_style &style, plot_list list,
+                         const panel_views &views);

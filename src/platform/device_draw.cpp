@@ -1,8 +1,9 @@
 // The software framebuffer device: the drawing into its pixels.
 //
-// Sections: spans and lines (the clipped Bresenham walk) and boxes; the dev_
-// calls that draw: the pen, lines, polygons and boxes, text in the 8x8 font
-// (scaled on native screens), pixels.
+// Sections: spans and lines (the clipped Bresenham walk), boxes and the
+// characters wholly on the screen; the dev_ calls that draw: the pen, lines,
+// polygons and boxes, text in the 8x8 font (scaled on native screens),
+// pixels.
 #include "platform/device.h"
 
 #include "platform/device_state.h"
@@ -141,10 +142,18 @@ void draw_line(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi
     if (x0 == x1) {
         if (x0 < 0 || x0 >= dev_state.width)
             return;
-        int ya = std::max(std::min(y0, y1), row_lo);
-        int yb = std::min(std::max(y0, y1), row_hi);
-        for (int y = ya; y <= yb; ++y)
-            put(x0, y, c);
+        const int ya = std::max(std::min(y0, y1), row_lo);
+        const int yb = std::min(std::max(y0, y1), row_hi);
+        // The pixel pointer and the row's length held apart from the screen's
+        // state, which a store through a byte pointer could change as far as
+        // the compiler knows (a reload and a multiplication each pixel).
+        if (ya > yb)
+            return;
+        const size_t width = static_cast<size_t>(dev_state.width);
+        uint8_t *p =
+            dev_state.pixels.data() + static_cast<size_t>(ya) * width + static_cast<size_t>(x0);
+        for (int y = ya; y <= yb; ++y, p += width)
+            *p = c;
         return;
     }
     int adx = std::abs(x1 - x0), ady = std::abs(y1 - y0);
@@ -181,18 +190,42 @@ void fill_rect(int x0, int y0, int x1, int y1, uint8_t c, int row_lo, int row_hi
     if (xa > xb || ya > yb)
         return;
     const size_t n = static_cast<size_t>(xb - xa + 1);
-    uint8_t *row = &dev_state.pixels[static_cast<size_t>(ya) * dev_state.width + xa];
+    // The row's length held apart from the screen's state (see draw_line).
+    const size_t width = static_cast<size_t>(dev_state.width);
+    uint8_t *row = &dev_state.pixels[static_cast<size_t>(ya) * width + xa];
     if (n == 1) { // a column's span, the commonest call of the trace drawing
-        for (int y = ya; y <= yb; ++y, row += dev_state.width)
+        for (int y = ya; y <= yb; ++y, row += width)
             *row = c;
         return;
     }
-    for (int y = ya; y <= yb; ++y, row += dev_state.width) {
+    for (int y = ya; y <= yb; ++y, row += width) {
         if (n <= 8) // narrow columns, as of trace points: no call per row
             for (size_t i = 0; i < n; ++i)
                 row[i] = c;
         else
             std::memset(row, c, n);
+    }
+}
+
+// A character whose cell lies wholly on the screen (the marks' characters,
+// the labels), the same pixels as the clipped loop of dev_outtext: only the
+// set bits of each glyph row are visited, each a run of s pixels on s rows,
+// with no test of the screen's edges.
+void glyph_inside(const uint8_t *g, int x0, int y0, int s, uint8_t c)
+{
+    for (int r = 0; r < FONT_HEIGHT; ++r) {
+        const unsigned bits = g[r];
+        if (bits == 0)
+            continue;
+        for (int k = 0; k < s; ++k) {
+            uint8_t *row = &dev_state.pixels[static_cast<size_t>(y0 + r * s + k) * dev_state.width +
+                                             static_cast<size_t>(x0)];
+            for (unsigned rest = bits; rest != 0; rest &= rest - 1) {
+                const int b = 7 - __builtin_ctz(rest); // bit 0x80 is the cell's left column
+                for (int j = 0; j < s; ++j)
+                    row[b * s + j] = c;
+            }
+        }
     }
 }
 
@@ -288,6 +321,10 @@ void dev_outtext(const char *text)
             if (x0 + cw <= 0 || y0 + ch <= 0 || y0 >= dev_state.height)
                 continue;
             const uint8_t *g = font_glyph(static_cast<unsigned char>(text[i]));
+            if (x0 >= 0 && x0 + cw <= dev_state.width && y0 >= 0 && y0 + ch <= dev_state.height) {
+                glyph_inside(g, static_cast<int>(x0), y0, s, c);
+                continue;
+            }
             for (int r = 0; r < ch; ++r) {
                 int y = y0 + r;
                 const uint8_t bits = g[r / s];

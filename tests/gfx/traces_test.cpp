@@ -3,10 +3,12 @@
 #include "gfx/traces.h"
 
 #include "picture.h"
+#include "platform/workers.h"
 
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 
 namespace
 {
@@ -272,6 +274,67 @@ TEST_F(Traces, MarksTakeTheirTraceColourInEveryPanel)
     EXPECT_TRUE(same_picture(got, want));
     EXPECT_EQ(gr_get_color(cv), 4);
     EXPECT_EQ(dev_get_color(), 4);
+}
+
+// Marks placed on the worker threads are drawn as those placed one by one:
+// a panel of many traces, some off, with marks on points inside, left and
+// right of the data box, near its top (the box below), at the area's left
+// and right edges, on values that are not finite and on missing points, in
+// two panels and in mono. The pictures and the colours left are the same to
+// the bit, and plt_marks, which takes the threads here, draws the same.
+TEST_F(Traces, MarksPlacedInParallelAreTheReference)
+{
+    workers_start(4);
+    auto make = [](test_panel &panel, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<float> x(-20, 420), y(-30, 200);
+        for (int k = 0; k < 24; ++k) {
+            std::vector<std::pair<float, float>> points;
+            std::vector<sv_mark> marks;
+            for (int i = 0; i < 300; ++i) {
+                const int kind = static_cast<int>(rng() % 16);
+                float px = x(rng), py = y(rng);
+                if (kind == 0)
+                    px = NaN;
+                else if (kind == 1)
+                    py = INFINITY;
+                else if (kind == 2)
+                    px = 0.2f; // the box moved in at the left edge
+                else if (kind == 3)
+                    px = 399.8f; // and at the right
+                else if (kind == 4)
+                    py = 180; // too near the top: the box below
+                points.push_back({px, py});
+                marks.push_back({i, static_cast<char>('A' + (i + k) % 26)});
+            }
+            marks.push_back({-1, 'Z'});
+            marks.push_back({300, 'Z'}); // past the last point
+            panel.add(k + 1, k % 5 != 3, points, marks);
+        }
+    };
+    test_panel first = mark_panel();
+    make(first, 1);
+    test_panel second = mark_panel();
+    second.view.screen_box = {500, 100, 440, 254};
+    make(second, 2);
+    test_list list({&first, &second});
+    for (bool mono : {false, true}) {
+        SCOPED_TRACE(mono ? "mono" : "colours");
+        style.mono = mono;
+        using marks_fn = void (*)(gr_canvas &, const draw_style &, plot_list, const panel_views &);
+        auto draw = [&](marks_fn fn) {
+            clear_screen();
+            gr_set_color(cv, 6);
+            fn(cv, style, list.list(), list.views);
+            EXPECT_EQ(gr_get_color(cv), 6);
+            EXPECT_EQ(dev_get_color(), 6);
+            return screen_now();
+        };
+        const picture want = draw(plt_marks_reference);
+        ASSERT_GT(want.count_set(), 10000);
+        EXPECT_TRUE(same_picture(draw(plt_marks_parallel), want));
+        EXPECT_TRUE(same_picture(draw(plt_marks), want));
+    }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -158,6 +159,60 @@ TEST_F(NativeTest, TextIsTheFontScaledUp)
     dev_moveto(static_cast<int16_t>(vc.numxpixels - 4), 100);
     dev_outtext("WWWW");
     EXPECT_EQ(dev_get_pixel(static_cast<int16_t>(vc.numxpixels), 100), -1);
+}
+
+// A character wholly on the screen and one cut by an edge are drawn by
+// different loops: at each scale, texts inside, touching every edge from
+// within and cut by every edge make the pixels of the font's definition
+// (pixel x, y of a cell lit when bit x / s of glyph row y / s is set), and
+// no other pixel changes.
+TEST_F(NativeTest, TextInsideAndCutByTheEdgesIsTheFont)
+{
+    struct size_case {
+        int w, h, scale;
+    };
+    const size_case sizes[] = {{640, 480, 1}, {1280, 960, 2}, {1800, 1200, 3}};
+    const char text[] = "Ag|W \xA5~";
+    const int len = static_cast<int>(std::strlen(text));
+    for (const size_case &z : sizes) {
+        const dev_videoconfig vc = native(z.w, z.h);
+        ASSERT_EQ(dev_font_height(), 8 * z.scale);
+        const int c = 8 * z.scale, w = vc.numxpixels, h = vc.numypixels;
+        struct place_case {
+            int x, y;
+        };
+        const place_case places[] = {
+            {10, 20},                // inside
+            {0, 0},                  // touching the top left corner
+            {w - len * c, h - c},    // touching the bottom right corner
+            {w - len * c + 1, 30},   // the last cell cut by the right edge
+            {w - 3 * c - c / 2, 40}, // cells cut and cells beyond the right edge
+            {-c - 1, 50},            // the first cell off, the second cut by the left edge
+            {20, -1},                // cut by the top edge
+            {20, h - c + 1},         // cut by the bottom edge
+            {-3, -c + 2},            // cut by two edges
+        };
+        for (const place_case &at : places) {
+            SCOPED_TRACE(std::to_string(z.w) + "x" + std::to_string(z.h) + " at " +
+                         std::to_string(at.x) + "," + std::to_string(at.y));
+            dev_set_color(4);
+            dev_fill_rect(0, 0, w - 1, h - 1);
+            dev_set_color(14);
+            dev_moveto(static_cast<int16_t>(at.x), static_cast<int16_t>(at.y));
+            dev_outtext(text);
+            const uint8_t *p = dev_pixels();
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const int i = (x - at.x) / c, cx = x - at.x - i * c, cy = y - at.y;
+                    bool on = x >= at.x && i < len && cy >= 0 && cy < c;
+                    if (on) {
+                        const uint8_t *g = font_glyph(static_cast<unsigned char>(text[i]));
+                        on = (g[cy / z.scale] & (0x80 >> (cx / z.scale))) != 0;
+                    }
+                    ASSERT_EQ(p[static_cast<size_t>(y) * w + x], on ? 14 : 4) << x << "," << y;
+                }
+        }
+    }
 }
 
 TEST_F(NativeTest, TextModeAfterNativeHasThePlainFont)
