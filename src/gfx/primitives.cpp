@@ -16,16 +16,6 @@ gr_canvas gr_make_canvas(const dev_sink *sink)
     return gr_canvas{sink, gr_pen_state{0, 0, 0}, 0};
 }
 
-int32_t gr_round(float v)
-{
-    const double s = static_cast<double>(v) + 0.5;
-    // NaN and values beyond the 32-bit range become the integer-indefinite
-    // value of the x86 conversion, whose low 16 bits are 0.
-    if (!(s > -2147483649.0 && s < 2147483648.0))
-        return INT32_MIN;
-    return static_cast<int32_t>(s);
-}
-
 void gr_moveto(gr_canvas &c, float x, float y)
 {
     c.pen = {gr_round(x), gr_round(y), 0};

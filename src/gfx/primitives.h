@@ -50,7 +50,15 @@ int gr_screen_width(gr_canvas &c);
 int gr_screen_height(gr_canvas &c);
 
 // A float coordinate as a pixel: add 0.5 and truncate toward zero.
-int32_t gr_round(float v);
+inline int32_t gr_round(float v)
+{
+    const double s = static_cast<double>(v) + 0.5;
+    // NaN and values beyond the 32-bit range become the integer-indefinite
+    // value of the x86 conversion, whose low 16 bits are 0.
+    if (!(s > -2147483649.0 && s < 2147483648.0))
+        return INT32_MIN;
+    return static_cast<int32_t>(s);
+}
 
 gr_pen_state gr_get_pen(gr_canvas &c);
 // Sets the pen and moves the sink's current position to it, as a move or

@@ -84,14 +84,33 @@ void colour_bar(gr_canvas &cv, const draw_style &style, const panel_view &view)
 
 } // namespace
 
-int plt_sky_colour(const panel_view &view, float value, bool magnitude)
+namespace
 {
-    const double low = magnitude ? 0.0 : view.data_box.y_low;
-    const double high = view.data_box.y_high;
-    const double v = magnitude ? std::fabs(double(value)) : double(value);
-    const double share = high > low ? (v - low) / (high - low) : 0.5;
+
+// The colour scale of a panel: its value range, taken once for all points.
+struct sky_scale {
+    double low, high;
+    bool magnitude;
+};
+
+sky_scale sky_scale_of(const panel_view &view, bool magnitude)
+{
+    return {magnitude ? 0.0 : view.data_box.y_low, view.data_box.y_high, magnitude};
+}
+
+int sky_colour(const sky_scale &scale, float value)
+{
+    const double v = scale.magnitude ? std::fabs(double(value)) : double(value);
+    const double share = scale.high > scale.low ? (v - scale.low) / (scale.high - scale.low) : 0.5;
     const int k = static_cast<int>(std::floor(share * SKY_COLOUR_COUNT));
     return SKY_COLOURS[std::clamp(k, 0, SKY_COLOUR_COUNT - 1)];
+}
+
+} // namespace
+
+int plt_sky_colour(const panel_view &view, float value, bool magnitude)
+{
+    return sky_colour(sky_scale_of(view, magnitude), value);
 }
 
 void plt_sky_frame(gr_canvas &cv, const plot_file *file, const panel_view &view)
@@ -149,19 +168,33 @@ void sky_dots_task(void *arg, int k)
     sky_job &job = *static_cast<sky_job *>(arg);
     const sv_trace &trace = job.file->traces[job.traces[static_cast<size_t>(k)]];
     std::vector<sky_dot> &dots = job.dots[static_cast<size_t>(k)];
+    // The loop's inputs in locals: the stores into dots could otherwise
+    // alias them, and they would be loaded again for every point.
+    const plot_transform t = job.t;
+    const sky_scale scale = sky_scale_of(*job.view, job.style->sky_abs);
+    const bool mono = job.style->mono;
+    const int fg = job.style->fg_colour;
+    const float *east = trace.sky_east, *north = trace.sky_north, *y = trace.y;
+    // Whether a point repeats the dot before follows no pattern on noisy
+    // values, so the dots go through a buffer without a branch on it: each is
+    // written, and kept by counting it only when it differs.
+    constexpr int BUFFER = 1024;
+    sky_dot buffer[BUFFER + 1];
+    int kept = 0;
     sky_dot last{INT32_MIN, INT32_MIN, -1};
     for (int32_t i = 0; i < trace.n_points; ++i) {
         float sx, sy;
-        plt_sky_forward(job.t, trace.sky_east[i], trace.sky_north[i], &sx, &sy);
-        const sky_dot d{gr_round(sx), gr_round(sy),
-                        job.style->mono
-                            ? job.style->fg_colour
-                            : plt_sky_colour(*job.view, trace.y[i], job.style->sky_abs)};
-        if (d.x == last.x && d.y == last.y && d.colour == last.colour)
-            continue;
-        dots.push_back(d);
+        plt_sky_forward(t, east[i], north[i], &sx, &sy);
+        const sky_dot d{gr_round(sx), gr_round(sy), mono ? fg : sky_colour(scale, y[i])};
+        buffer[kept] = d;
+        kept += (d.x != last.x) | (d.y != last.y) | (d.colour != last.colour);
         last = d;
+        if (kept == BUFFER) {
+            dots.insert(dots.end(), buffer, buffer + kept);
+            kept = 0;
+        }
     }
+    dots.insert(dots.end(), buffer, buffer + kept);
 }
 
 // Below this many points the threads cost more than they save.
@@ -211,21 +244,21 @@ std::vector<std::vector<bool>> covered_dots(const sky_job &job)
     const int64_t width = int64_t(x_high) - x_low + 1, height = int64_t(y_high) - y_low + 1;
     if (count == 0 || count >= INT32_MAX || width * height > GRID_MAX)
         return {};
-    // The grid holds, per pixel, the number of the last dot there.
-    std::vector<int32_t> last(static_cast<size_t>(width * height), -1);
-    const auto cell = [&](const sky_dot &d) {
-        return static_cast<size_t>((int64_t(d.y) - y_low) * width + (int64_t(d.x) - x_low));
-    };
-    int32_t number = 0;
-    for (const std::vector<sky_dot> &dots : job.dots)
-        for (const sky_dot &d : dots)
-            last[cell(d)] = number++;
+    // Walked from the last dot painted back to the first, a dot is covered
+    // when a later one was met at its pixel already: one pass, and a byte a
+    // pixel.
+    std::vector<uint8_t> met(static_cast<size_t>(width * height), 0);
     std::vector<std::vector<bool>> covered(job.dots.size());
-    number = 0;
-    for (size_t k = 0; k < job.dots.size(); ++k) {
-        covered[k].resize(job.dots[k].size());
-        for (size_t i = 0; i < job.dots[k].size(); ++i)
-            covered[k][i] = last[cell(job.dots[k][i])] != number++;
+    for (size_t k = job.dots.size(); k-- > 0;) {
+        const std::vector<sky_dot> &dots = job.dots[k];
+        covered[k].resize(dots.size());
+        for (size_t i = dots.size(); i-- > 0;) {
+            const sky_dot &d = dots[i];
+            uint8_t &m =
+                met[static_cast<size_t>((int64_t(d.y) - y_low) * width + (int64_t(d.x) - x_low))];
+            covered[k][i] = m != 0;
+            m = 1;
+        }
     }
     return covered;
 }
