@@ -151,6 +151,10 @@ struct sky_dot {
     int32_t x, y, colour;
 };
 
+struct sky_bounds {
+    int32_t x_low = INT32_MAX, x_high = INT32_MIN, y_low = INT32_MAX, y_high = INT32_MIN;
+};
+
 struct sky_job {
     const plot_file *file;
     const panel_view *view;
@@ -158,6 +162,7 @@ struct sky_job {
     plot_transform t;
     std::vector<int> traces; // the traces that are on, in order
     std::vector<std::vector<sky_dot>> dots;
+    std::vector<sky_bounds> bounds; // per trace: the pixels its dots span
 };
 
 // The dots of one trace. A track of 1-second points lands many times on one
@@ -195,6 +200,11 @@ void sky_dots_task(void *arg, int k)
         }
     }
     dots.insert(dots.end(), buffer, buffer + kept);
+    sky_bounds &b = job.bounds[static_cast<size_t>(k)];
+    for (const sky_dot &d : dots) {
+        b.x_low = std::min(b.x_low, d.x), b.x_high = std::max(b.x_high, d.x);
+        b.y_low = std::min(b.y_low, d.y), b.y_high = std::max(b.y_high, d.y);
+    }
 }
 
 // Below this many points the threads cost more than they save.
@@ -208,7 +218,7 @@ namespace
 // The dots of the traces that are on, worked out on the worker threads.
 sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_view &view)
 {
-    sky_job job{file, &view, &style, plt_transform_of(file, view), {}, {}};
+    sky_job job{file, &view, &style, plt_transform_of(file, view), {}, {}, {}};
     int64_t points = 0;
     for (int k = 0; k < file->sv_count; ++k) {
         const sv_trace &trace = file->traces[k];
@@ -218,6 +228,7 @@ sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_vie
         }
     }
     job.dots.resize(job.traces.size());
+    job.bounds.resize(job.traces.size());
     const int n = static_cast<int>(job.traces.size());
     if (n > 1 && points >= SKY_PARALLEL_MIN_POINTS && workers_count() > 1)
         workers_start(workers_count());
@@ -225,42 +236,64 @@ sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_vie
     return job;
 }
 
+// The dots' grid of pixels, and per pixel the number of the last dot there
+// (the dots numbered in the order of painting).
+struct covering {
+    const sky_job *job;
+    int32_t x_low, y_low;
+    int64_t width;
+    std::vector<int32_t> last;
+    std::vector<int32_t> first_number; // per trace: its first dot's number
+    std::vector<std::vector<bool>> covered;
+    size_t cell(const sky_dot &d) const
+    {
+        return static_cast<size_t>((int64_t(d.y) - y_low) * width + (int64_t(d.x) - x_low));
+    }
+};
+
+void covered_task(void *arg, int k)
+{
+    covering &c = *static_cast<covering *>(arg);
+    const std::vector<sky_dot> &dots = c.job->dots[static_cast<size_t>(k)];
+    std::vector<bool> &covered = c.covered[static_cast<size_t>(k)];
+    covered.resize(dots.size());
+    int32_t number = c.first_number[static_cast<size_t>(k)];
+    for (size_t i = 0; i < dots.size(); ++i)
+        covered[i] = c.last[c.cell(dots[i])] != number++;
+}
+
 // Marks the dots that a later dot at the same pixel paints over whole (its
 // box is the same box): only the last dot at a pixel, in the order of
-// painting, can show. Empty (every dot kept) when the dots spread over more
-// pixels than are worth a grid.
+// painting, can show. The grid is filled in painting order; the marking,
+// trace by trace, runs on the worker threads. Empty (every dot kept) when
+// the dots spread over more pixels than are worth a grid.
 std::vector<std::vector<bool>> covered_dots(const sky_job &job)
 {
-    int32_t x_low = INT32_MAX, x_high = INT32_MIN, y_low = INT32_MAX, y_high = INT32_MIN;
+    sky_bounds all;
     int64_t count = 0;
-    for (const std::vector<sky_dot> &dots : job.dots) {
-        for (const sky_dot &d : dots) {
-            x_low = std::min(x_low, d.x), x_high = std::max(x_high, d.x);
-            y_low = std::min(y_low, d.y), y_high = std::max(y_high, d.y);
-        }
-        count += static_cast<int64_t>(dots.size());
+    for (size_t k = 0; k < job.dots.size(); ++k) {
+        const sky_bounds &b = job.bounds[k];
+        all.x_low = std::min(all.x_low, b.x_low), all.x_high = std::max(all.x_high, b.x_high);
+        all.y_low = std::min(all.y_low, b.y_low), all.y_high = std::max(all.y_high, b.y_high);
+        count += static_cast<int64_t>(job.dots[k].size());
     }
     constexpr int64_t GRID_MAX = int64_t(1) << 24;
-    const int64_t width = int64_t(x_high) - x_low + 1, height = int64_t(y_high) - y_low + 1;
+    const int64_t width = int64_t(all.x_high) - all.x_low + 1,
+                  height = int64_t(all.y_high) - all.y_low + 1;
     if (count == 0 || count >= INT32_MAX || width * height > GRID_MAX)
         return {};
-    // Walked from the last dot painted back to the first, a dot is covered
-    // when a later one was met at its pixel already: one pass, and a byte a
-    // pixel.
-    std::vector<uint8_t> met(static_cast<size_t>(width * height), 0);
-    std::vector<std::vector<bool>> covered(job.dots.size());
-    for (size_t k = job.dots.size(); k-- > 0;) {
-        const std::vector<sky_dot> &dots = job.dots[k];
-        covered[k].resize(dots.size());
-        for (size_t i = dots.size(); i-- > 0;) {
-            const sky_dot &d = dots[i];
-            uint8_t &m =
-                met[static_cast<size_t>((int64_t(d.y) - y_low) * width + (int64_t(d.x) - x_low))];
-            covered[k][i] = m != 0;
-            m = 1;
-        }
+    covering c{&job, all.x_low, all.y_low, width, {}, {}, {}};
+    c.last.assign(static_cast<size_t>(width * height), -1);
+    c.first_number.resize(job.dots.size());
+    int32_t number = 0;
+    for (size_t k = 0; k < job.dots.size(); ++k) {
+        c.first_number[k] = number;
+        for (const sky_dot &d : job.dots[k])
+            c.last[c.cell(d)] = number++;
     }
-    return covered;
+    c.covered.resize(job.dots.size());
+    workers_run(static_cast<int>(job.dots.size()), covered_task, &c);
+    return std::move(c.covered);
 }
 
 // The colour bar, then trace by trace its dots (those not covered) as boxes
