@@ -17,7 +17,9 @@
 #include "platform/input_file.h"
 #include "platform/sink.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 void app_session_init(app_session *s)
 {
@@ -169,12 +171,37 @@ void app_phase_summaries(app_session *s)
         io_summarise_list(s->list, &s->summaries, SUMMARY_MIN_POINTS);
 }
 
+namespace
+{
+
+// Whether anything after the first scripted key may read the screen's record:
+// an E among the keys (its SVG and PDF), the pictures of --svg and --pdf, or
+// the keyboard of a run without -QUIT. PNG pictures, D and -DUMP read the
+// pixels.
+bool record_read_after(const run_flags &flags, const std::vector<unsigned char> &keys)
+{
+    if (!flags.quit || flags.svg != nullptr || flags.pdf != nullptr)
+        return true;
+    return std::find(keys.begin(), keys.end(), 'E') != keys.end() ||
+           std::find(keys.begin(), keys.end(), 'e') != keys.end();
+}
+
+} // namespace
+
 bool app_phase_scripted_keys(app_session *s)
 {
     bool quit = s->flags.quit != 0;
     if (s->flags.keys != nullptr) {
         key_script_source script;
         key_script_init(&script, app_parse_keys(s->flags.keys));
+        // A batch run that never reads the record draws its keys' pictures
+        // straight on the framebuffer: the tee would copy every call of every
+        // picture for nothing. The run ends after this phase; the emptied
+        // record makes any later output draw its picture again.
+        if (!record_read_after(s->flags, script.bytes)) {
+            s->screen_sink = *dev_framebuffer_sink();
+            dev_tee_init(&s->screen_record, dev_framebuffer_sink());
+        }
         quit = app_command_loop(s, &script.source, nullptr) || quit;
         export_pictures(s);
     }

@@ -83,7 +83,9 @@ void app_phase_actions(app_session *s);
 void app_phase_summaries(app_session *s);
 // The keys of --keys, as a key source that runs out, then the pictures of
 // --png, --svg and --pdf of the view they leave. True when a Q among them,
-// or -QUIT, ends the run here.
+// or -QUIT, ends the run here. A -QUIT run that reads no record after them
+// (no E among them, no --svg or --pdf) draws them without the screen's
+// record, and any later output draws its picture again.
 bool app_phase_scripted_keys(app_session *s);
 // The command loop on keys and, when pointer is not null, the mouse. True
 // when Q or q ended it, false when the key source ran out.

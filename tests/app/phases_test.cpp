@@ -107,6 +107,45 @@ TEST_F(phases, PictureOfAnotherSizeLeavesTheScreensViews)
     EXPECT_EQ(want.x_high, 629.0f); // the 640-column screen's plot area
 }
 
+// A batch run whose scripted keys leave nothing to read the screen's record
+// (no E, no --svg or --pdf; PNG and D read the pixels) draws without it, and
+// its screen is the screen of the same keys drawn with the record kept.
+TEST_F(phases, ScriptedKeysRecordOnlyWhatAnOutputReads)
+{
+    struct {
+        const char *keys;
+        std::vector<std::string> outputs;
+        bool recorded;
+    } cases[] = {
+        {"A+-+>", {}, false},
+        {"A++D<", {"--png", "keys.png"}, false},
+        {"{Right}+M+", {}, false}, // a scan code is no E
+        {"A+E", {}, true},
+        {"+e-", {}, true},
+        {"A+-", {"--svg", "keys.svg"}, true},
+        {"A+-", {"--pdf", "keys.pdf"}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.keys);
+        auto run_keys = [&](std::vector<std::string> outputs, bool *recorded) {
+            std::vector<std::string> args = {"--keys", c.keys};
+            args.insert(args.end(), outputs.begin(), outputs.end());
+            args.push_back("small.cmp");
+            args.push_back("large.cmp");
+            session_run run(args);
+            app_phase_scripted_keys(&run.s);
+            *recorded = run.s.screen.sink->recorded != nullptr;
+            return run.pixels();
+        };
+        bool recorded = false, kept = false;
+        const std::vector<uint8_t> got = run_keys(c.outputs, &recorded);
+        EXPECT_EQ(recorded, c.recorded);
+        const std::vector<uint8_t> want = run_keys({"--svg", "kept.svg"}, &kept);
+        ASSERT_TRUE(kept);
+        EXPECT_TRUE(got == want);
+    }
+}
+
 // -YTOGETHER gives the panels one distance range as loaded, and keeps one
 // while zoomed (over the points each window shows), until Y asks for the
 // whole files' range again.
