@@ -42,6 +42,7 @@ struct piece {
 struct reading {
     const record_pass *pass;
     geometry_table *table;
+    const char *text_end; // the end of the file's text
     std::vector<piece> pieces;
 };
 
@@ -63,11 +64,70 @@ void leave_out(reading &rd, piece &pc, const record &rec, const std::vector<int3
     pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
 }
 
+// The token [tok, p) as the character loop reads it, into its slot: a
+// bad value, a missing value or a number with its marks.
+void store_token(piece &pc, const record &rec, size_t s, float &slot, const char *tok,
+                 const char *p)
+{
+    const token t = read_token<true>(tok, p);
+    if (t.bad && pc.bad_line == 0) {
+        pc.bad_line = rec.line;
+        pc.bad_text.assign(tok, std::min<size_t>(static_cast<size_t>(p - tok), 40));
+    }
+    if (t.bad || t.missing) {
+        slot = std::numeric_limits<float>::quiet_NaN();
+        return;
+    }
+    slot = t.value;
+    pc.marks += (t.lead - tok) + (p - t.tail);
+    pc.low[s] = std::min(pc.low[s], t.value);
+    pc.high[s] = std::max(pc.high[s], t.value);
+    ++pc.points;
+}
+
+// A line of blanks and plain numbers (see plain_starts), as the full
+// reading takes it: each token by io_decimal_digits, or else by the
+// character loop. False, with nothing stored, for any other line, or where
+// the text after the line is too short to be read in blocks.
+bool store_plain_line(reading &rd, piece &pc, const record &rec, const std::vector<int32_t> &list,
+                      int32_t *starts)
+{
+    if (rd.text_end - rec.values_end < IO_READ_PAD)
+        return false;
+    const int wanted = static_cast<int>(list.size());
+    const int found = plain_starts(rec.values, rec.values_end, wanted, starts);
+    if (found < 0)
+        return false;
+    if (found < wanted) {
+        leave_out(rd, pc, rec, list, 0);
+        pc.short_lines.back().second = found;
+        return true;
+    }
+    std::vector<geometry_trace> &traces = rd.table->traces;
+    for (int j = 0; j < wanted; ++j) {
+        const size_t s = static_cast<size_t>(list[static_cast<size_t>(j)]);
+        float &slot = traces[s].values[pc.slot[s]++];
+        const char *tok = rec.values + starts[j];
+        float value = 0.0f;
+        if (io_decimal_digits(tok, &value) > 0) {
+            slot = value;
+            pc.low[s] = std::min(pc.low[s], value);
+            pc.high[s] = std::max(pc.high[s], value);
+            ++pc.points;
+        } else {
+            store_token(pc, rec, s, slot, tok, token_end(tok, rec.values_end));
+        }
+    }
+    return true;
+}
+
 // One record's values into the next slots of its SVs.
-void store_record(reading &rd, piece &pc, size_t r)
+void store_record(reading &rd, piece &pc, size_t r, int32_t *starts)
 {
     const record &rec = rd.pass->records[r];
     const std::vector<int32_t> &list = rd.pass->lists[static_cast<size_t>(rec.list)];
+    if (store_plain_line(rd, pc, rec, list, starts))
+        return;
     std::vector<geometry_trace> &traces = rd.table->traces;
     const long long points_before = pc.points, marks_before = pc.marks;
     const char *p = rec.values, *end = rec.values_end;
@@ -89,17 +149,8 @@ void store_record(reading &rd, piece &pc, size_t r)
             p = tok + n;
         } else {
             p = token_end(tok, end);
-            const token t = read_token<true>(tok, p);
-            if (t.bad && pc.bad_line == 0) {
-                pc.bad_line = rec.line;
-                pc.bad_text.assign(tok, std::min<size_t>(static_cast<size_t>(p - tok), 40));
-            }
-            if (t.bad || t.missing) {
-                slot = std::numeric_limits<float>::quiet_NaN();
-                continue;
-            }
-            value = t.value;
-            pc.marks += (t.lead - tok) + (p - t.tail);
+            store_token(pc, rec, s, slot, tok, p);
+            continue;
         }
         slot = value;
         pc.low[s] = std::min(pc.low[s], value);
@@ -112,9 +163,13 @@ void store_piece(void *arg, int k)
 {
     reading &rd = *static_cast<reading *>(arg);
     piece &pc = rd.pieces[static_cast<size_t>(k)];
+    size_t longest = 0;
+    for (const std::vector<int32_t> &list : rd.pass->lists)
+        longest = std::max(longest, list.size());
+    std::vector<int32_t> starts(longest);
     for (size_t r = pc.r0; r < pc.r1; ++r)
         if (rd.pass->records[r].used)
-            store_record(rd, pc, r);
+            store_record(rd, pc, r, starts.data());
 }
 
 // The records cut into pieces of about the same bytes of value lines.
@@ -251,24 +306,34 @@ void say_read(const char *path, const reading &rd)
     io_say("Finished reading data\n");
 }
 
-// Pieces worth their threads: about a megabyte of text each.
-int pieces_for(size_t size)
+} // namespace
+
+namespace
 {
-    constexpr size_t PIECE_BYTES = 1 << 20;
-    return static_cast<int>(std::min<size_t>(static_cast<size_t>(workers_count()),
-                                             std::max<size_t>(1, size / PIECE_BYTES)));
-}
+
+int read_values(const char *path, const char *text, size_t size, plot_file *file,
+                const read_options &options, int pieces, int store_pieces);
 
 } // namespace
 
 int io_read_gnss_values(const char *path, const char *text, size_t size, plot_file *file,
                         const read_options &options)
 {
-    return io_read_gnss_values_pieces(path, text, size, file, options, pieces_for(size));
+    return read_values(path, text, size, file, options, pieces_for(size), store_pieces_for(size));
 }
 
 int io_read_gnss_values_pieces(const char *path, const char *text, size_t size, plot_file *file,
                                const read_options &options, int pieces)
+{
+    return read_values(path, text, size, file, options, pieces, pieces);
+}
+
+namespace
+{
+
+// The record walk in `pieces` pieces, the values stored in store_pieces.
+int read_values(const char *path, const char *text, size_t size, plot_file *file,
+                const read_options &options, int pieces, int store_pieces)
 {
     io_header header;
     if (!io_read_gnss_header(path, text, size, &header))
@@ -283,8 +348,8 @@ int io_read_gnss_values_pieces(const char *path, const char *text, size_t size, 
     geometry_table *table = options.values;
     start_table(table, pass, header);
     io_say("%d SV's found\n", static_cast<int>(pass.ids.size()));
-    reading rd{&pass, table, {}};
-    cut_pieces(rd, pieces);
+    reading rd{&pass, table, text + size, {}};
+    cut_pieces(rd, std::max(1, store_pieces));
     size_traces(rd);
     if (rd.pieces.size() > 1)
         workers_run(static_cast<int>(rd.pieces.size()), store_piece, &rd);
@@ -294,6 +359,8 @@ int io_read_gnss_values_pieces(const char *path, const char *text, size_t size, 
     say_read(path, rd);
     return 1;
 }
+
+} // namespace
 
 // ---- full readings and points --------------------------------------------------------
 

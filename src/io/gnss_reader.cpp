@@ -209,61 +209,6 @@ void leave_out(record_store &st, const record &rec, size_t tokens, size_t marks_
     pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
 }
 
-#if defined(__SSE2__)
-// Of 16 bytes at p: the bits of those that are spaces, and of those that
-// are spaces, digits, '-' or '.'.
-[[gnu::always_inline]] inline void plain_bytes(const char *p, uint32_t *spaces, uint32_t *plain)
-{
-    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-    // From '-' up: '-' 0, '.' 1, '/' 2, the digits 3 to 12.
-    const __m128i from = _mm_sub_epi8(c, _mm_set1_epi8('-'));
-    const __m128i number =
-        _mm_andnot_si128(_mm_cmpeq_epi8(from, _mm_set1_epi8(2)),
-                         _mm_cmpeq_epi8(_mm_min_epu8(from, _mm_set1_epi8(12)), from));
-    const __m128i space = _mm_cmpeq_epi8(c, _mm_set1_epi8(' '));
-    *spaces = static_cast<uint32_t>(_mm_movemask_epi8(space));
-    *plain = static_cast<uint32_t>(_mm_movemask_epi8(_mm_or_si128(number, space)));
-}
-#endif
-
-// Where the tokens of the line [line, end) begin, when it holds only
-// spaces, digits, '-' and '.' (then no token of it has marks, a '*' or a
-// word, and its blanks are spaces): the first `wanted` of them as offsets
-// from line into starts, and how many there are (up to wanted); -1 for any
-// other line. The line is taken 32 bytes at a time, as bit masks: a token
-// begins at a byte that is no space after one that is, and each beginning
-// is found by counting zero bits, so that no token waits for the one
-// before it to be read. Reads up to 31 bytes past the end.
-int plain_starts(const char *line, const char *end, int wanted, int32_t *starts)
-{
-#if defined(__SSE2__)
-    const size_t length = static_cast<size_t>(end - line);
-    int found = 0;
-    uint32_t carry = 0; // 1: the byte before the block is no space
-    for (size_t at = 0; at < length; at += 32) {
-        uint32_t spaces0 = 0, plain0 = 0, spaces1 = 0, plain1 = 0;
-        plain_bytes(line + at, &spaces0, &plain0);
-        plain_bytes(line + at + 16, &spaces1, &plain1);
-        const uint32_t inside =
-            length - at < 32 ? (uint32_t{1} << (length - at)) - 1u : ~uint32_t{0};
-        if ((~(plain0 | plain1 << 16) & inside) != 0)
-            return -1;
-        const uint32_t word = ~(spaces0 | spaces1 << 16) & inside;
-        uint32_t first = word & ~((word << 1) | carry);
-        carry = word >> 31;
-        for (; first != 0 && found < wanted; first &= first - 1u)
-            starts[found++] = static_cast<int32_t>(at) + __builtin_ctz(first);
-    }
-    return found;
-#else
-    (void)line;
-    (void)end;
-    (void)wanted;
-    (void)starts;
-    return -1;
-#endif
-}
-
 // The values of a line whose tokens plain_starts found: each is read by
 // io_decimal_digits, which ends it at its first blank or at the line's
 // end. A token it does not read (a long one, or of another form such as
@@ -616,29 +561,6 @@ template <bool Fast> void piece_task(void *arg, int k)
 template <bool Fast> void join_task(void *arg, int s)
 {
     join_trace<Fast>(*static_cast<reading *>(arg), s);
-}
-
-// Pieces worth their threads: about a megabyte of text each.
-int pieces_for(size_t size)
-{
-    constexpr size_t PIECE_BYTES = 1 << 20;
-    return static_cast<int>(std::min<size_t>(static_cast<size_t>(workers_count()),
-                                             std::max<size_t>(1, size / PIECE_BYTES)));
-}
-
-// Pieces of the storing: a few for each thread, so that a thread slowed
-// down (by the faulting in of its pages, which the threads contend for)
-// leaves the pieces it has not begun to the others, and all end at about
-// the same time.
-int store_pieces_for(size_t size)
-{
-    constexpr size_t PIECE_BYTES = 256 << 10;
-    constexpr size_t PER_THREAD = 4;
-    const size_t threads = static_cast<size_t>(workers_count());
-    if (threads < 2)
-        return 1;
-    return static_cast<int>(
-        std::min<size_t>(threads * PER_THREAD, std::max<size_t>(1, size / PIECE_BYTES)));
 }
 
 // Reads the file with the record walk in walk_pieces pieces and the values

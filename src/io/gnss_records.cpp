@@ -479,4 +479,27 @@ std::vector<std::pair<size_t, size_t>> cut_records(const record_pass &pass, int 
     return runs;
 }
 
+// Pieces worth their threads: about a megabyte of text each.
+int pieces_for(size_t size)
+{
+    constexpr size_t PIECE_BYTES = 1 << 20;
+    return static_cast<int>(std::min<size_t>(static_cast<size_t>(workers_count()),
+                                             std::max<size_t>(1, size / PIECE_BYTES)));
+}
+
+// Pieces of the storing: a few for each thread, so that a thread slowed
+// down (by the faulting in of its pages, which the threads contend for)
+// leaves the pieces it has not begun to the others, and all end at about
+// the same time.
+int store_pieces_for(size_t size)
+{
+    constexpr size_t PIECE_BYTES = 256 << 10;
+    constexpr size_t PER_THREAD = 4;
+    const size_t threads = static_cast<size_t>(workers_count());
+    if (threads < 2)
+        return 1;
+    return static_cast<int>(
+        std::min<size_t>(threads * PER_THREAD, std::max<size_t>(1, size / PIECE_BYTES)));
+}
+
 } // namespace gnss

@@ -56,4 +56,10 @@ bool read_records(const char *path, const char *text, size_t size, const io_head
 // bytes of value lines, for the storing pieces; at least one run.
 std::vector<std::pair<size_t, size_t>> cut_records(const record_pass &pass, int wanted);
 
+// The pieces worth their threads for a text of size bytes: for the record
+// walk about a megabyte each, one a thread at most; for the storing a few
+// a thread (pieces_for and store_pieces_for).
+int pieces_for(size_t size);
+int store_pieces_for(size_t size);
+
 } // namespace gnss
