@@ -28,8 +28,8 @@ mkdir -p "$OUT"
 TMP=$(mktemp -d)
 trap 'rm -rf "$TMP"' EXIT
 
-if [ ! -s "$DAY" ] || [ ! -x "$SVPLOT" ] || ! command -v hyperfine >/dev/null; then
-  echo "geometry.sh: needs $DAY, $SVPLOT and hyperfine (run bench/run.sh)"
+if [ ! -s "$DAY" ] || [ ! -x "$SVPLOT" ]; then
+  echo "geometry.sh: needs $DAY and $SVPLOT (run bench/run.sh)"
   exit 0
 fi
 printf '\n== quality-check options (%s)\n' "$(basename "$DAY")"
@@ -37,17 +37,27 @@ GEO=$OUT/geometry-$(basename "${DAY%.*}")
 if [ ! -s "$GEO.ele" ] || [ "$GEO.ele" -ot "$DAY" ] || [ "$GEO.ele" -ot "$ROOT/bench/gen_geometry.py" ]; then
   python3 "$ROOT/bench/gen_geometry.py" "$DAY" -o "$GEO" || exit 0
 fi
-JSON=$OUT/hyperfine-geometry.json
-(cd "$TMP" && hyperfine -N --warmup 1 --runs "$RUNS" --export-json "$JSON" \
-  "$SVPLOT -QUIT $DAY" \
-  "$SVPLOT -QUIT --elevation $GEO.ele $DAY" \
-  "$SVPLOT -QUIT --sky $GEO.azi $GEO.ele $DAY" \
-  "$SVPLOT -QUIT -ALL --sky $GEO.azi $GEO.ele $DAY" \
-  "$SVPLOT -QUIT --stats $DAY") >/dev/null || { echo "hyperfine failed"; exit 0; }
-python3 - "$JSON" "$RESULTS" "$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)" "$(basename "$DAY")" <<'PY'
-import json, statistics, sys, time
-r = [statistics.median(x["times"]) for x in json.load(open(sys.argv[1]))["results"]]
-plain, ele, sky, sky_all, stats = r
+# The five commands take turns, round after round (a warm-up round first),
+# so that each ratio compares runs the machine saw in the same state.
+python3 - "$TMP" "$RESULTS" "$(git -C "$ROOT" rev-parse --short HEAD 2>/dev/null)" "$(basename "$DAY")" \
+  "$RUNS" "$SVPLOT" "$DAY" "$GEO" <<'PY'
+import os, statistics, subprocess, sys, time
+scratch, runs, svplot, day, geo = sys.argv[1], int(sys.argv[5]), sys.argv[6], sys.argv[7], sys.argv[8]
+commands = [
+    [svplot, "-QUIT", day],
+    [svplot, "-QUIT", "--elevation", geo + ".ele", day],
+    [svplot, "-QUIT", "--sky", geo + ".azi", geo + ".ele", day],
+    [svplot, "-QUIT", "-ALL", "--sky", geo + ".azi", geo + ".ele", day],
+    [svplot, "-QUIT", "--stats", day],
+]
+times = [[] for _ in commands]
+for round_ in range(runs + 1):
+    for k, c in enumerate(commands):
+        start = time.perf_counter()
+        subprocess.run(c, cwd=scratch, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if round_ > 0:
+            times[k].append(time.perf_counter() - start)
+plain, ele, sky, sky_all, stats = [statistics.median(t) for t in times]
 rows = [
     ("load --elevation / plain load", ele / plain, 2.5),
     ("load --sky / plain load", sky / plain, 2.5),

@@ -168,11 +168,9 @@ struct sky_job {
 // The dots of one trace. A track of 1-second points lands many times on one
 // pixel: a dot is kept only where the pixel or the colour changes, which
 // leaves the picture as it is.
-void sky_dots_task(void *arg, int k)
+void dots_of(const sky_job &job, const sv_trace &trace, int32_t from, int32_t to,
+             std::vector<sky_dot> &dots)
 {
-    sky_job &job = *static_cast<sky_job *>(arg);
-    const sv_trace &trace = job.file->traces[job.traces[static_cast<size_t>(k)]];
-    std::vector<sky_dot> &dots = job.dots[static_cast<size_t>(k)];
     // The loop's inputs in locals: the stores into dots could otherwise
     // alias them, and they would be loaded again for every point.
     const plot_transform t = job.t;
@@ -187,7 +185,7 @@ void sky_dots_task(void *arg, int k)
     sky_dot buffer[BUFFER + 1];
     int kept = 0;
     sky_dot last{INT32_MIN, INT32_MIN, -1};
-    for (int32_t i = 0; i < trace.n_points; ++i) {
+    for (int32_t i = from; i < to; ++i) {
         float sx, sy;
         plt_sky_forward(t, east[i], north[i], &sx, &sy);
         const sky_dot d{gr_round(sx), gr_round(sy), mono ? fg : sky_colour(scale, y[i])};
@@ -200,7 +198,53 @@ void sky_dots_task(void *arg, int k)
         }
     }
     dots.insert(dots.end(), buffer, buffer + kept);
-    sky_bounds &b = job.bounds[static_cast<size_t>(k)];
+}
+
+// A run of one trace's points, worked out as a task of its own so that the
+// threads share the long traces.
+struct sky_chunk {
+    int32_t from, to;
+    std::vector<sky_dot> dots;
+};
+constexpr int32_t SKY_CHUNK_POINTS = 1 << 14;
+
+struct chunked_job {
+    sky_job *job;
+    std::vector<sky_chunk> chunks;
+    std::vector<size_t> first; // per trace: its first chunk; one more at the end
+};
+
+void chunk_task(void *arg, int c)
+{
+    chunked_job &w = *static_cast<chunked_job *>(arg);
+    const size_t k = static_cast<size_t>(
+        std::upper_bound(w.first.begin(), w.first.end(), static_cast<size_t>(c)) - w.first.begin() -
+        1);
+    sky_chunk &chunk = w.chunks[static_cast<size_t>(c)];
+    dots_of(*w.job, w.job->file->traces[w.job->traces[k]], chunk.from, chunk.to, chunk.dots);
+}
+
+// A trace's dots: its chunks' in turn, where a chunk's first dot is kept
+// only when it differs from the last of the chunk before (the dot of the
+// point before it), as one walk over the trace keeps it; and their bounds.
+void join_task(void *arg, int k)
+{
+    chunked_job &w = *static_cast<chunked_job *>(arg);
+    const size_t t = static_cast<size_t>(k);
+    std::vector<sky_dot> &dots = w.job->dots[t];
+    size_t total = 0;
+    for (size_t c = w.first[t]; c < w.first[t + 1]; ++c)
+        total += w.chunks[c].dots.size();
+    dots.reserve(total);
+    for (size_t c = w.first[t]; c < w.first[t + 1]; ++c) {
+        const std::vector<sky_dot> &part = w.chunks[c].dots;
+        auto from = part.begin();
+        if (!dots.empty() && from != part.end() && from->x == dots.back().x &&
+            from->y == dots.back().y && from->colour == dots.back().colour)
+            ++from;
+        dots.insert(dots.end(), from, part.end());
+    }
+    sky_bounds &b = w.job->bounds[t];
     for (const sky_dot &d : dots) {
         b.x_low = std::min(b.x_low, d.x), b.x_high = std::max(b.x_high, d.x);
         b.y_low = std::min(b.y_low, d.y), b.y_high = std::max(b.y_high, d.y);
@@ -215,8 +259,10 @@ constexpr int64_t SKY_PARALLEL_MIN_POINTS = 50000;
 namespace
 {
 
-// The dots of the traces that are on, worked out on the worker threads.
-sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_view &view)
+// The dots of the traces that are on: in chunks on the worker threads, or
+// (the reference) in one walk over each trace.
+sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_view &view,
+                 bool chunked)
 {
     sky_job job{file, &view, &style, plt_transform_of(file, view), {}, {}, {}};
     int64_t points = 0;
@@ -230,9 +276,25 @@ sky_job sky_dots(const draw_style &style, const plot_file *file, const panel_vie
     job.dots.resize(job.traces.size());
     job.bounds.resize(job.traces.size());
     const int n = static_cast<int>(job.traces.size());
+    if (!chunked) {
+        for (size_t k = 0; k < job.traces.size(); ++k) {
+            const sv_trace &trace = file->traces[job.traces[k]];
+            dots_of(job, trace, 0, trace.n_points, job.dots[k]);
+        }
+        return job;
+    }
     if (n > 1 && points >= SKY_PARALLEL_MIN_POINTS && workers_count() > 1)
         workers_start(workers_count());
-    workers_run(n, sky_dots_task, &job);
+    chunked_job w{&job, {}, {}};
+    for (const int k : job.traces) {
+        w.first.push_back(w.chunks.size());
+        const int32_t count = file->traces[k].n_points;
+        for (int32_t from = 0; from < count; from += SKY_CHUNK_POINTS)
+            w.chunks.push_back({from, std::min(count, from + SKY_CHUNK_POINTS), {}});
+    }
+    w.first.push_back(w.chunks.size());
+    workers_run(static_cast<int>(w.chunks.size()), chunk_task, &w);
+    workers_run(n, join_task, &w);
     return job;
 }
 
@@ -334,7 +396,7 @@ void paint_sky(gr_canvas &cv, const draw_style &style, const plot_file *file,
 void plt_sky_traces_reference(gr_canvas &cv, const draw_style &style, const plot_file *file,
                               const panel_view &view)
 {
-    paint_sky(cv, style, file, view, sky_dots(style, file, view), {});
+    paint_sky(cv, style, file, view, sky_dots(style, file, view, false), {});
 }
 
 void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *file,
@@ -342,6 +404,6 @@ void plt_sky_traces(gr_canvas &cv, const draw_style &style, const plot_file *fil
 {
     // A day of 1-second tracks comes back to the same pixels again and
     // again: only the dots that can show are painted (and recorded).
-    const sky_job job = sky_dots(style, file, view);
+    const sky_job job = sky_dots(style, file, view, true);
     paint_sky(cv, style, file, view, job, covered_dots(job));
 }
