@@ -9,7 +9,7 @@
 #
 #   bash bench/geometry.sh      (bench/run.sh runs it at its end)
 #
-# Needs the bench build (build-bench) and hyperfine. The day is
+# Needs the bench build (build-bench). The day is
 # SVPLOT_BENCH_GNSS_FILE when set, else the COMPACT3 multi-GNSS day of
 # bench/formats.sh (which bench/run.sh runs before), else the first COMPACT
 # day that bench/run.sh generates.
