@@ -1,6 +1,7 @@
 // Data files that are compressed (gzip, zstd) or come through a pipe: every
 // output equals that of the plain file, and damaged data is reported and
 // skipped like a file that cannot be opened.
+#include "packed_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -14,33 +15,6 @@
 
 namespace
 {
-
-std::string gzip_of(const std::string &text)
-{
-    z_stream z{};
-    EXPECT_EQ(deflateInit2(&z, 6, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-    std::string out(deflateBound(&z, text.size()) + 64, '\0');
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef *>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-}
-
-std::string zstd_of(const std::string &text)
-{
-    ZSTD_CCtx *z = ZSTD_createCCtx();
-    ZSTD_CCtx_setParameter(z, ZSTD_c_checksumFlag, 1);
-    std::string out(ZSTD_compressBound(text.size()), '\0');
-    const size_t n = ZSTD_compress2(z, out.data(), out.size(), text.data(), text.size());
-    EXPECT_FALSE(ZSTD_isError(n));
-    ZSTD_freeCCtx(z);
-    out.resize(n);
-    return out;
-}
 
 // A skippable frame (magic 0x184d2a5? and a 4-byte length) before the
 // data, as writers that compress in parallel put one at the start.
