@@ -46,22 +46,23 @@ struct reading {
     std::vector<piece> pieces;
 };
 
-// A value line with fewer tokens than its list names gives no values: the
-// slots of all its SVs get non-numbers.
+// A value line with fewer tokens (found) than its list names gives no
+// values: the slots of all its SVs get non-numbers, the first `stored` of
+// which the line's tokens took already.
 void leave_out(reading &rd, piece &pc, const record &rec, const std::vector<int32_t> &list,
-               size_t tokens)
+               size_t stored, size_t found)
 {
     const float none = std::numeric_limits<float>::quiet_NaN();
     std::vector<geometry_trace> &traces = rd.table->traces;
     for (size_t k = 0; k < list.size(); ++k) {
         const size_t s = static_cast<size_t>(list[k]);
-        const int32_t slot = k < tokens ? pc.slot[s] - 1 : pc.slot[s]++;
+        const int32_t slot = k < stored ? pc.slot[s] - 1 : pc.slot[s]++;
         traces[s].values[slot] = none;
     }
     if (pc.bad_line == rec.line)
         pc.bad_line = 0; // the record is left out as a whole
     pc.short_record = true;
-    pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(tokens));
+    pc.short_lines.emplace_back(rec.line, static_cast<int32_t>(found));
 }
 
 // The token [tok, p) as the character loop reads it, into its slot: a
@@ -99,8 +100,7 @@ bool store_plain_line(reading &rd, piece &pc, const record &rec, const std::vect
     if (found < 0)
         return false;
     if (found < wanted) {
-        leave_out(rd, pc, rec, list, 0);
-        pc.short_lines.back().second = found;
+        leave_out(rd, pc, rec, list, 0, static_cast<size_t>(found));
         return true;
     }
     std::vector<geometry_trace> &traces = rd.table->traces;
@@ -137,7 +137,7 @@ void store_record(reading &rd, piece &pc, size_t r, int32_t *starts)
         if (p == end) {
             pc.points = points_before;
             pc.marks = marks_before;
-            leave_out(rd, pc, rec, list, j);
+            leave_out(rd, pc, rec, list, j, j);
             return;
         }
         const size_t s = static_cast<size_t>(list[j]);
