@@ -413,21 +413,24 @@ int read_once(const char *path, FILE *stream, const io_compact_header &header, p
 // modification and change times, and a checksum of its start. The change
 // time moves on every write, also when the modification time is put back
 // (as copies that keep times do); the checksum catches a rewrite within one
-// tick of a coarse clock. Unknown for a stream without a descriptor, for
+// tick of a coarse clock. A write sets the change time as it begins, so a
+// rewrite in place under way when the version is taken goes on without
+// moving it: it is seen at the file's end, which such a rewrite reaches
+// last, by a checksum of the end as well. Unknown for a stream without a descriptor, for
 // anything but a regular file and for a text still being decompressed (a
 // memory file that only grows, and that nothing else writes).
 using file_version = io_file_version;
 
 constexpr size_t HEAD_SUM_BYTES = 16 * 1024;
 
-// FNV-1a of the first bytes of the file: cheap, and enough to tell a start
-// rewritten in place.
-uint64_t head_sum(int fd)
+// FNV-1a of HEAD_SUM_BYTES of the file from `from`: cheap, and enough to
+// tell a start or an end rewritten in place.
+uint64_t bytes_sum(int fd, off_t from)
 {
     char bytes[4096];
     uint64_t sum = 1469598103934665603ull;
     for (size_t at = 0; at < HEAD_SUM_BYTES;) {
-        const ssize_t got = ::pread(fd, bytes, sizeof bytes, static_cast<off_t>(at));
+        const ssize_t got = ::pread(fd, bytes, sizeof bytes, from + static_cast<off_t>(at));
         if (got <= 0)
             break;
         for (ssize_t i = 0; i < got; ++i)
@@ -446,8 +449,11 @@ io_file_version version_of(FILE *stream, const text_feed *feed)
     // Only a regular file has versions: the times of a pipe or a device
     // change as it is written, not as what it reads back changes.
     v.known = fd >= 0 && ::fstat(fd, &v.info) == 0 && S_ISREG(v.info.st_mode);
-    if (v.known)
-        v.head_sum = head_sum(fd);
+    if (v.known) {
+        v.head_sum = bytes_sum(fd, 0);
+        const off_t size = v.info.st_size;
+        v.tail_sum = size > off_t{HEAD_SUM_BYTES} ? bytes_sum(fd, size - off_t{HEAD_SUM_BYTES}) : 0;
+    }
     return v;
 }
 
@@ -462,7 +468,8 @@ bool same_version(const file_version &a, const file_version &b)
         return a.known == b.known;
     return a.info.st_dev == b.info.st_dev && a.info.st_ino == b.info.st_ino &&
            a.info.st_size == b.info.st_size && same_time(a.info.st_mtim, b.info.st_mtim) &&
-           same_time(a.info.st_ctim, b.info.st_ctim) && a.head_sum == b.head_sum;
+           same_time(a.info.st_ctim, b.info.st_ctim) && a.head_sum == b.head_sum &&
+           a.tail_sum == b.tail_sum;
 }
 
 // A stream of its own over the file, at start: a new reading must not take

@@ -48,13 +48,14 @@ struct io_header {
 bool io_read_gnss_header(const char *path, const char *text, size_t size, io_header *out);
 
 // What tells one version of a file from another (compact_reader.cpp takes
-// and compares them): its identity, size, times and a checksum of its start.
-// Unknown for anything but a regular file.
+// and compares them): its identity, size, times and checksums of its start
+// and its end. Unknown for anything but a regular file.
 struct io_file_version {
     bool known = false;
     struct stat info {
     };
     uint64_t head_sum = 0;
+    uint64_t tail_sum = 0;
 };
 
 // What the header of a COMPACT file gives its record passes: the version of
